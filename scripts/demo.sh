@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The demo: builds the library and the host stand-in, lays out a plug-in
+# installation in build/demo with a copy of the library in the folder of
+# every identity, and drives each one through the host interface.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+scripts/setup.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target dummyhost
+mkdir -p build/demo
+exec scripts/wine-run build/windows/bin/dummyhost.exe --install "Z:${root//\//\\}\\build\\demo"

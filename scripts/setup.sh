@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Prepares this machine for building and testing: Debian packages, the
+# project's own Wine prefix (null display driver, so windows work headless)
+# and a persistent wineserver. Idempotent; quick when all is in place.
+#   scripts/setup.sh          install what is missing, create the prefix, start the server
+#   scripts/setup.sh stop     stop the persistent wineserver
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts
+wineserver=/usr/lib/wine/wineserver
+wine=/usr/lib/wine/wine64
+
+if [ "${1:-}" = stop ]; then
+  [ -x "$wineserver" ] && [ -d "$WINEPREFIX" ] && "$wineserver" -k 2>/dev/null || true
+  exit 0
+fi
+
+packages=(cmake g++ clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix mingw-w64-tools
+  libz-mingw-w64-dev zlib1g-dev wine64 libstb-dev fonts-open-sans googletest libbenchmark-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=""; [ "$(id -u)" -ne 0 ] && sudo_cmd=sudo
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+mkdir -p "$(dirname "$WINEPREFIX")"
+if [ ! -f "$WINEPREFIX/.dummy-ready" ]; then
+  echo "setup: creating Wine prefix $WINEPREFIX"
+  "$wine" wineboot -i >/dev/null 2>&1 || true
+  reg=$(mktemp --suffix=.reg)
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\r\n"Graphics"="null"\r\n' > "$reg"
+  "$wine" regedit "$reg" >/dev/null 2>&1
+  rm -f "$reg"
+  "$wineserver" -w
+  touch "$WINEPREFIX/.dummy-ready"
+fi
+
+# A persistent server makes each test process start in a fraction of a second.
+# A second one for the same prefix exits at once, so starting it again is harmless.
+setsid "$wineserver" -p </dev/null >/dev/null 2>&1 &
+# The first program started also starts Wine's background services, which
+# inherit its output handles; start them here, on /dev/null, so that a test
+# runner reading a test's output never waits for them.
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+exit 0

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds both presets and runs every test: the Windows build under Wine, the
+# portable code natively with sanitizers.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+scripts/setup.sh
+status=0
+for preset in native windows; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" || status=1
+done
+exit $status

@@ -1,0 +1,92 @@
+#include "framework/PlugHelper.h"
+
+#include "formlib/Application.h"
+#include "framework/VP_NativePlug.h"
+#include "system/NumberFormat.h"
+
+TPlugHelper* Registry = nullptr;
+std::wstring LibraryFolder;
+
+TPlugHelper::TPlugHelper()
+    : LiveList(std::make_unique<TQuickList>(false)), EditorList(std::make_unique<TQuickList>(false))
+{
+}
+
+TPlugHelper::~TPlugHelper()
+{
+    // FIXME: unregister the hint tracker from the shared animation timer once
+    // that timer exists.
+    EditorList.reset();
+    LiveList.reset();
+}
+
+void TPlugHelper::GetMainFormHandle(HWND& Handle) { Handle = MainWindow; }
+
+void TPlugHelper::Idle(TApplication*, bool&)
+{
+    if (LiveList->Count() > 0) LiveInstance(0)->Request(REQ_Idle, 0, 0);
+}
+
+std::wstring GetLongHint(const std::wstring& Hint)
+{
+    size_t Bar = Hint.find(L'|');
+    return Bar == std::wstring::npos ? Hint : Hint.substr(Bar + 1);
+}
+
+void TPlugHelper::HintForwarder(TApplication* Sender)
+{
+    if (EditorList->Count() == 0) return;
+    // FIXME: choose the editor that contains Sender->HintControl once editors
+    // hold controls; until then the hint goes to the first shown editor.
+    int32_t Index = 0;
+    EditorInstance(Index)->ShowHint(GetLongHint(Sender->Hint()));
+}
+
+namespace {
+
+std::wstring ModuleFolder()
+{
+    HMODULE Self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ModuleFolder), &Self);
+    wchar_t Path[MAX_PATH];
+    DWORD N = GetModuleFileNameW(Self, Path, MAX_PATH);
+    if (N == 0 || N >= MAX_PATH) return {};   // a truncated path would name a wrong folder
+    std::wstring P(Path, N);
+    size_t Slash = P.find_last_of(L"\\/:");
+    return Slash == std::wstring::npos ? std::wstring() : P.substr(0, Slash + 1);
+}
+
+bool FrameworkStarted = false;
+
+} // namespace
+
+void FrameworkStartup()
+{
+    if (FrameworkStarted) return;
+    // The C++ run time's heap serialises every allocation already, so the
+    // thread-safe heap mode needs no switch here.
+    LibraryFolder = ModuleFolder();
+    FormatSettings.DecimalSeparator = L'.';
+    Registry = new TPlugHelper;
+    Application->OnIdle = TIdleEvent::Bind<&TPlugHelper::Idle>(Registry);
+    FrameworkStarted = true;
+}
+
+void FrameworkShutdown()
+{
+    if (!FrameworkStarted) return;
+    FrameworkStarted = false;
+    if (Application) {
+        Application->OnIdle = {};
+        Application->SetHandle(nullptr);
+        Application->OnGetMainFormHandle = {};
+        // Every constructor points the hint event at the registry, which is
+        // about to go.
+        Application->OnHint = {};
+    }
+    TPlugHelper* R = Registry;
+    Registry = nullptr;
+    delete R;
+    LibraryFolder.clear();
+}

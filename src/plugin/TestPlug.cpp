@@ -1,0 +1,141 @@
+#include "plugin/TestPlug.h"
+
+#include "plugin/Identities.h"
+#include "system/DSP_IPP.h"
+#include "system/Debug.h"
+
+#include <objidl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+TTestPlug::TTestPlug(intptr_t Tag, TVexoHost* Host) : TNativeVexoPlug(Tag, Host)
+{
+    Info = SelectedInfo;
+    // FIXME: create the editor form and write the plug-in's name into it.
+    Request(REQ_Constructed, 0, 1);
+}
+
+TTestPlug::~TTestPlug() { FreeBlock(); }
+
+void TTestPlug::FreeBlock()
+{
+    std::free(Block);
+    Block = nullptr;
+    BlockSize = 0;
+}
+
+void TTestPlug::Release()
+{
+    FreeBlock();
+    TNativeVexoPlug::Release();
+}
+
+intptr_t TTestPlug::Command(int32_t Command, intptr_t Index, intptr_t Value)
+{
+    return Guarded(L"Command", intptr_t(0), [&] { return TNativeVexoPlug::Command(Command, Index, Value); });
+}
+
+void TTestPlug::SaveRestoreState(IStream* Stream, int32_t Save)
+{
+    GuardedVoid(L"SaveRestoreState", [&] {
+        if (Save)
+            SaveState(Stream);
+        else
+            RestoreState(Stream);
+    });
+}
+
+void TTestPlug::SaveState(IStream* Stream)
+{
+    if (!Block || BlockSize <= 0) return;
+    // A stream may take the block in several partial writes.
+    int64_t Done = 0;
+    while (Done < BlockSize) {
+        ULONG Asked = ULONG(BlockSize - Done);
+        ULONG Written = 0;
+        HRESULT Hr = Stream->Write(Block + Done, Asked, &Written);
+        if (Written > Asked) Written = Asked;
+        Done += Written;
+        if (FAILED(Hr) || Written == 0) break;
+    }
+    if (Done < BlockSize)
+        DebugOutput(L"Dummy x64: the host's stream took " + std::to_wstring(Done) + L" of " +
+                    std::to_wstring(BlockSize) + L" state bytes");
+}
+
+void TTestPlug::RestoreState(IStream* Stream)
+{
+    STATSTG Status{};
+    HRESULT Hr = Stream->Stat(&Status, STATFLAG_NONAME);
+    FreeBlock();
+    if (FAILED(Hr)) {
+        DebugOutput(L"Dummy x64: the host's stream gave no size; no state kept");
+    } else if (Status.cbSize.QuadPart > uint64_t(MaxBlockSize)) {
+        DebugOutput(L"Dummy x64: a state of " + std::to_wstring(Status.cbSize.QuadPart) +
+                    L" bytes is too large to keep; no state kept");
+    } else if (Status.cbSize.QuadPart > 0) {
+        int64_t Size = int64_t(Status.cbSize.QuadPart);
+        auto* P = static_cast<uint8_t*>(std::malloc(size_t(Size)));
+        if (!P) {
+            DebugOutput(L"Dummy x64: no memory for a state of " + std::to_wstring(Size) + L" bytes; no state kept");
+        } else {
+            // Keep exactly the bytes the stream delivers, however many calls
+            // that takes, so a later save writes back nothing that did not
+            // come from the stream.
+            int64_t Got = 0;
+            while (Got < Size) {
+                ULONG Asked = ULONG(Size - Got);
+                ULONG Read = 0;
+                Hr = Stream->Read(P + Got, Asked, &Read);
+                if (Read > Asked) Read = Asked;
+                Got += Read;
+                if (FAILED(Hr) || Read == 0) break;
+            }
+            if (Got == 0) {
+                std::free(P);
+            } else {
+                if (Got < Size) {
+                    if (void* Q = std::realloc(P, size_t(Got))) P = static_cast<uint8_t*>(Q);
+                }
+                Block = P;
+                BlockSize = Got;
+            }
+        }
+    }
+    Request(REQ_StateRestored, 0, 2147483647);
+    Request(REQ_StateChanged, 0, 2147483647);
+}
+
+void TTestPlug::HostSlot4() {}
+intptr_t TTestPlug::HostSlot5(int32_t, int32_t) { return 0; }
+int32_t TTestPlug::HostSlot6(int32_t, int32_t B) { return B; }
+
+void TTestPlug::RenderEffect(const void* Source, void* Dest, int32_t Length)
+{
+    if (Length <= 0) return;
+    if (Ipp.ippsCopy_64f)
+        Ipp.ippsCopy_64f(static_cast<const double*>(Source), static_cast<double*>(Dest), Length);
+    else
+        std::memmove(Dest, Source, size_t(Length) * 8);
+}
+
+void TTestPlug::HostSlot8() {}
+intptr_t TTestPlug::HostSlot9() { return -1; }
+void TTestPlug::HostSlot10() {}
+void TTestPlug::HostSlot11() {}
+intptr_t TTestPlug::HostSlot12() { return 0; }
+
+int32_t TTestPlug::HostSlot13(intptr_t, intptr_t, int32_t* Out)
+{
+    if (Out) *Out = 0;
+    return -1;
+}
+
+void TTestPlug::HostSlot14() {}
+void TTestPlug::HostSlot15() {}
+void TTestPlug::HostSlot16() {}
+void TTestPlug::HostSlot17() {}
+intptr_t TTestPlug::HostSlot18() { return 0; }
+void TTestPlug::HostSlot19() {}

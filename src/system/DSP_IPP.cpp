@@ -1,0 +1,3 @@
+#include "system/DSP_IPP.h"
+
+TIppFunctions Ipp;

@@ -1,0 +1,3 @@
+#include "system/Errors.h"
+
+void AbstractError() { throw EAbstractError("Abstract Error"); }

@@ -1,0 +1,27 @@
+// The system's exception family, named after the platform classes whose
+// errors they carry. Messages are UTF-8 texts.
+#pragma once
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+    const char* what() const noexcept override { return FMessage.c_str(); }
+    const std::string& Message() const { return FMessage; }
+
+private:
+    std::string FMessage;
+};
+
+class EAbstractError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception { using Exception::Exception; };
+class EInvalidGraphic : public Exception { using Exception::Exception; };
+class EOutOfResources : public Exception { using Exception::Exception; };
+class EReadError : public Exception { using Exception::Exception; };
+class EWriteError : public Exception { using Exception::Exception; };
+class ERegistryException : public Exception { using Exception::Exception; };
+
+// Raised by an operation that a class declares but does not fill.
+[[noreturn]] void AbstractError();

@@ -1,0 +1,3 @@
+#include "system/NumberFormat.h"
+
+TFormatSettings FormatSettings;
