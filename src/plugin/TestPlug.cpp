@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 TTestPlug::TTestPlug(intptr_t Tag, TVexoHost* Host) : TNativeVexoPlug(Tag, Host)
 {
@@ -69,40 +68,41 @@ void TTestPlug::RestoreState(IStream* Stream)
 {
     STATSTG Status{};
     HRESULT Hr = Stream->Stat(&Status, STATFLAG_NONAME);
-    FreeBlock();
+    uint64_t Size = Status.cbSize.QuadPart;
     if (FAILED(Hr)) {
+        FreeBlock();
         DebugOutput(L"Dummy x64: the host's stream gave no size; no state kept");
-    } else if (Status.cbSize.QuadPart > uint64_t(MaxBlockSize)) {
-        DebugOutput(L"Dummy x64: a state of " + std::to_wstring(Status.cbSize.QuadPart) +
-                    L" bytes is too large to keep; no state kept");
-    } else if (Status.cbSize.QuadPart > 0) {
-        int64_t Size = int64_t(Status.cbSize.QuadPart);
-        auto* P = static_cast<uint8_t*>(std::malloc(size_t(Size)));
-        if (!P) {
-            DebugOutput(L"Dummy x64: no memory for a state of " + std::to_wstring(Size) + L" bytes; no state kept");
-        } else {
-            // Keep exactly the bytes the stream delivers, however many calls
-            // that takes, so a later save writes back nothing that did not
-            // come from the stream.
-            int64_t Got = 0;
-            while (Got < Size) {
-                ULONG Asked = ULONG(Size - Got);
-                ULONG Read = 0;
-                Hr = Stream->Read(P + Got, Asked, &Read);
-                if (Read > Asked) Read = Asked;
-                Got += Read;
-                if (FAILED(Hr) || Read == 0) break;
-            }
-            if (Got == 0) {
-                std::free(P);
-            } else {
-                if (Got < Size) {
-                    if (void* Q = std::realloc(P, size_t(Got))) P = static_cast<uint8_t*>(Q);
-                }
-                Block = P;
-                BlockSize = Got;
-            }
+    } else if (Size > uint64_t(MaxBlockSize)) {
+        FreeBlock();
+        DebugOutput(L"Dummy x64: a state of " + std::to_wstring(Size) + L" bytes is too large to keep; no state kept");
+    } else if (Size == 0) {
+        FreeBlock();
+    } else if (void* P = std::realloc(Block, size_t(Size))) {
+        // Resizing reuses the block of an earlier restore of the same size.
+        Block = static_cast<uint8_t*>(P);
+        // Keep exactly the bytes the stream delivers, however many calls that
+        // takes, so a later save writes back nothing that did not come from
+        // the stream.
+        int64_t Got = 0;
+        while (Got < int64_t(Size)) {
+            ULONG Asked = ULONG(int64_t(Size) - Got);
+            ULONG Read = 0;
+            Hr = Stream->Read(Block + Got, Asked, &Read);
+            if (Read > Asked) Read = Asked;
+            Got += Read;
+            if (FAILED(Hr) || Read == 0) break;
         }
+        if (Got == 0) {
+            FreeBlock();
+        } else {
+            if (Got < int64_t(Size)) {
+                if (void* Q = std::realloc(Block, size_t(Got))) Block = static_cast<uint8_t*>(Q);
+            }
+            BlockSize = Got;
+        }
+    } else {
+        FreeBlock();
+        DebugOutput(L"Dummy x64: no memory for a state of " + std::to_wstring(Size) + L" bytes; no state kept");
     }
     Request(REQ_StateRestored, 0, 2147483647);
     Request(REQ_StateChanged, 0, 2147483647);
