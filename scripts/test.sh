@@ -12,4 +12,6 @@ for preset in native windows; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" || status=1
 done
+# A CI machine keeps no background server behind.
+[ -n "${CI:-}" ] && scripts/setup.sh stop
 exit $status
