@@ -39,6 +39,11 @@ struct PlugOps {
     void (*Slot19)(void* Self);
 };
 
+static_assert(offsetof(PlugOps, SaveRestoreState) == 3 * 8);
+static_assert(offsetof(PlugOps, RenderEffect) == 7 * 8);
+static_assert(offsetof(PlugOps, Slot13) == 13 * 8);
+static_assert(sizeof(PlugOps) == 20 * 8);
+
 struct PlugObject {
     const PlugOps* Ops;
     intptr_t Tag;
