@@ -1,5 +1,6 @@
 #include "formlib/Application.h"
 
+#include "formlib/Controls.h"
 #include "system/Debug.h"
 
 TApplication* Application = nullptr;
@@ -8,7 +9,22 @@ HWND TApplication::MainFormHandle() const
 {
     HWND H = nullptr;
     if (OnGetMainFormHandle) OnGetMainFormHandle(H);
+    if (!H && FMainForm && FMainForm->HandleAllocated()) H = FMainForm->Handle();
     return H;
+}
+
+void TApplication::SetMainForm(TCustomForm* Value)
+{
+    if (FMainForm == Value) return;
+    if (FMainForm) FMainForm->RemoveFreeNotification(this);
+    FMainForm = Value;
+    if (Value) Value->FreeNotification(this);
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FMainForm) FMainForm = nullptr;
 }
 
 void TApplication::SetHint(const std::wstring& Value)
@@ -18,11 +34,37 @@ void TApplication::SetHint(const std::wstring& Value)
     if (OnHint) OnHint(this);
 }
 
+std::wstring TApplication::GetShortHint(const std::wstring& Hint)
+{
+    size_t Bar = Hint.find(L'|');
+    return Bar == std::wstring::npos ? Hint : Hint.substr(0, Bar);
+}
+
+std::wstring TApplication::GetLongHint(const std::wstring& Hint)
+{
+    size_t Bar = Hint.find(L'|');
+    return Bar == std::wstring::npos ? Hint : Hint.substr(Bar + 1);
+}
+
 bool TApplication::ProcessMessage(MSG& Msg)
 {
     if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
-    TranslateMessage(&Msg);
-    DispatchMessageW(&Msg);
+    if (Msg.message == WM_QUIT) {
+        FTerminated = true;
+        return true;
+    }
+    bool Handled = false;
+    if (OnMessage) {
+        try {
+            OnMessage(Msg, Handled);
+        } catch (...) {
+            ReportException(L"message handler");
+        }
+    }
+    if (!Handled) {
+        TranslateMessage(&Msg);
+        DispatchMessageW(&Msg);
+    }
     return true;
 }
 
@@ -44,10 +86,16 @@ void TApplication::HandleMessage()
 
 void TApplication::DoIdle(bool& Done)
 {
-    // FIXME: without NoIdleHint, idle processing should take the hint of the
-    // control under the mouse; that needs the form library's controls.
     Done = true;
     try {
+        if (!NoIdleHint) {
+            POINT P;
+            TControl* C = GetCursorPos(&P) ? FindDragTarget(FromPOINT(P), true) : nullptr;
+            if (C != HintControl) {
+                HintControl = C;
+                SetHint(C ? GetLongHint(C->Hint()) : std::wstring());
+            }
+        }
         if (OnIdle) OnIdle(this, Done);
     } catch (...) {
         ReportException(L"idle handler");
@@ -57,11 +105,16 @@ void TApplication::DoIdle(bool& Done)
 void FormLibStartup()
 {
     if (!Application) Application = new TApplication;
+    if (!Screen) Screen = new TScreen(nullptr);
 }
 
 void FormLibShutdown()
 {
+    TScreen* S = Screen;
+    Screen = nullptr;
+    delete S;
     TApplication* A = Application;
     Application = nullptr;
     delete A;
+    UnregisterWindowClasses();
 }

@@ -1,44 +1,65 @@
 // The form library's application object: the process's window handle as the
-// library sees it, the main form's handle, the application hint with its
-// event, and idle processing for the library's own message loops.
+// library sees it, the main form and its handle, the application hint with
+// its event, modal state, and the library's own message loops with idle
+// processing.
 #pragma once
 
+#include "formlib/Classes.h"
 #include "formlib/Events.h"
+#include "formlib/Forms.h"
+#include "system/NumberFormat.h"
 
 #include <windows.h>
 
 #include <string>
 
 class TApplication;
+class TControl;
 
 using TGetHandleEvent = TEvent<HWND&>;
-using TNotifyEvent = TEvent<TApplication*>;
-using TIdleEvent = TEvent<TApplication*, bool&>;
+using TIdleEvent = TEvent<TObject*, bool&>;
+using TMessageEvent = TEvent<MSG&, bool&>;
 
-class TApplication {
+class TApplication : public TComponent {
 public:
+    explicit TApplication(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+
     HWND Handle() const { return FHandle; }
     void SetHandle(HWND Value) { FHandle = Value; }
 
-    // The event's answer, when it is set and gives one.
+    // The event's answer when it is set and gives one, else the main form's
+    // window when it has one.
     HWND MainFormHandle() const;
+    // The first form made by CreateForm, or the one set; cleared when it
+    // dies.
+    TCustomForm* MainForm() const { return FMainForm; }
+    void SetMainForm(TCustomForm* Value);
 
     const std::wstring& Hint() const { return FHint; }
     // Fires OnHint when the text changes.
     void SetHint(const std::wstring& Value);
 
-    // The control whose hint the application shows; a control object of the
-    // form library once it has one.
-    void* HintControl = nullptr;
+    // The control whose hint the application shows; cleared when it dies.
+    TControl* HintControl = nullptr;
 
     bool MainFormOnTaskBar = false;
     // Stops idle processing from taking the hint of the control under the
     // mouse, for hosts where another tracker does it.
     bool NoIdleHint = false;
+    bool ShowHint = true;
+    // The number of modal forms shown now.
+    int ModalLevel() const { return FModalLevel; }
+    TPopupMode ModalPopupMode = pmNone;
+    bool Terminated() const { return FTerminated; }
+    void Terminate() { FTerminated = true; }
+    TFormatSettings& FormatSettings() { return ::FormatSettings; }
 
     TGetHandleEvent OnGetMainFormHandle;
     TNotifyEvent OnHint;
     TIdleEvent OnIdle;
+    // Sees every message the library's loops take from the queue; Handled
+    // stops its dispatch.
+    TMessageEvent OnMessage;
 
     // One message from this thread's queue, dispatched; false when the
     // queue was empty.
@@ -50,14 +71,30 @@ public:
     // Done is true unless the handler asks to be called again.
     void DoIdle(bool& Done);
 
+    // The part of a hint before the first "|", and the part after it (the
+    // whole hint when it has none).
+    static std::wstring GetShortHint(const std::wstring& Hint);
+    static std::wstring GetLongHint(const std::wstring& Hint);
+
+    // The modal loops count themselves.
+    void ModalStarted() { ++FModalLevel; }
+    void ModalFinished() { --FModalLevel; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
 private:
     HWND FHandle = nullptr;
+    TCustomForm* FMainForm = nullptr;
     std::wstring FHint;
+    int FModalLevel = 0;
+    bool FTerminated = false;
 };
 
 extern TApplication* Application;
 
-// The form library's module start-up and shutdown; the application object
-// exists between them.
+// The form library's module start-up and shutdown; the application and
+// screen objects exist between them, and the shutdown unregisters the
+// window classes the library registered.
 void FormLibStartup();
 void FormLibShutdown();

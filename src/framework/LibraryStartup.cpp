@@ -1,10 +1,15 @@
 #include "framework/LibraryStartup.h"
 
 #include "formlib/Application.h"
+#include "forms/DesktopHelpers.h"
 #include "framework/PlugHelper.h"
 #include "framework/SoundProcs.h"
+#include "graphics/DIBmp.h"
 #include "system/CpuSupport.h"
+#include "system/DSP_IPP.h"
 #include "system/Debug.h"
+#include "system/OptionalFunctions.h"
+#include "system/SharedPaths.h"
 #include "system/TextConv.h"
 #include "system/Timing.h"
 
@@ -18,6 +23,10 @@ void ProcessorStartup()
     TimingStartup();
 }
 
+// A missing library or function leaves its feature off; the binding has
+// reported each missing name to the debugger output.
+void SignalLibraryStartup() { BindSignalLibrary(); }
+
 struct TModule {
     int Order;              // place in the start-up order of the system's modules
     const char* Name;
@@ -30,7 +39,12 @@ struct TModule {
 constexpr TModule Modules[] = {
     {0, "form library", FormLibStartup, FormLibShutdown},
     {1, "processor and timing support", ProcessorStartup, nullptr},
+    {2, "shared paths", InitPaths, ClearPaths},
+    {3, "signal-processing library binding", SignalLibraryStartup, UnbindSignalLibrary},
+    {4, "optional system functions", OptionalFunctionsStartup, OptionalFunctionsShutdown},
     {8, "signal smoothing", SmoothingStartup, nullptr},
+    {9, "bitmaps", DIBmpStartup, DIBmpShutdown},
+    {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown},
     {18, "plug-in framework", FrameworkStartup, FrameworkShutdown},
 };
 constexpr size_t ModuleCount = sizeof(Modules) / sizeof(Modules[0]);
@@ -48,10 +62,10 @@ static_assert(InOrder(), "module table out of order");
 
 } // namespace
 
-const char* const ModuleNames[] = {
-    Modules[0].Name, Modules[1].Name, Modules[2].Name, Modules[3].Name, nullptr,
-};
-static_assert(sizeof(ModuleNames) / sizeof(ModuleNames[0]) == ModuleCount + 1);
+const char* ModuleName(size_t Index)
+{
+    return Index < ModuleCount ? Modules[Index].Name : nullptr;
+}
 
 bool RunModuleStartups() noexcept
 {

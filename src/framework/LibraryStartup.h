@@ -5,10 +5,12 @@
 // library is unloaded.
 #pragma once
 
+#include <cstddef>
+
 // True when every module has started. A module whose start-up raised is
 // reported and tried again on the next call.
 bool RunModuleStartups() noexcept;
 void RunModuleShutdowns() noexcept;
 
-// For tests: the names of the modules in table order, null-terminated.
-extern const char* const ModuleNames[];
+// The name of the module at Index in table order; null past the end.
+const char* ModuleName(size_t Index);

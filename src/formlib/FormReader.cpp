@@ -1,0 +1,561 @@
+#include "formlib/FormReader.h"
+
+#include "formlib/Controls.h"
+#include "formlib/Forms.h"
+#include "formlib/Menus.h"
+#include "system/TextConv.h"
+
+#include <cctype>
+#include <cwctype>
+#include <map>
+#include <memory>
+
+namespace {
+
+std::string Upper(std::string S)
+{
+    for (char& C : S) C = char(std::toupper(static_cast<unsigned char>(C)));
+    return S;
+}
+
+struct ClassInfo {
+    std::string Name, Ancestor;
+    TComponentFactory Factory = nullptr;
+    std::map<std::string, TPropSetter> Props;
+};
+
+std::map<std::string, ClassInfo>& Classes()
+{
+    static std::map<std::string, ClassInfo> Map;
+    return Map;
+}
+
+[[noreturn]] void Invalid()
+{
+    throw EReadError("Invalid property value");
+}
+
+bool SameIdent(const std::wstring& A, const wchar_t* B)
+{
+    size_t N = wcslen(B);
+    if (A.size() != N) return false;
+    for (size_t I = 0; I < N; ++I)
+        if (std::towupper(A[I]) != std::towupper(B[I])) return false;
+    return true;
+}
+
+void RegisterLibraryClasses();
+
+}   // namespace
+
+int TPropValue::AsInt() const
+{
+    if (Kind != vkInt) Invalid();
+    return int(Int);
+}
+
+bool TPropValue::AsBool() const
+{
+    if (Kind == vkIdent) {
+        if (SameIdent(Str, L"true")) return true;
+        if (SameIdent(Str, L"false")) return false;
+    }
+    Invalid();
+}
+
+const std::wstring& TPropValue::AsString() const
+{
+    if (Kind != vkString) Invalid();
+    return Str;
+}
+
+const std::wstring& TPropValue::AsIdent() const
+{
+    if (Kind != vkIdent) Invalid();
+    return Str;
+}
+
+const std::vector<std::wstring>& TPropValue::AsSet() const
+{
+    if (Kind != vkSet) Invalid();
+    return Idents;
+}
+
+const std::vector<int64_t>& TPropValue::AsTuple(size_t Count) const
+{
+    if (Kind != vkTuple || Ints.size() != Count) Invalid();
+    return Ints;
+}
+
+void RegisterComponentClass(const std::string& Name, const std::string& Ancestor, TComponentFactory Factory)
+{
+    ClassInfo& C = Classes()[Upper(Name)];
+    C.Name = Name;
+    C.Ancestor = Ancestor;
+    C.Factory = Factory;
+}
+
+void RegisterComponentProperty(const std::string& ClassName, const std::string& Property, TPropSetter Setter)
+{
+    Classes()[Upper(ClassName)].Props[Upper(Property)] = Setter;
+}
+
+bool IsComponentClassRegistered(const std::string& Name)
+{
+    RegisterLibraryClasses();
+    return Classes().count(Upper(Name)) != 0;
+}
+
+int TReader::EnumValue(const TPropValue& Value, const std::vector<std::pair<const wchar_t*, int>>& Table)
+{
+    const std::wstring& Id = Value.AsIdent();
+    for (auto& [Name, V] : Table)
+        if (SameIdent(Id, Name)) return V;
+    Invalid();
+}
+
+int TReader::SetValue(const TPropValue& Value, const std::vector<std::pair<const wchar_t*, int>>& Table)
+{
+    int Bits = 0;
+    for (const std::wstring& Id : Value.AsSet()) {
+        bool Found = false;
+        for (auto& [Name, V] : Table)
+            if (SameIdent(Id, Name)) {
+                Bits |= V;
+                Found = true;
+            }
+        if (!Found) Invalid();
+    }
+    return Bits;
+}
+
+const TMethodEntry& TReader::FindMethod(const std::wstring& Name, const std::type_info& Type)
+{
+    for (const TMethodEntry& M : Description.Methods)
+        if (SameIdent(Name, Utf8ToWide(M.Name).c_str())) {
+            if (*M.Type != Type) throw EReadError("Method " + WideToUtf8(Name) + " has an incompatible type");
+            return M;
+        }
+    throw EReadError("Method " + WideToUtf8(Name) + " not found");
+}
+
+namespace {
+
+// Splits the text into lines and tokens as it goes.
+class Parser {
+public:
+    Parser(std::string_view Text, TReader& R) : FText(Text), FReader(R) {}
+
+    void ReadRoot()
+    {
+        std::string Name, Class;
+        if (!NextHeader(Name, Class)) throw Error("Form description is empty");
+        ClassInfo* Info = Find(Class);
+        FReader.Root->SetName(Utf8ToWide(Name));
+        FReader.Root->Loading();
+        FRead.push_back(FReader.Root);
+        ReadBody(FReader.Root, Info);
+        SkipBlank();
+        if (FPos < FText.size()) throw Error("Text after the end of the form");
+        for (size_t I = 1; I < FRead.size(); ++I) FRead[I]->Loaded();
+        FReader.Root->Loaded();
+    }
+
+private:
+    EReadError Error(const std::string& Message)
+    {
+        return EReadError("Line " + std::to_string(FLine) + ": " + Message);
+    }
+
+    ClassInfo* Find(const std::string& Class)
+    {
+        auto It = Classes().find(Upper(Class));
+        if (It == Classes().end()) throw Error("Class " + Class + " not found");
+        return &It->second;
+    }
+
+    TPropSetter FindProp(ClassInfo* Info, const std::string& Prop)
+    {
+        std::string Key = Upper(Prop);
+        std::string First = Info->Name;
+        while (Info) {
+            auto It = Info->Props.find(Key);
+            if (It != Info->Props.end()) return It->second;
+            if (Info->Ancestor.empty()) break;
+            auto A = Classes().find(Upper(Info->Ancestor));
+            Info = A == Classes().end() ? nullptr : &A->second;
+        }
+        throw Error("Property " + Prop + " does not exist in " + First);
+    }
+
+    void SkipSpaces()
+    {
+        while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\t' || FText[FPos] == '\r')) ++FPos;
+    }
+
+    // Past empty lines and comments.
+    void SkipBlank()
+    {
+        while (true) {
+            SkipSpaces();
+            if (FPos >= FText.size()) return;
+            if (FText[FPos] == '\n') {
+                ++FPos;
+                ++FLine;
+                continue;
+            }
+            if (FText[FPos] == '#') {
+                while (FPos < FText.size() && FText[FPos] != '\n') ++FPos;
+                continue;
+            }
+            return;
+        }
+    }
+
+    std::string Ident()
+    {
+        SkipSpaces();
+        size_t Start = FPos;
+        while (FPos < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '_' || FText[FPos] == '.')) ++FPos;
+        if (Start == FPos) throw Error("Identifier expected");
+        return std::string(FText.substr(Start, FPos - Start));
+    }
+
+    bool Peek(char C)
+    {
+        SkipSpaces();
+        return FPos < FText.size() && FText[FPos] == C;
+    }
+
+    void Expect(char C)
+    {
+        if (!Peek(C)) throw Error(std::string("'") + C + "' expected");
+        ++FPos;
+    }
+
+    void EndOfLine()
+    {
+        SkipSpaces();
+        if (FPos < FText.size() && FText[FPos] == '#')
+            while (FPos < FText.size() && FText[FPos] != '\n') ++FPos;
+        if (FPos < FText.size() && FText[FPos] != '\n') throw Error("End of line expected");
+    }
+
+    bool NextHeader(std::string& Name, std::string& Class)
+    {
+        SkipBlank();
+        if (FPos >= FText.size()) return false;
+        Name = Ident();
+        Expect(':');
+        Class = Ident();
+        Expect('{');
+        EndOfLine();
+        return true;
+    }
+
+    int64_t Number()
+    {
+        SkipSpaces();
+        bool Neg = false;
+        if (FPos < FText.size() && FText[FPos] == '-') {
+            Neg = true;
+            ++FPos;
+        }
+        int Base = 10;
+        if (FText.substr(FPos, 2) == "0x" || FText.substr(FPos, 2) == "0X") {
+            Base = 16;
+            FPos += 2;
+        }
+        size_t Start = FPos;
+        int64_t V = 0;
+        while (FPos < FText.size() && std::isxdigit(static_cast<unsigned char>(FText[FPos]))) {
+            char C = FText[FPos];
+            int D = std::isdigit(static_cast<unsigned char>(C)) ? C - '0' : (std::tolower(C) - 'a' + 10);
+            if (D >= Base) break;
+            V = V * Base + D;
+            if (V > 0xFFFFFFFFLL) throw Error("Number out of range");
+            ++FPos;
+        }
+        if (Start == FPos) throw Error("Number expected");
+        return Neg ? -V : V;
+    }
+
+    TPropValue Value()
+    {
+        SkipSpaces();
+        if (FPos >= FText.size()) throw Error("Value expected");
+        TPropValue V;
+        char C = FText[FPos];
+        if (C == '"') {
+            ++FPos;
+            std::string S;
+            while (true) {
+                if (FPos >= FText.size() || FText[FPos] == '\n') throw Error("Unterminated string");
+                char D = FText[FPos++];
+                if (D == '"') break;
+                if (D == '\\' && FPos < FText.size()) {
+                    char E = FText[FPos++];
+                    S += E == 'n' ? '\n' : E;
+                } else {
+                    S += D;
+                }
+            }
+            V.Kind = TPropValue::vkString;
+            V.Str = Utf8ToWide(S);
+        } else if (C == '[') {
+            ++FPos;
+            V.Kind = TPropValue::vkSet;
+            if (!Peek(']'))
+                while (true) {
+                    V.Idents.push_back(Utf8ToWide(Ident()));
+                    if (Peek(']')) break;
+                    Expect(',');
+                }
+            Expect(']');
+        } else if (C == '(') {
+            ++FPos;
+            V.Kind = TPropValue::vkTuple;
+            while (true) {
+                V.Ints.push_back(Number());
+                if (Peek(')')) break;
+                Expect(',');
+            }
+            Expect(')');
+        } else if (C == '-' || std::isdigit(static_cast<unsigned char>(C))) {
+            V.Kind = TPropValue::vkInt;
+            V.Int = Number();
+        } else {
+            V.Kind = TPropValue::vkIdent;
+            V.Str = Utf8ToWide(Ident());
+        }
+        return V;
+    }
+
+    void ReadBody(TComponent* Instance, ClassInfo* Info)
+    {
+        while (true) {
+            SkipBlank();
+            if (FPos >= FText.size()) throw Error("'}' expected");
+            if (FText[FPos] == '}') {
+                ++FPos;
+                EndOfLine();
+                return;
+            }
+            std::string Name = Ident();
+            if (Peek(':')) {
+                ++FPos;
+                std::string Class = Ident();
+                Expect('{');
+                EndOfLine();
+                ReadChild(Instance, Name, Class);
+                continue;
+            }
+            Expect('=');
+            TPropValue V = Value();
+            EndOfLine();
+            TPropSetter Setter = FindProp(Info, Name);
+            FReader.Line = FLine;
+            try {
+                Setter(Instance, V, FReader);
+            } catch (const EReadError& E) {
+                throw Error(E.Message());
+            } catch (const Exception& E) {
+                throw Error(E.Message());
+            }
+        }
+    }
+
+    void ReadChild(TComponent* Enclosing, const std::string& Name, const std::string& Class)
+    {
+        ClassInfo* Info = Find(Class);
+        if (!Info->Factory) throw Error("Class " + Class + " cannot be created");
+        TComponent* C = Info->Factory(FReader.Root);
+        try {
+            C->Loading();
+            C->SetName(Utf8ToWide(Name));
+        } catch (const Exception& E) {
+            delete C;
+            throw Error(E.Message());
+        }
+        FRead.push_back(C);
+        auto* Control = dynamic_cast<TControl*>(C);
+        auto* Parent = dynamic_cast<TWinControl*>(Enclosing);
+        if (Control && Parent) Control->SetParent(Parent);
+        ReadBody(C, Info);
+    }
+
+    std::string_view FText;
+    TReader& FReader;
+    size_t FPos = 0;
+    int FLine = 1;
+    std::vector<TComponent*> FRead;
+};
+
+// --- the library's own classes ------------------------------------------------
+
+template <class T>
+T* As(TComponent* C)
+{
+    return static_cast<T*>(C);
+}
+
+TColor ColorValue(const TPropValue& V)
+{
+    if (V.Kind == TPropValue::vkInt) return TColor(V.Int);
+    TColor C;
+    if (IdentToColor(V.AsIdent(), C)) return C;
+    Invalid();
+}
+
+void RegisterLibraryClasses()
+{
+    static bool Done = false;
+    if (Done) return;
+    Done = true;
+    RegisterComponentClass("TComponent", "", nullptr);
+    RegisterComponentProperty("TComponent", "Tag", [](TComponent* C, const TPropValue& V, TReader&) { C->Tag = V.AsInt(); });
+
+    RegisterComponentClass("TControl", "TComponent", nullptr);
+    auto P = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TControl", Name, S); };
+    P("Left", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetLeft(V.AsInt()); });
+    P("Top", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetTop(V.AsInt()); });
+    P("Width", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetWidth(V.AsInt()); });
+    P("Height", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetHeight(V.AsInt()); });
+    P("ClientWidth", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetClientWidth(V.AsInt()); });
+    P("ClientHeight", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetClientHeight(V.AsInt()); });
+    P("Caption", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetText(V.AsString()); });
+    P("Text", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetText(V.AsString()); });
+    P("Hint", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetHint(V.AsString()); });
+    P("Visible", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetVisible(V.AsBool()); });
+    P("Enabled", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetEnabled(V.AsBool()); });
+    P("Color", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetColor(ColorValue(V)); });
+    P("ParentColor", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetParentColor(V.AsBool()); });
+    P("ParentFont", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetParentFont(V.AsBool()); });
+    P("ShowHint", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetShowHint(V.AsBool()); });
+    P("ParentShowHint", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetParentShowHint(V.AsBool()); });
+    P("Cursor", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetCursor(TCursor(V.AsInt())); });
+    P("Font.Name", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->Font()->SetName(V.AsString()); });
+    P("Font.Height", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->Font()->SetHeight(V.AsInt()); });
+    P("Font.Size", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->Font()->SetSize(V.AsInt()); });
+    P("Font.Color", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->Font()->SetColor(ColorValue(V)); });
+    P("Font.Charset", [](TComponent* C, const TPropValue& V, TReader& R) {
+        int Cs = V.Kind == TPropValue::vkInt ? V.AsInt()
+                                              : R.EnumValue(V, {{L"DEFAULT_CHARSET", DEFAULT_CHARSET}, {L"ANSI_CHARSET", ANSI_CHARSET},
+                                                                {L"SYMBOL_CHARSET", SYMBOL_CHARSET}, {L"OEM_CHARSET", OEM_CHARSET}});
+        As<TControl>(C)->Font()->SetCharset(uint8_t(Cs));
+    });
+    P("Font.Style", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TControl>(C)->Font()->SetStyle(TFontStyles(R.SetValue(
+            V, {{L"fsBold", fsBold}, {L"fsItalic", fsItalic}, {L"fsUnderline", fsUnderline}, {L"fsStrikeOut", fsStrikeOut}})));
+    });
+    P("Align", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TControl>(C)->SetAlign(TAlign(R.EnumValue(V, {{L"alNone", alNone}, {L"alTop", alTop}, {L"alBottom", alBottom},
+                                                         {L"alLeft", alLeft}, {L"alRight", alRight}, {L"alClient", alClient},
+                                                         {L"alCustom", alCustom}})));
+    });
+    P("Anchors", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TControl>(C)->SetAnchors(
+            TAnchors(R.SetValue(V, {{L"akLeft", akLeft}, {L"akTop", akTop}, {L"akRight", akRight}, {L"akBottom", akBottom}})));
+    });
+    P("AlignWithMargins", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetAlignWithMargins(V.AsBool()); });
+    P("Margins", [](TComponent* C, const TPropValue& V, TReader&) {
+        auto& T = V.AsTuple(4);
+        As<TControl>(C)->Margins()->SetBounds(int(T[0]), int(T[1]), int(T[2]), int(T[3]));
+    });
+    P("PopupMenu", [](TComponent* C, const TPropValue& V, TReader& R) {
+        auto* M = dynamic_cast<TPopupMenu*>(R.Root->FindComponent(V.AsIdent()));
+        if (!M) Invalid();
+        As<TControl>(C)->SetPopupMenu(M);
+    });
+    P("OnClick", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnClick, V); });
+    P("OnDblClick", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnDblClick, V); });
+    P("OnMouseDown", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseDown, V); });
+    P("OnMouseUp", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseUp, V); });
+    P("OnMouseMove", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseMove, V); });
+    P("OnMouseWheel", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseWheel, V); });
+    P("OnMouseEnter", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseEnter, V); });
+    P("OnMouseLeave", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseLeave, V); });
+    P("OnResize", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnResize, V); });
+    P("OnContextPopup", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnContextPopup, V); });
+
+    RegisterComponentClass("TWinControl", "TControl", nullptr);
+    auto W = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TWinControl", Name, S); };
+    W("TabStop", [](TComponent* C, const TPropValue& V, TReader&) { As<TWinControl>(C)->SetTabStop(V.AsBool()); });
+    W("TabOrder", [](TComponent* C, const TPropValue& V, TReader&) { As<TWinControl>(C)->SetTabOrder(V.AsInt()); });
+    W("Padding", [](TComponent* C, const TPropValue& V, TReader&) {
+        auto& T = V.AsTuple(4);
+        As<TWinControl>(C)->Padding()->SetBounds(int(T[0]), int(T[1]), int(T[2]), int(T[3]));
+    });
+    W("OnKeyDown", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWinControl>(C)->OnKeyDown, V); });
+    W("OnKeyUp", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWinControl>(C)->OnKeyUp, V); });
+    W("OnKeyPress", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWinControl>(C)->OnKeyPress, V); });
+    W("OnEnter", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWinControl>(C)->OnEnter, V); });
+    W("OnExit", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWinControl>(C)->OnExit, V); });
+
+    RegisterComponentClass("TGraphicControl", "TControl", &ComponentFactory<TGraphicControl>);
+    RegisterComponentClass("TCustomControl", "TWinControl", &ComponentFactory<TCustomControl>);
+
+    RegisterComponentClass("TCustomForm", "TWinControl", nullptr);
+    RegisterComponentClass("TForm", "TCustomForm", nullptr);
+    auto F = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TCustomForm", Name, S); };
+    F("BorderStyle", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TCustomForm>(C)->SetBorderStyle(TFormBorderStyle(R.EnumValue(
+            V, {{L"bsNone", 0}, {L"bsSingle", 1}, {L"bsSizeable", 2}, {L"bsDialog", 3}, {L"bsToolWindow", 4}, {L"bsSizeToolWin", 5}})));
+    });
+    F("BorderIcons", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TCustomForm>(C)->SetBorderIcons(TBorderIcons(R.SetValue(
+            V, {{L"biSystemMenu", biSystemMenu}, {L"biMinimize", biMinimize}, {L"biMaximize", biMaximize}, {L"biHelp", biHelp}})));
+    });
+    F("Position", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TCustomForm>(C)->SetPosition(TPosition(R.EnumValue(
+            V, {{L"poDesigned", poDesigned}, {L"poDefault", poDefault}, {L"poDefaultPosOnly", poDefaultPosOnly},
+                {L"poDefaultSizeOnly", poDefaultSizeOnly}, {L"poScreenCenter", poScreenCenter}, {L"poDesktopCenter", poDesktopCenter},
+                {L"poMainFormCenter", poMainFormCenter}, {L"poOwnerFormCenter", poOwnerFormCenter}})));
+    });
+    F("WindowState", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TCustomForm>(C)->SetWindowState(
+            TWindowState(R.EnumValue(V, {{L"wsNormal", wsNormal}, {L"wsMinimized", wsMinimized}, {L"wsMaximized", wsMaximized}})));
+    });
+    F("FormStyle", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TCustomForm>(C)->SetFormStyle(TFormStyle(
+            R.EnumValue(V, {{L"fsNormal", fsNormal}, {L"fsMDIChild", fsMDIChild}, {L"fsMDIForm", fsMDIForm}, {L"fsStayOnTop", fsStayOnTop}})));
+    });
+    F("Scaled", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->Scaled = V.AsBool(); });
+    F("PixelsPerInch", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->PixelsPerInch = V.AsInt(); });
+    F("TextHeight", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->TextHeight = V.AsInt(); });
+    F("OldCreateOrder", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->OldCreateOrder = V.AsBool(); });
+    F("KeyPreview", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->KeyPreview = V.AsBool(); });
+    F("ScreenSnap", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->ScreenSnap = V.AsBool(); });
+    F("SnapBuffer", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->SnapBuffer = V.AsInt(); });
+    F("ActiveControl", [](TComponent* C, const TPropValue& V, TReader& R) {
+        auto* A = dynamic_cast<TWinControl*>(R.Root->FindComponent(V.AsIdent()));
+        if (!A) Invalid();
+        As<TCustomForm>(C)->SetActiveControl(A);
+    });
+    F("OnCreate", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnCreate, V); });
+    F("OnDestroy", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnDestroy, V); });
+    F("OnShow", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnShow, V); });
+    F("OnHide", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnHide, V); });
+    F("OnActivate", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnActivate, V); });
+    F("OnDeactivate", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnDeactivate, V); });
+    F("OnPaint", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnPaint, V); });
+    F("OnClose", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnClose, V); });
+    F("OnCloseQuery", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnCloseQuery, V); });
+
+    RegisterComponentClass("TPopupMenu", "TComponent", &ComponentFactory<TPopupMenu>);
+}
+
+}   // namespace
+
+void TReader::Read()
+{
+    RegisterLibraryClasses();
+    Parser P(Description.Text, *this);
+    P.ReadRoot();
+}
+
+void ReadForm(TComponent* Root, const TFormDescription& Description)
+{
+    TReader R(Root, Description);
+    R.Read();
+}

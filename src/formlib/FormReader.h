@@ -1,0 +1,123 @@
+// Form descriptions: a form's components and their published property
+// values as text, read when the form is constructed.
+//
+// The format, one block per component, nested by parent:
+//
+//     SynthEditorForm: TSynthEditorForm {
+//       Left = 243
+//       Caption = "SynthForm"
+//       BorderIcons = []
+//       Font.Height = -11
+//       OnCreate = FormCreate
+//       SynthPanel: TWPControlForm {
+//         Color = 3880753
+//       }
+//     }
+//
+// Values are integers (decimal, 0x hexadecimal, negative), strings in
+// double quotes (\" \\ \n escapes, UTF-8), identifiers (enumeration values,
+// colours, true/false, method names), sets [a, b] and number tuples
+// (0, 0, 8192, 8192). "#" starts a comment line.
+//
+// The outermost block is the form itself; its class must be registered
+// (without a factory it is never made). Each inner block makes a component
+// through its class's factory, owned by the form and parented by the
+// enclosing block when both are controls; then its properties are set
+// through the tables of its class and its registered ancestors. Every
+// component is in csLoading while it is read; Loaded runs on each, in
+// reading order, the form last, once the whole description is read. Errors
+// raise EReadError naming the line: "Line 7: Class TFoo not found",
+// "Line 9: Property Bar does not exist in TLabel", "Line 9: Invalid
+// property value", "Line 12: Method FormCreate not found".
+#pragma once
+
+#include "formlib/Classes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+struct TPropValue {
+    enum TKind { vkInt, vkString, vkIdent, vkSet, vkTuple } Kind = vkInt;
+    int64_t Int = 0;
+    std::wstring Str;   // string or identifier
+    std::vector<std::wstring> Idents;
+    std::vector<int64_t> Ints;
+
+    // Each raises EReadError "Invalid property value" for another kind.
+    int AsInt() const;
+    bool AsBool() const;
+    const std::wstring& AsString() const;
+    const std::wstring& AsIdent() const;
+    const std::vector<std::wstring>& AsSet() const;
+    const std::vector<int64_t>& AsTuple(size_t Count) const;
+};
+
+class TReader;
+using TPropSetter = void (*)(TComponent* Instance, const TPropValue& Value, TReader& Reader);
+using TComponentFactory = TComponent* (*)(TComponent* Owner);
+
+template <class T>
+TComponent* ComponentFactory(TComponent* Owner)
+{
+    return new T(Owner);
+}
+
+// Classes by name, each with its ancestor's name (empty for the root).
+void RegisterComponentClass(const std::string& Name, const std::string& Ancestor, TComponentFactory Factory);
+// A published property of a registered class; names compare case-blind.
+void RegisterComponentProperty(const std::string& ClassName, const std::string& Property, TPropSetter Setter);
+bool IsComponentClassRegistered(const std::string& Name);
+
+// A handler of the form a description names for an event.
+struct TMethodEntry {
+    const char* Name;
+    const std::type_info* Type;
+    void (*Assign)(void* Field, TComponent* Root);
+};
+
+// The entry for (Root*)->Method as an event of type Event.
+template <class Event, auto Method, class Root>
+TMethodEntry MethodEntry(const char* Name)
+{
+    return {Name, &typeid(Event), [](void* Field, TComponent* R) {
+                *static_cast<Event*>(Field) = Event::template Bind<Method>(static_cast<Root*>(R));
+            }};
+}
+
+struct TFormDescription {
+    std::string_view Text;
+    std::vector<TMethodEntry> Methods;
+};
+
+class TReader {
+public:
+    TReader(TComponent* ARoot, const TFormDescription& ADescription) : Root(ARoot), Description(ADescription) {}
+    TComponent* Root;
+    const TFormDescription& Description;
+    int Line = 0;
+
+    // Binds the method the value names; raises EReadError when there is no
+    // such method or it is of another event type.
+    template <class Event>
+    void BindEvent(Event& Field, const TPropValue& Value)
+    {
+        const TMethodEntry& M = FindMethod(Value.AsIdent(), typeid(Event));
+        M.Assign(&Field, Root);
+    }
+    // The value of an identifier in a table of (name, value) pairs.
+    int EnumValue(const TPropValue& Value, const std::vector<std::pair<const wchar_t*, int>>& Table);
+    // The union of the bits of a set's identifiers.
+    int SetValue(const TPropValue& Value, const std::vector<std::pair<const wchar_t*, int>>& Table);
+
+    void Read();
+
+private:
+    const TMethodEntry& FindMethod(const std::wstring& Name, const std::type_info& Type);
+};
+
+// Reads Description into Root (see the file's comment).
+void ReadForm(TComponent* Root, const TFormDescription& Description);

@@ -1,0 +1,638 @@
+#include "formlib/Forms.h"
+
+#include "formlib/Application.h"
+#include "formlib/FormReader.h"
+#include "system/Debug.h"
+
+#include <algorithm>
+
+TScreen* Screen = nullptr;
+
+// --- TCustomForm --------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description) : TWinControl(AOwner)
+{
+    ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+    SetVisible(false);
+    SetColor(clBtnFace);
+    SetParentColor(false);
+    SetParentFont(false);
+    SetBounds(0, 0, 320, 240);
+    ReplaceCanvas(new TControlCanvas(this));
+    if (Screen) Screen->AddForm(this);
+    try {
+        if (Description) ReadDescription(*Description);
+        if (OldCreateOrder) DoCreate();
+    } catch (...) {
+        // This destructor will not run; the bases' will free the controls.
+        Destroying();
+        if (Screen) Screen->RemoveForm(this);
+        ReplaceCanvas(nullptr);
+        throw;
+    }
+}
+
+TCustomForm::~TCustomForm()
+{
+    Destroying();
+    DoDestroy();
+    if (Screen) Screen->RemoveForm(this);
+    ReplaceCanvas(nullptr);
+}
+
+void TCustomForm::AfterConstruction()
+{
+    if (!OldCreateOrder) DoCreate();
+}
+
+void TCustomForm::ReadDescription(const TFormDescription& Description)
+{
+    ReadForm(this, Description);
+}
+
+void TCustomForm::DoCreate()
+{
+    if (FCreated) return;
+    FCreated = true;
+    if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::DoDestroy()
+{
+    if (FDestroyed || !FCreated) return;
+    FDestroyed = true;
+    try {
+        if (OnDestroy) OnDestroy(this);
+    } catch (...) {
+        ReportException(L"form destruction");
+    }
+}
+
+void TCustomForm::DoShow()
+{
+    if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide()
+{
+    if (OnHide) OnHide(this);
+}
+
+void TCustomForm::Activate()
+{
+    if (OnActivate) OnActivate(this);
+}
+
+void TCustomForm::Deactivate()
+{
+    if (OnDeactivate) OnDeactivate(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& Action)
+{
+    if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value)
+{
+    if (FBorderStyle == Value) return;
+    FBorderStyle = Value;
+    RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value)
+{
+    if (FBorderIcons == Value) return;
+    FBorderIcons = Value;
+    RecreateWnd();
+}
+
+void TCustomForm::SetPosition(TPosition Value)
+{
+    if (FPosition == Value) return;
+    FPosition = Value;
+}
+
+void TCustomForm::SetWindowState(TWindowState Value)
+{
+    if (FWindowState == Value) return;
+    FWindowState = Value;
+    if (HandleAllocated() && Visible())
+        ShowWindow(FHandle, Value == wsMaximized ? SW_SHOWMAXIMIZED : Value == wsMinimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value)
+{
+    if (FFormStyle == Value) return;
+    FFormStyle = Value;
+    if (HandleAllocated())
+        SetWindowPos(FHandle, Value == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TCustomForm::CreateParams(TCreateParams& Params)
+{
+    TWinControl::CreateParams(Params);
+    if (Parent() || ParentWindow()) return;
+    // A top-level window: owned by the main form or the application window.
+    Params.Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    Params.ExStyle = 0;
+    switch (FBorderStyle) {
+    case TFormBorderStyle::bsNone: Params.Style |= WS_POPUP; break;
+    case TFormBorderStyle::bsSingle:
+    case TFormBorderStyle::bsToolWindow: Params.Style |= WS_CAPTION | WS_BORDER; break;
+    case TFormBorderStyle::bsSizeable:
+    case TFormBorderStyle::bsSizeToolWin: Params.Style |= WS_CAPTION | WS_THICKFRAME; break;
+    case TFormBorderStyle::bsDialog:
+        Params.Style |= WS_POPUP | WS_CAPTION;
+        Params.ExStyle |= WS_EX_DLGMODALFRAME;
+        break;
+    }
+    if (FBorderStyle == TFormBorderStyle::bsToolWindow || FBorderStyle == TFormBorderStyle::bsSizeToolWin)
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+    if (FBorderStyle != TFormBorderStyle::bsNone) {
+        if (FBorderIcons & biSystemMenu) Params.Style |= WS_SYSMENU;
+        if (FBorderStyle != TFormBorderStyle::bsDialog) {
+            if (FBorderIcons & biMinimize) Params.Style |= WS_MINIMIZEBOX;
+            if (FBorderIcons & biMaximize) Params.Style |= WS_MAXIMIZEBOX;
+        }
+    }
+    if (FFormStyle == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
+    Params.WndParent = nullptr;
+    if (Application) {
+        HWND Main = Application->MainFormHandle();
+        if (Main && Application->MainForm() != this) Params.WndParent = Main;
+        else if (Application->Handle()) Params.WndParent = Application->Handle();
+    }
+    if (FPosition == poDefault || FPosition == poDefaultPosOnly) Params.X = Params.Y = int(CW_USEDEFAULT);
+}
+
+void TCustomForm::CreateWnd()
+{
+    TWinControl::CreateWnd();
+}
+
+TRect TCustomForm::GetClientRect()
+{
+    if (HandleAllocated()) return TWinControl::GetClientRect();
+    // Before the window exists, the frame its styles will give.
+    TCreateParams P;
+    CreateParams(P);
+    RECT R{0, 0, 0, 0};
+    AdjustWindowRectEx(&R, P.Style, FALSE, P.ExStyle);
+    return Bounds(0, 0, std::max(0L, Width() - (R.right - R.left)), std::max(0L, Height() - (R.bottom - R.top)));
+}
+
+bool TCustomForm::Showing()
+{
+    return HandleAllocated() && IsWindowVisible(FHandle);
+}
+
+void TCustomForm::ApplyPosition()
+{
+    if (FPosition != poScreenCenter && FPosition != poDesktopCenter && FPosition != poMainFormCenter &&
+        FPosition != poOwnerFormCenter)
+        return;
+    TRect Area = Screen ? Screen->WorkAreaRect() : Bounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    TCustomForm* Center = nullptr;
+    if (FPosition == poMainFormCenter && Application) Center = Application->MainForm();
+    if (FPosition == poOwnerFormCenter) Center = dynamic_cast<TCustomForm*>(Owner());
+    if (Center && Center != this) Area = Center->BoundsRect();
+    SetBounds(Area.Left + (Area.Width() - Width()) / 2, Area.Top + (Area.Height() - Height()) / 2, Width(), Height());
+}
+
+void TCustomForm::VisibleChanged()
+{
+    if (Parent() || ParentWindow()) {
+        UpdateShowing();
+        return;
+    }
+    if (Visible()) {
+        if (!FShown) ApplyPosition();
+        HandleNeeded();
+        DoShow();
+        int Cmd = FWindowState == wsMaximized ? SW_SHOWMAXIMIZED : FWindowState == wsMinimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+        ShowWindow(FHandle, Cmd);
+        FShown = true;
+        if (FActiveControl && FActiveControl->CanFocus() && GetActiveWindow() == FHandle) ::SetFocus(FActiveControl->Handle());
+    } else if (HandleAllocated()) {
+        DoHide();
+        ShowWindow(FHandle, SW_HIDE);
+    }
+}
+
+void TCustomForm::Show()
+{
+    SetVisible(true);
+    if (HandleAllocated()) SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void TCustomForm::SetFocus()
+{
+    if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    ::SetFocus(Handle());
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control)
+{
+    if (FActiveControl == Control) return;
+    if (Control && (!ContainsControl(Control) || Control == this))
+        throw EInvalidOperation("Invalid active control");
+    if (Control && !(ComponentState() & csLoading) && Showing() && !Control->CanFocus())
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    FActiveControl = Control;
+    if (Control && !(ComponentState() & csLoading) && Showing() && FActive) ::SetFocus(Control->Handle());
+}
+
+void TCustomForm::FocusControl(TWinControl* Control)
+{
+    if (!Control->CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    FActiveControl = Control;
+    ::SetFocus(Control->Handle());
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* Control)
+{
+    if (FFocusedControl == Control) return true;
+    TWinControl* Old = FFocusedControl;
+    FFocusedControl = Control;
+    if (Control != this) FActiveControl = Control;
+    if (Old && Old != this && ContainsControl(Old)) Old->Perform(CM_EXIT);
+    if (Control && Control != this) Control->Perform(CM_ENTER);
+    if (Screen) {
+        Screen->SetActiveForm(this);
+        Screen->SetActiveControl(Control);
+    }
+    return true;
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FActiveControl) FActiveControl = nullptr;
+    if (AComponent == FFocusedControl) FFocusedControl = nullptr;
+}
+
+bool TCustomForm::CloseQuery()
+{
+    bool CanClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, CanClose);
+    return CanClose;
+}
+
+void TCustomForm::Close()
+{
+    if (FModalDepth > 0) {
+        FModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction Action = caHide;
+    DoClose(Action);
+    if (Action == caHide) Hide();
+    else if (Action == caMinimize) SetWindowState(wsMinimized);
+    else if (Action == caFree) Release();
+}
+
+void TCustomForm::Release()
+{
+    if (HandleAllocated()) PostMessageW(FHandle, CM_RELEASE, 0, 0);
+}
+
+TModalResult TCustomForm::ShowModal()
+{
+    if (Visible() || FModalDepth > 0) throw EInvalidOperation("Cannot make a visible window modal");
+    if (GetCapture()) SendMessageW(GetCapture(), WM_CANCELMODE, 0, 0);
+    ReleaseCapture();
+    HWND Handle = this->Handle();
+    // Every other enabled top-level window of this thread waits.
+    std::vector<HWND> Disabled;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND W, LPARAM P) -> BOOL {
+            auto* L = reinterpret_cast<std::vector<HWND>*>(P);
+            if (W != L->front() && IsWindowVisible(W) && IsWindowEnabled(W)) L->push_back(W);
+            return TRUE;
+        },
+        LPARAM(&(Disabled = {Handle})));
+    Disabled.erase(Disabled.begin());
+    for (HWND W : Disabled) EnableWindow(W, FALSE);
+    if (Application) Application->ModalStarted();
+    ++FModalDepth;
+    FModalResult = mrNone;
+    try {
+        Show();
+        while (true) {
+            if (Application) Application->HandleMessage();
+            else {
+                MSG M;
+                if (GetMessageW(&M, nullptr, 0, 0) <= 0) break;
+                TranslateMessage(&M);
+                DispatchMessageW(&M);
+            }
+            if (Application && Application->Terminated()) FModalResult = mrCancel;
+            if (FModalResult != mrNone) {
+                TModalResult Wanted = FModalResult;
+                bool Allowed = CloseQuery();
+                TCloseAction Action = caHide;
+                if (Allowed) DoClose(Action);
+                if (!Allowed || Action == caNone) {
+                    FModalResult = mrNone;
+                    continue;
+                }
+                FModalResult = Wanted;
+                break;
+            }
+        }
+    } catch (...) {
+        --FModalDepth;
+        if (Application) Application->ModalFinished();
+        for (HWND W : Disabled) EnableWindow(W, TRUE);
+        Hide();
+        throw;
+    }
+    --FModalDepth;
+    if (Application) Application->ModalFinished();
+    for (HWND W : Disabled) EnableWindow(W, TRUE);
+    Hide();
+    return FModalResult;
+}
+
+void TCustomForm::ChangeScale(int M, int D)
+{
+    if (M == D) return;
+    // A top-level form keeps its place and scales its client area.
+    if (Parent() || ParentWindow()) {
+        TWinControl::ChangeScale(M, D);
+    } else {
+        DisableAlign();
+        try {
+            for (int I = 0; I < ControlCount(); ++I) Controls(I)->ChangeScale(M, D);
+            int CW = MulDiv(ClientWidth(), M, D), CH = MulDiv(ClientHeight(), M, D);
+            if (!ParentFont()) {
+                Font()->SetHeight(MulDiv(Font()->Height(), M, D));
+            }
+            SetClientWidth(CW);
+            SetClientHeight(CH);
+        } catch (...) {
+            EnableAlign();
+            throw;
+        }
+        ControlState |= csAlignmentNeeded;
+        EnableAlign();
+    }
+    PixelsPerInch = MulDiv(PixelsPerInch, M, D);
+}
+
+void TCustomForm::MouseWheelHandler(TMessage& Message)
+{
+    // The form is the top of the chain: the control under the focus sees
+    // the wheel as CM_MOUSEWHEEL through the form.
+    if (FActiveControl && FActiveControl != this && ContainsControl(FActiveControl))
+        Message.Result = FActiveControl->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
+    else
+        Message.Result = Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
+}
+
+void TCustomForm::Paint()
+{
+    if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::PaintWindow(HDC DC)
+{
+    if (!Canvas()) return;
+    Canvas()->Lock();
+    Canvas()->SetHandle(DC);
+    try {
+        Paint();
+    } catch (...) {
+        Canvas()->SetHandle(nullptr);
+        Canvas()->Unlock();
+        throw;
+    }
+    Canvas()->SetHandle(nullptr);
+    Canvas()->Unlock();
+}
+
+void TCustomForm::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case CM_VISIBLECHANGED: VisibleChanged(); return;
+    case WM_CLOSE: Close(); return;
+    case CM_RELEASE: delete this; return;
+    case WM_ACTIVATE:
+        TWinControl::Dispatch(Message);
+        if (LOWORD(Message.WParam) != WA_INACTIVE) {
+            if (!FActive) {
+                FActive = true;
+                if (Screen) Screen->SetActiveForm(this);
+                Activate();
+            }
+            if (FActiveControl && FActiveControl->CanFocus()) ::SetFocus(FActiveControl->Handle());
+        } else if (FActive) {
+            FActive = false;
+            Deactivate();
+        }
+        return;
+    case CM_DIALOGKEY:
+        if (GetKeyState(VK_MENU) >= 0) {
+            WORD Key = WORD(Message.WParam);
+            if (Key == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+                SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+                Message.Result = 1;
+                return;
+            }
+            if ((Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN) && FActiveControl) {
+                if (TWinControl* P = FActiveControl->Parent()) P->SelectNext(FActiveControl, Key == VK_RIGHT || Key == VK_DOWN, false);
+                Message.Result = 1;
+                return;
+            }
+        }
+        TWinControl::Dispatch(Message);
+        return;
+    case CM_FOCUSCHANGED:
+        // A windowed control is leaving the form.
+        if (auto* W = reinterpret_cast<TWinControl*>(Message.LParam)) {
+            if (W == FActiveControl || W->ContainsControl(FActiveControl)) FActiveControl = nullptr;
+            if (W == FFocusedControl || W->ContainsControl(FFocusedControl)) FFocusedControl = nullptr;
+        }
+        return;
+    default: TWinControl::Dispatch(Message); return;
+    }
+}
+
+// --- TScreen ------------------------------------------------------------------
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner)
+{
+    HDC DC = GetDC(nullptr);
+    PixelsPerInch = GetDeviceCaps(DC, LOGPIXELSY);
+    ReleaseDC(nullptr, DC);
+}
+
+TScreen::~TScreen()
+{
+    ClearMonitors();
+    for (CursorEntry& E : FCursors)
+        if (E.Handle) DestroyCursor(E.Handle);
+}
+
+void TScreen::AddForm(TCustomForm* Form)
+{
+    FForms.push_back(Form);
+}
+
+void TScreen::RemoveForm(TCustomForm* Form)
+{
+    std::erase(FForms, Form);
+    if (FActiveForm == Form) SetActiveForm(nullptr);
+    if (FActiveControl && Form->ContainsControl(FActiveControl)) SetActiveControl(nullptr);
+}
+
+void TScreen::SetActiveForm(TCustomForm* Form)
+{
+    if (FActiveForm == Form) return;
+    FActiveForm = Form;
+    if (OnActiveFormChange) OnActiveFormChange(this);
+}
+
+void TScreen::SetActiveControl(TWinControl* Control)
+{
+    if (FActiveControl == Control) return;
+    FActiveControl = Control;
+    if (OnActiveControlChange) OnActiveControlChange(this);
+}
+
+void TScreen::SetCursor(TCursor Value)
+{
+    if (FCursor == Value) return;
+    FCursor = Value;
+    POINT P;
+    GetCursorPos(&P);
+    if (Value != crDefault) ::SetCursor(Cursors(Value));
+    else SetCursorPos(P.x, P.y);   // lets the window under the pointer set its own
+}
+
+HCURSOR TScreen::Cursors(int Index)
+{
+    for (CursorEntry& E : FCursors)
+        if (E.Index == Index) return E.Handle;
+    const wchar_t* Id = nullptr;
+    switch (Index) {
+    case crNone: return nullptr;
+    case crArrow: case crDefault: Id = IDC_ARROW; break;
+    case crCross: Id = IDC_CROSS; break;
+    case crIBeam: Id = IDC_IBEAM; break;
+    case crSizeNESW: Id = IDC_SIZENESW; break;
+    case crSizeNS: case crVSplit: Id = IDC_SIZENS; break;
+    case crSizeNWSE: Id = IDC_SIZENWSE; break;
+    case crSizeWE: case crHSplit: Id = IDC_SIZEWE; break;
+    case crUpArrow: Id = IDC_UPARROW; break;
+    case crHourGlass: case crSQLWait: Id = IDC_WAIT; break;
+    case crNo: case crNoDrop: Id = IDC_NO; break;
+    case crAppStart: Id = IDC_APPSTARTING; break;
+    case crHelp: Id = IDC_HELP; break;
+    case crHandPoint: Id = IDC_HAND; break;
+    case crSizeAll: Id = IDC_SIZEALL; break;
+    default: Id = IDC_ARROW; break;
+    }
+    return LoadCursorW(nullptr, Id);
+}
+
+void TScreen::SetCursors(int Index, HCURSOR Handle)
+{
+    for (CursorEntry& E : FCursors)
+        if (E.Index == Index) {
+            if (E.Handle == Handle) return;
+            if (E.Handle) DestroyCursor(E.Handle);
+            E.Handle = Handle;
+            return;
+        }
+    FCursors.push_back({Index, Handle});
+}
+
+int TScreen::Width() const
+{
+    return GetSystemMetrics(SM_CXSCREEN);
+}
+
+int TScreen::Height() const
+{
+    return GetSystemMetrics(SM_CYSCREEN);
+}
+
+int TScreen::DesktopHeight() const
+{
+    return GetSystemMetrics(SM_CYVIRTUALSCREEN);
+}
+
+int TScreen::DesktopWidth() const
+{
+    return GetSystemMetrics(SM_CXVIRTUALSCREEN);
+}
+
+TRect TScreen::DesktopRect() const
+{
+    return Bounds(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), DesktopWidth(), DesktopHeight());
+}
+
+TRect TScreen::WorkAreaRect() const
+{
+    RECT R{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &R, 0);
+    return FromRECT(R);
+}
+
+void TScreen::ClearMonitors()
+{
+    for (TMonitor* M : FMonitors) delete M;
+    FMonitors.clear();
+}
+
+int TScreen::MonitorCount()
+{
+    if (FMonitors.empty()) {
+        EnumDisplayMonitors(
+            nullptr, nullptr,
+            [](HMONITOR H, HDC, LPRECT, LPARAM P) -> BOOL {
+                auto* L = reinterpret_cast<std::vector<TMonitor*>*>(P);
+                MONITORINFO MI{};
+                MI.cbSize = sizeof(MI);
+                if (!GetMonitorInfoW(H, &MI)) return TRUE;
+                auto* M = new TMonitor;
+                M->Handle = H;
+                M->MonitorNum = int(L->size());
+                M->Primary = (MI.dwFlags & MONITORINFOF_PRIMARY) != 0;
+                M->BoundsRect = FromRECT(MI.rcMonitor);
+                M->WorkareaRect = FromRECT(MI.rcWork);
+                L->push_back(M);
+                return TRUE;
+            },
+            LPARAM(&FMonitors));
+    }
+    return int(FMonitors.size());
+}
+
+TMonitor* TScreen::Monitors(int Index)
+{
+    if (Index < 0 || Index >= MonitorCount()) return nullptr;
+    return FMonitors[size_t(Index)];
+}
+
+TMonitor* TScreen::MonitorFromPoint(TPoint P)
+{
+    HMONITOR H = ::MonitorFromPoint(ToPOINT(P), MONITOR_DEFAULTTONEAREST);
+    for (int I = 0; I < MonitorCount(); ++I)
+        if (FMonitors[size_t(I)]->Handle == H) return FMonitors[size_t(I)];
+    return MonitorCount() ? FMonitors[0] : nullptr;
+}
+
+TMonitor* TScreen::MonitorFromWindow(HWND Handle)
+{
+    HMONITOR H = ::MonitorFromWindow(Handle, MONITOR_DEFAULTTONEAREST);
+    for (int I = 0; I < MonitorCount(); ++I)
+        if (FMonitors[size_t(I)]->Handle == H) return FMonitors[size_t(I)];
+    return MonitorCount() ? FMonitors[0] : nullptr;
+}

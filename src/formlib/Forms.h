@@ -1,0 +1,233 @@
+// Forms, the screen object and the description a form is read from.
+//
+// Construction of a form: TCustomForm's constructor sets the defaults, then
+// reads the form's description when one is given (every component in
+// csLoading while its properties are set, then Loaded on each), then, with
+// OldCreateOrder, runs OnCreate. Without OldCreateOrder (the usual case)
+// OnCreate runs in AfterConstruction, after the whole constructor chain:
+// create forms with TObject::Create<TMyForm>(Owner) for that. A derived
+// form whose own defaults must come before the stored values passes the
+// description up to the point of its constructor chain where it wants it
+// read (ReadDescription).
+#pragma once
+
+#include "formlib/Controls.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct TFormDescription;
+
+enum class TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderIcons = uint8_t;
+enum : TBorderIcons { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+enum TPosition : uint8_t {
+    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+    poOwnerFormCenter,
+};
+enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+enum TDefaultMonitor : uint8_t { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
+enum TPopupMode : uint8_t { pmNone, pmAuto, pmExplicit };
+
+using TModalResult = int;
+enum : TModalResult {
+    mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrAbort = IDABORT, mrRetry = IDRETRY, mrIgnore = IDIGNORE,
+    mrYes = IDYES, mrNo = IDNO, mrClose = IDCLOSE, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14,
+};
+
+using TCloseEvent = TEvent<TObject*, TCloseAction&>;
+using TCloseQueryEvent = TEvent<TObject*, bool&>;
+
+class TCustomForm : public TWinControl {
+public:
+    // Reads Description (when given) at the end of this constructor.
+    explicit TCustomForm(TComponent* AOwner, const TFormDescription* Description = nullptr);
+    // Runs OnDestroy (once), then frees the form's controls and window.
+    ~TCustomForm() override;
+    // OnCreate, unless OldCreateOrder ran it already.
+    void AfterConstruction() override;
+
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons Value);
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition Value);
+    TWindowState WindowState() const { return FWindowState; }
+    void SetWindowState(TWindowState Value);
+    TFormStyle FormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle Value);
+    bool Scaled = true;
+    int PixelsPerInch = 96;
+    int TextHeight = 13;
+    bool OldCreateOrder = false;
+    bool KeyPreview = false;
+    bool ScreenSnap = false;
+    int SnapBuffer = 10;
+    TDefaultMonitor DefaultMonitor = dmActiveForm;
+
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    // Focuses the control when the form is active; raises EInvalidOperation
+    // "Cannot focus a disabled or invisible window" when it cannot take the
+    // focus.
+    void SetActiveControl(TWinControl* Control);
+    // The control that got the window focus: exits the old one, enters the
+    // new one and makes it ActiveControl.
+    virtual bool SetFocusedControl(TWinControl* Control);
+    void FocusControl(TWinControl* Control);
+    bool Active() const { return FActive; }
+
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    // Shows the form, disables the thread's other top-level windows and
+    // runs a message loop until ModalResult is non-zero (a close sets
+    // mrCancel); then OnCloseQuery and OnClose decide, the form is hidden,
+    // the windows are enabled again and the result is returned. Raises
+    // EInvalidOperation "Cannot make a visible window modal" for a shown
+    // form.
+    TModalResult ShowModal();
+    // CloseQuery, then OnClose (caHide for a form, caFree frees it later).
+    void Close();
+    virtual bool CloseQuery();
+    // Frees the form from its own message queue, after the current message.
+    void Release();
+
+    // Visible := true and bring to front.
+    void Show();
+    void Hide() { SetVisible(false); }
+
+    void SetFocus() override;
+    void ChangeScale(int M, int D) override;
+    TRect GetClientRect() override;
+    bool Showing() override;
+    void MouseWheelHandler(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    void Paint() override;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnPaint;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+protected:
+    // Reads a description into this form (see the file's comment).
+    void ReadDescription(const TFormDescription& Description);
+    virtual void DoCreate();
+    virtual void DoDestroy();
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& Action);
+    virtual void Activate();
+    virtual void Deactivate();
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void PaintWindow(HDC DC) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void VisibleChanged();
+    void ApplyPosition();
+    TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+    TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TPosition FPosition = poDesigned;
+    TWindowState FWindowState = wsNormal;
+    TFormStyle FFormStyle = fsNormal;
+    TWinControl* FActiveControl = nullptr;
+    TWinControl* FFocusedControl = nullptr;
+    TModalResult FModalResult = mrNone;
+    bool FActive = false;
+    bool FCreated = false;
+    bool FDestroyed = false;
+    bool FShown = false;
+    int FModalDepth = 0;
+};
+
+class TForm : public TCustomForm {
+public:
+    using TCustomForm::TCustomForm;
+};
+
+class TMonitor : public TObject {
+public:
+    HMONITOR Handle = nullptr;
+    int MonitorNum = 0;
+    bool Primary = false;
+    TRect BoundsRect;
+    TRect WorkareaRect;
+    int Left() const { return BoundsRect.Left; }
+    int Top() const { return BoundsRect.Top; }
+    int Width() const { return BoundsRect.Width(); }
+    int Height() const { return BoundsRect.Height(); }
+    int PixelsPerInch = 96;
+};
+
+// The forms of the process, the active form and control, the cursor and
+// its table, the display's pixels per inch and the monitors.
+class TScreen : public TComponent {
+public:
+    explicit TScreen(TComponent* AOwner);
+    ~TScreen() override;
+
+    int FormCount() const { return int(FForms.size()); }
+    TCustomForm* Forms(int Index) const { return FForms[size_t(Index)]; }
+    TCustomForm* ActiveForm() const { return FActiveForm; }
+    TWinControl* ActiveControl() const { return FActiveControl; }
+
+    // crDefault lets each control's own cursor show.
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor Value);
+    // The cursor of an index: the system's for the built-in ones, the one
+    // set for others, the arrow when none.
+    HCURSOR Cursors(int Index);
+    // The table takes over the cursor (destroyed when replaced or at the
+    // end, unless it is a shared system cursor).
+    void SetCursors(int Index, HCURSOR Handle);
+
+    int PixelsPerInch = 96;
+    int Width() const;
+    int Height() const;
+    int DesktopHeight() const;
+    int DesktopWidth() const;
+    TRect DesktopRect() const;
+    TRect WorkAreaRect() const;
+    int WorkAreaHeight() const { return WorkAreaRect().Height(); }
+    int WorkAreaWidth() const { return WorkAreaRect().Width(); }
+    // Enumerated on first use and again after a display change.
+    int MonitorCount();
+    TMonitor* Monitors(int Index);
+    TMonitor* MonitorFromPoint(TPoint P);
+    TMonitor* MonitorFromWindow(HWND Handle);
+
+    TNotifyEvent OnActiveFormChange;
+    TNotifyEvent OnActiveControlChange;
+
+    // The forms tell the screen about themselves.
+    void AddForm(TCustomForm* Form);
+    void RemoveForm(TCustomForm* Form);
+    void SetActiveForm(TCustomForm* Form);
+    void SetActiveControl(TWinControl* Control);
+    void ClearMonitors();
+
+private:
+    std::vector<TCustomForm*> FForms;
+    TCustomForm* FActiveForm = nullptr;
+    TWinControl* FActiveControl = nullptr;
+    TCursor FCursor = crDefault;
+    struct CursorEntry {
+        int Index;
+        HCURSOR Handle;
+    };
+    std::vector<CursorEntry> FCursors;
+    std::vector<TMonitor*> FMonitors;
+};
+
+extern TScreen* Screen;

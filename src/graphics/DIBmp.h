@@ -1,0 +1,253 @@
+// The device-independent bitmap every painted surface draws into: a pixel
+// store shared by reference count and copied before a change, with a
+// movable origin and a clip rectangle, and the BMP, PNG and TGA files it
+// reads and writes.
+//
+// Rows are top-down; 32-bit pixels are blue, green, red, alpha. Pixel access
+// (ScanLine, Bits) checks no coordinate: callers keep inside Width x Height.
+#pragma once
+
+#include "graphics/DIBStreams.h"
+#include "graphics/Geometry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TQuickList;
+
+struct TRGBQuad {
+    uint8_t rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0;
+    bool operator==(const TRGBQuad&) const = default;
+};
+
+// The 40-byte BITMAPINFOHEADER as it lies in files and on the clipboard.
+struct TBitmapInfoHeader {
+    uint32_t biSize;
+    int32_t biWidth;
+    int32_t biHeight;
+    uint16_t biPlanes;
+    uint16_t biBitCount;
+    uint32_t biCompression;
+    uint32_t biSizeImage;
+    int32_t biXPelsPerMeter;
+    int32_t biYPelsPerMeter;
+    uint32_t biClrUsed;
+    uint32_t biClrImportant;
+};
+static_assert(sizeof(TBitmapInfoHeader) == 40);
+
+enum : uint32_t { BI_RGB_ = 0, BI_RLE8_ = 1, BI_RLE4_ = 2, BI_BITFIELDS_ = 3 };
+
+// Channel layout of 16- and 32-bit pixels, red highest.
+struct TPixelFormat {
+    int32_t RMask = 0, GMask = 0, BMask = 0;
+    int32_t RBits = 0, GBits = 0, BBits = 0;
+    int32_t RShift = 0, GShift = 0, BShift = 0;
+    int32_t RFill = 0, GFill = 0, BFill = 0;
+    bool operator==(const TPixelFormat&) const = default;
+};
+
+// From three channel bit counts; each must be 1..16 and their sum at most 32.
+TPixelFormat MakePixelFormat(int32_t R, int32_t G, int32_t B);
+// From three masks: each channel's bit count is the run of set bits from the
+// mask's lowest set bit. False when a mask is empty or the counts exceed 32.
+bool PixelFormatFromMasks(uint32_t RMask, uint32_t GMask, uint32_t BMask, TPixelFormat& Format);
+uint32_t PackPixel(const TPixelFormat& F, uint8_t R, uint8_t G, uint8_t B);
+void UnpackPixel(const TPixelFormat& F, uint32_t P, uint8_t& R, uint8_t& G, uint8_t& B);
+const TPixelFormat& PixelFormat888();
+const TPixelFormat& PixelFormat555();
+
+// The reference-counted pixel store.
+class TDIBSharedImage {
+public:
+    // Builds a store; raises EInvalidGraphic "DIB is invalid" for sizes no
+    // bitmap can have and EOutOfResources "DIB cannot be made" when memory
+    // or the section cannot be had. A compressed store allocates no pixels.
+    static TDIBSharedImage* Build(int32_t Width, int32_t Height, int32_t BitCount, const TPixelFormat& Format,
+                                  const TRGBQuad* ColorTable, bool MemoryOnly, bool Compressed,
+                                  bool Zeroed = false);
+    // A private store of no pixels that carries Format and ColorTable.
+    static TDIBSharedImage* BuildEmpty(const TPixelFormat& Format, const TRGBQuad* ColorTable);
+    ~TDIBSharedImage();
+    TDIBSharedImage(const TDIBSharedImage&) = delete;
+    TDIBSharedImage& operator=(const TDIBSharedImage&) = delete;
+
+    TBitmapInfoHeader& Header() { return *reinterpret_cast<TBitmapInfoHeader*>(BitmapInfo); }
+    const TBitmapInfoHeader& Header() const { return *reinterpret_cast<const TBitmapInfoHeader*>(BitmapInfo); }
+    void Reference() { ++RefCount; }
+    void Release();  // frees the store with its last reference; never the empty image
+    // Frees the pixel block (and section) and allocates one of Width x Height
+    // of the same kind; used by the scratch pool.
+    void Reallocate(int32_t Width, int32_t Height);
+    void FreePixels();
+
+    int32_t RefCount = 0;
+    int32_t BitCount = 0;
+    uint8_t* BitmapInfo = nullptr;
+    int32_t BitmapInfoSize = 0;
+    TRGBQuad ColorTable[256];
+    int32_t ColorTablePos = 40;
+    void* DC = nullptr;
+    void* Bitmap = nullptr;
+    void* OldBitmap = nullptr;
+    void* Palette = nullptr;
+    int32_t ColorTableCount = 0;
+    uint8_t* Bits = nullptr;
+    TPixelFormat PixelFormat;
+    int32_t Size = 0;
+    int32_t WidthBytes = 0;
+    int32_t Width = 0, Height = 0;
+    bool PaletteDirty = false;
+    bool Compressed = false;
+    bool MemoryOnly = true;
+    bool IsEmptyImage = false;
+
+private:
+    TDIBSharedImage() = default;
+    void AllocatePixels(bool Zeroed = false);
+};
+
+// The process-wide store of every empty bitmap.
+TDIBSharedImage* EmptyDIBImage();
+
+// Unpacks the RLE8 or RLE4 data of a compressed store into Dest, an
+// uncompressed store of the same size; runs, literals and deltas that leave
+// the image are clipped, so no input writes outside Dest.
+void DecodeDIBRLE(const TDIBSharedImage& Source, TDIBSharedImage& Dest);
+
+enum TDIBmpDrawMode : uint8_t { dmNormal, dmTransparent, dmBlend, dmAlphaBlend };
+
+class TDIB {
+public:
+    TDIB();  // empty
+    // max(Width, 1) x max(Height, 1) pixels, format 8-8-8, zero colour
+    // table, contents not cleared.
+    TDIB(int32_t Width, int32_t Height, int32_t BitCount, bool MemoryOnly);
+    // The source's size, bit count and storage kind, with its pixels if asked.
+    TDIB(const TDIB& Source, bool CopyPixels);
+    virtual ~TDIB();
+    TDIB(const TDIB&) = delete;
+    TDIB& operator=(const TDIB&) = delete;
+
+    // A bitmap over caller memory, not owned; WidthBytes < 0 for a
+    // bottom-up buffer whose Bits point at the last row.
+    static TDIB* CreateOnMemory(void* Bits, int32_t Width, int32_t Height, int32_t WidthBytes, int32_t BitCount);
+
+    void SetSize(int32_t Width, int32_t Height, int32_t BitCount);
+    void Clear();
+    void SetWidth(int32_t W);
+    void SetHeight(int32_t H);
+    void SetBitCount(int32_t N);
+    bool GetEmpty() const { return FImage->Size == 0; }
+    int32_t GetWidth() const { return FWidth; }
+    int32_t GetHeight() const { return FHeight; }
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    int32_t BitCount() const { return FBitCount; }
+    int32_t BytesPerPixel() const { return FBytesPerPixel; }
+    int32_t WidthBytes() const { return FWidthBytes; }
+
+    uint8_t* Bits();
+    uint8_t* ScanLine(int32_t Row) { return Bits() + static_cast<ptrdiff_t>(Row) * FWidthBytes; }
+    int32_t OriginX() const { return FOriginX; }
+    int32_t OriginY() const { return FOriginY; }
+    void MoveOrigin(int32_t DX, int32_t DY, uint32_t Flags = 0);
+    const TRect& ClipRect() const { return FClipRect; }
+    void SetClipRect(const TRect& R, uint32_t Flags = 0);
+    void ResetClip();
+    bool IntersectClip(const TRect& R, uint32_t Flags = 0);
+    bool ClipEmpty() const { return FClipRect.Left >= FClipRect.Right || FClipRect.Top >= FClipRect.Bottom; }
+
+    void MakeUnique(bool MemoryOnly);
+    void MakeSection();
+    void MakeMemoryOnly();
+    void* DC() const { return FImage->DC; }
+
+    int32_t ColorTableCount() const { return FImage->ColorTableCount; }
+    const TRGBQuad* ColorTableRef() const { return FImage->ColorTable; }
+    void SetColorTable(const TRGBQuad* Entries);  // 256 entries
+
+    TDIBSharedImage* Image() const { return FImage; }
+    const TPixelFormat& PixelFormatRef() const { return FImage->PixelFormat; }
+    TPixelFormat PixelFormat;  // used when the store is re-created
+    int32_t PixelsPerInch = 96;
+    uint8_t PixelMode = 0;
+    int32_t ChannelIndex = 0;
+    bool Premultiplied = true;
+    bool External() const { return FExternal; }
+
+    virtual void Assign(const TDIB* Source);
+    void LoadFromStream(TBitmapStream& Stream);
+    void SaveToStream(TBitmapStream& Stream);
+    void ReadData(TBitmapStream& Stream);
+    void WriteData(TBitmapStream& Stream);
+    void LoadFromFile(const std::string& FileName);
+    // Option bit 0 writes PNG files without compression.
+    void SaveToFile(const std::string& FileName, uint32_t Options = 0);
+    // Decoded from memory, as LoadFromFile does for the extension's type.
+    void LoadPNG(const uint8_t* Data, size_t Size);
+    void LoadTGA(const uint8_t* Data, size_t Size);
+    std::vector<uint8_t> SavePNG(uint32_t Options = 0);
+
+    // Called after every change of the pixels or the store.
+    virtual void Changed();
+    void (*OnChange)(TDIB* Sender, void* Data) = nullptr;
+    void* OnChangeData = nullptr;
+
+    // The free mark of the scratch pool in ClipRect.Left.
+    static constexpr int32_t FreeMark = INT32_MAX;
+
+protected:
+    // Takes one reference to Image (already counted by the caller's new
+    // reference or by Reference) and refreshes every copy.
+    void SetImage(TDIBSharedImage* Image);
+    void RefreshCopies();
+    // Re-chooses the pixel procedures of the drawing primitives.
+    virtual void BindPixelProcs() {}
+
+private:
+    friend TDIB* AcquireScratchDIB(int32_t, int32_t, bool);
+    friend void ReleaseScratchDIB(TDIB*);
+    void RecomputeBits();
+    void ConvertBitCount(int32_t N);
+    void ReplaceByCopy(bool MemoryOnly);  // an uncompressed private copy of that kind
+
+    TDIBSharedImage* FImage;
+    uint8_t* FBits = nullptr;
+    int32_t FOriginX = 0, FOriginY = 0;
+    int32_t FBitCount = 0, FBytesPerPixel = 0, FWidthBytes = 0, FWidth = 0, FHeight = 0;
+    TRect FClipRect;
+    bool FExternal = false;
+    uint8_t* FExternalBits = nullptr;
+};
+
+class TDIBmp : public TDIB {
+public:
+    TDIBmp() = default;
+    TDIBmp(int32_t Width, int32_t Height, int32_t BitCount, bool MemoryOnly)
+        : TDIB(Width, Height, BitCount, MemoryOnly) {}
+    TDIBmp(const TDIB& Source, bool CopyPixels) : TDIB(Source, CopyPixels) {}
+
+    void Assign(const TDIB* Source) override;
+    int32_t ILCount() const { return FILCount; }
+    void SetILCount(int32_t Value);
+    TDIBmpDrawMode DrawMode = dmNormal;
+    int32_t FrameCount() const;
+    TRect FrameRect(int32_t Index) const;
+    int32_t FrameWidth() const { return FrameRect(0).Width(); }
+
+private:
+    int32_t FILCount = 1;
+};
+
+// Scratch bitmaps for transient drawing: 32 bits, ClipRect (0, 0, W, H),
+// possibly larger than asked.
+TDIB* AcquireScratchDIB(int32_t Width, int32_t Height, bool MemoryOnly);
+void ReleaseScratchDIB(TDIB* DIB);
+void FreeScratchDIBs();
+TQuickList* ScratchDIBPool();
+
+// Module start-up and shutdown of the bitmap store.
+void DIBmpStartup();
+void DIBmpShutdown();

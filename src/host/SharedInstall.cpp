@@ -1,0 +1,126 @@
+#include "host/SharedInstall.h"
+
+#include "host/TestHost.h"
+
+namespace host {
+
+namespace {
+
+bool KeyExists(HKEY Root, const std::wstring& Key, REGSAM View)
+{
+    HKEY K;
+    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ | View, &K) != ERROR_SUCCESS) return false;
+    RegCloseKey(K);
+    return true;
+}
+
+} // namespace
+
+RegistryChanges::~RegistryChanges() { Undo(); }
+
+bool RegistryChanges::SetValue(HKEY Root, const std::wstring& Key, const std::wstring& Name, DWORD Type,
+                               const void* Data, DWORD Size, REGSAM View)
+{
+    // Remember each key of the path that is created here, outermost first,
+    // so that undoing deletes them innermost first.
+    for (size_t I = 0; I <= Key.size(); ++I) {
+        if (I < Key.size() && Key[I] != L'\\') continue;
+        std::wstring Part = Key.substr(0, I);
+        if (Part.empty() || KeyExists(Root, Part, View)) continue;
+        HKEY K;
+        if (RegCreateKeyExW(Root, Part.c_str(), 0, nullptr, 0, KEY_WRITE | View, nullptr, &K, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        RegCloseKey(K);
+        FChanges.push_back(Change{Root, Part, View, true, {}, false, 0, {}});
+    }
+    HKEY K;
+    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ | KEY_WRITE | View, &K) != ERROR_SUCCESS) return false;
+    Change C{Root, Key, View, false, Name, false, 0, {}};
+    DWORD OldSize = 0;
+    if (RegQueryValueExW(K, Name.c_str(), nullptr, &C.OldType, nullptr, &OldSize) == ERROR_SUCCESS) {
+        C.Existed = true;
+        C.OldData.resize(OldSize);
+        RegQueryValueExW(K, Name.c_str(), nullptr, &C.OldType, C.OldData.data(), &OldSize);
+        C.OldData.resize(OldSize);
+    }
+    bool Ok = RegSetValueExW(K, Name.c_str(), 0, Type, static_cast<const BYTE*>(Data), Size) == ERROR_SUCCESS;
+    RegCloseKey(K);
+    if (Ok) FChanges.push_back(std::move(C));
+    return Ok;
+}
+
+bool RegistryChanges::SetString(HKEY Root, const std::wstring& Key, const std::wstring& Name,
+                                const std::wstring& Value, REGSAM View)
+{
+    return SetValue(Root, Key, Name, REG_SZ, Value.c_str(), DWORD((Value.size() + 1) * sizeof(wchar_t)), View);
+}
+
+bool RegistryChanges::SetDword(HKEY Root, const std::wstring& Key, const std::wstring& Name, DWORD Value,
+                               REGSAM View)
+{
+    return SetValue(Root, Key, Name, REG_DWORD, &Value, sizeof Value, View);
+}
+
+void RegistryChanges::Undo()
+{
+    while (!FChanges.empty()) {
+        Change C = std::move(FChanges.back());
+        FChanges.pop_back();
+        if (C.CreatedKey) {
+            // Only an empty key goes: something else may have been put in it.
+            HKEY K;
+            if (RegOpenKeyExW(C.Root, C.Key.c_str(), 0, KEY_READ | C.View, &K) != ERROR_SUCCESS) continue;
+            DWORD SubKeys = 0, Values = 0;
+            LONG R = RegQueryInfoKeyW(K, nullptr, nullptr, nullptr, &SubKeys, nullptr, nullptr, &Values, nullptr,
+                                      nullptr, nullptr, nullptr);
+            RegCloseKey(K);
+            if (R == ERROR_SUCCESS && SubKeys == 0 && Values == 0) RegDeleteKeyExW(C.Root, C.Key.c_str(), C.View, 0);
+            continue;
+        }
+        HKEY K;
+        if (RegOpenKeyExW(C.Root, C.Key.c_str(), 0, KEY_WRITE | C.View, &K) != ERROR_SUCCESS) continue;
+        if (C.Existed)
+            RegSetValueExW(K, C.Name.c_str(), 0, C.OldType, C.OldData.data(), DWORD(C.OldData.size()));
+        else
+            RegDeleteValueW(K, C.Name.c_str());
+        RegCloseKey(K);
+    }
+}
+
+std::wstring BuildFile(const std::wstring& Name) { return ExeFolder() + Name; }
+
+SharedInstall::SharedInstall(const std::vector<std::wstring>& Libraries, const std::wstring& Folder,
+                             const std::wstring& EngineFile, const std::wstring& Key)
+{
+    if (Folder.empty()) {
+        FFolder = TempFolder(L"shared");
+        FOwnsFolder = !FFolder.empty();
+    } else {
+        FFolder = Folder;
+        if (FFolder.back() != L'\\') FFolder += L'\\';
+        if (!MakeFolders(FFolder)) FFolder.clear();
+    }
+    if (FFolder.empty()) return;
+    for (const std::wstring& Library : Libraries) {
+        if (GetFileAttributesW(Library.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        std::wstring Target = FFolder + Library.substr(Library.find_last_of(L"\\/") + 1);
+        if (CopyFileW(Library.c_str(), Target.c_str(), FALSE)) FCopied.push_back(Target);
+    }
+    // The installer writes the folder as users see it, without the backslash.
+    std::wstring Value = FFolder.substr(0, FFolder.size() - 1);
+    FOk = FRegistry.SetString(HKEY_CURRENT_USER, Key, L"Shared DLLs", Value);
+    if (FOk && !EngineFile.empty()) FOk = FRegistry.SetString(HKEY_CURRENT_USER, Key, L"Sonvale engine", EngineFile);
+}
+
+SharedInstall::~SharedInstall()
+{
+    FRegistry.Undo();
+    if (FOwnsFolder) {
+        RemoveTree(FFolder);
+    } else {
+        for (const std::wstring& File : FCopied) DeleteFileW(File.c_str());
+    }
+}
+
+} // namespace host

@@ -1,0 +1,79 @@
+// What the host's installation provides to the plug-ins, laid out for the
+// stand-in host and the tests: registry values as its installer writes them,
+// and the shared folder with the support libraries copied into it. Every
+// change is undone on destruction.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Registry values written as an installer would, remembered so that they
+// can be taken back: a value that existed before gets its old data again, a
+// new one is deleted, and the keys created for them are deleted once empty.
+class RegistryChanges {
+public:
+    RegistryChanges() = default;
+    ~RegistryChanges();
+    RegistryChanges(const RegistryChanges&) = delete;
+    RegistryChanges& operator=(const RegistryChanges&) = delete;
+
+    // View may be KEY_WOW64_32KEY or KEY_WOW64_64KEY to choose a registry
+    // view. False when the key cannot be created or the value not written.
+    bool SetValue(HKEY Root, const std::wstring& Key, const std::wstring& Name, DWORD Type, const void* Data,
+                  DWORD Size, REGSAM View = 0);
+    bool SetString(HKEY Root, const std::wstring& Key, const std::wstring& Name, const std::wstring& Value,
+                   REGSAM View = 0);
+    bool SetDword(HKEY Root, const std::wstring& Key, const std::wstring& Name, DWORD Value, REGSAM View = 0);
+    // Takes back every change, newest first.
+    void Undo();
+
+private:
+    struct Change {
+        HKEY Root;
+        std::wstring Key;
+        REGSAM View;
+        bool CreatedKey;         // the key itself was created for this change
+        std::wstring Name;       // empty with CreatedKey: the entry stands for the key
+        bool Existed = false;
+        DWORD OldType = 0;
+        std::vector<BYTE> OldData;
+    };
+    std::vector<Change> FChanges;
+};
+
+// The path of a file of the given name in this program's folder.
+std::wstring BuildFile(const std::wstring& Name);
+
+// The shared-paths installation: a shared folder holding the given support
+// libraries and the path values pointing at it under HKEY_CURRENT_USER.
+class SharedInstall {
+public:
+    // Folder empty: a new temporary folder, removed again on destruction.
+    // Libraries are full paths; missing ones are skipped (Copied tells
+    // which were copied). With an EngineFile the "Sonvale engine" value is
+    // written too.
+    SharedInstall(const std::vector<std::wstring>& Libraries, const std::wstring& Folder = std::wstring(),
+                  const std::wstring& EngineFile = std::wstring(),
+                  const std::wstring& Key = L"Software\\Korvane\\Shared\\Paths");
+    ~SharedInstall();
+    SharedInstall(const SharedInstall&) = delete;
+    SharedInstall& operator=(const SharedInstall&) = delete;
+
+    // The folder and its values are in place.
+    bool Ok() const { return FOk; }
+    const std::wstring& Folder() const { return FFolder; }   // with trailing backslash
+    const std::vector<std::wstring>& Copied() const { return FCopied; }
+
+private:
+    RegistryChanges FRegistry;
+    std::wstring FFolder;
+    bool FOwnsFolder = false;
+    std::vector<std::wstring> FCopied;   // the copies' full paths
+    bool FOk = false;
+};
+
+} // namespace host

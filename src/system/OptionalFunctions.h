@@ -1,0 +1,80 @@
+// Operating-system functions of newer Windows versions, looked up by name at
+// start-up so that the library loads where they are missing. Every slot is
+// null when its function was not found; the wrappers give the defined
+// fallback result then.
+#pragma once
+
+#include <windows.h>
+
+
+struct TOptionalFunctions {
+    // "dwmapi", from the system folder
+    HRESULT(WINAPI* DwmIsCompositionEnabled)(BOOL* Enabled) = nullptr;
+    HRESULT(WINAPI* DwmEnableBlurBehindWindow)(HWND Wnd, const void* BlurBehind) = nullptr;
+    HRESULT(WINAPI* DwmGetCompositionTimingInfo)(HWND Wnd, void* TimingInfo) = nullptr;
+    // "user32"
+    BOOL(WINAPI* IsProcessDPIAware)() = nullptr;
+    BOOL(WINAPI* LogicalToPhysicalPoint)(HWND Wnd, POINT* Point) = nullptr;
+    BOOL(WINAPI* PhysicalToLogicalPoint)(HWND Wnd, POINT* Point) = nullptr;
+    BOOL(WINAPI* GetPhysicalCursorPos)(POINT* Point) = nullptr;
+    BOOL(WINAPI* SetPhysicalCursorPos)(int X, int Y) = nullptr;
+    // Touch hit-testing of the forms; Wine has neither.
+    BOOL(WINAPI* EvaluateProximityToRect)(const RECT* Box, const TOUCH_HIT_TESTING_INPUT* Input,
+                                          TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Eval) = nullptr;
+    LRESULT(WINAPI* PackTouchHitTestingProximityEvaluation)(const TOUCH_HIT_TESTING_INPUT* Input,
+                                                            const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Eval) = nullptr;
+    // "SHCore.dll", from the system folder
+    HRESULT(WINAPI* GetDpiForMonitor)(HMONITOR Monitor, int DpiType, UINT* DpiX, UINT* DpiY) = nullptr;
+};
+
+extern TOptionalFunctions OptionalFunctions;
+
+// The record DwmEnableBlurBehindWindow takes, laid out as the system's.
+struct TDwmBlurBehind {
+    DWORD dwFlags;
+    BOOL fEnable;
+    HRGN hRgnBlur;
+    BOOL fTransitionOnMaximized;
+};
+
+constexpr DWORD DWM_BB_ENABLE_ = 0x1;
+constexpr DWORD DWM_BB_BLURREGION_ = 0x2;
+constexpr DWORD DWM_BB_TRANSITIONONMAXIMIZED_ = 0x4;
+
+// Order 4 of the module start-up: fills every slot. The system libraries
+// are loaded from the system folder only.
+void OptionalFunctionsStartup();
+// Clears every slot and frees the libraries the start-up loaded.
+void OptionalFunctionsShutdown();
+
+// False when DwmIsCompositionEnabled is absent or fails.
+bool IsCompositionEnabled();
+bool DwmAvailable();
+// False, with nothing changed, when the function is absent or composition is
+// off. A Region of 0 or 1 sends no blur region.
+bool EnableBlurBehind(HWND Wnd, bool Enable, bool TransitionOnMaximize, HRGN Region);
+bool EnableBlur(HWND Wnd, bool Enable);
+// E_NOTIMPL when the function is absent. Info points at the system's
+// DWM_TIMING_INFO record with its cbSize set.
+HRESULT GetCompositionTimingInfo(HWND Wnd, void* Info);
+// Leaves the point unchanged when the function is absent.
+void LogicalToPhysicalPoint(HWND Wnd, POINT& Point);
+// The cursor position through GetPhysicalCursorPos, or GetCursorPos when it
+// is absent; and the same for setting it.
+bool GetPhysicalCursor(POINT& Point);
+bool SetPhysicalCursor(int X, int Y);
+
+// The system's evaluation of how close a touch is to Box. Without the
+// function: score 0 (closest) at the touch point when the point lies in Box,
+// else the farthest score, 4095, so that a caller picking the lowest score
+// still picks a candidate the finger is on.
+bool EvaluateProximity(const RECT& Box, const TOUCH_HIT_TESTING_INPUT& Input,
+                       TOUCH_HIT_TESTING_PROXIMITY_EVALUATION& Eval);
+// The answer to WM_TOUCHHITTESTING for the best evaluation; without the
+// function TOUCH_HIT_TESTING_DEFAULT, which leaves the choice to the system.
+LRESULT PackProximityEvaluation(const TOUCH_HIT_TESTING_INPUT& Input,
+                                const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION& Eval);
+
+// For tests: replaces the slots the wrappers use (a test can empty a slot
+// or put a recorder in it) and answers the previous contents.
+TOptionalFunctions ReplaceOptionalFunctions(const TOptionalFunctions& Value);

@@ -1,0 +1,615 @@
+#include "TestImages.h"
+
+#include "graphics/DIBmp.h"
+#include "graphics/PngCodec.h"
+#include "system/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+// Runs F and answers the message of the Exception it raised ("" for none).
+std::string ErrorOf(const std::function<void()>& F)
+{
+    try {
+        F();
+    } catch (const Exception& E) {
+        return E.Message();
+    }
+    return "";
+}
+
+void LoadBMP(TDIB& D, const TBytes& B)
+{
+    TBitmapReadView S(B.data(), B.size());
+    D.LoadFromStream(S);
+}
+
+TBytes SaveBMP(TDIB& D)
+{
+    TBitmapMemoryStream S;
+    D.SaveToStream(S);
+    return S.Bytes();
+}
+
+std::string Row(TDIB& D, int Y, int Bytes)
+{
+    return std::string(reinterpret_cast<const char*>(D.ScanLine(Y)), size_t(Bytes));
+}
+
+// ---------------------------------------------------------------------------
+// BMP
+
+TEST(BmpRead, RowOrderHeadersAndRoundTrip)
+{
+    TBmpSpec S;
+    S.Width = 2;
+    S.Height = 2;
+    S.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    TDIB D;
+    LoadBMP(D, MakeBMP(S));
+    ASSERT_EQ(D.Width(), 2);
+    EXPECT_EQ(Row(D, 0, 6), std::string("\7\10\11\12\13\14")) << "the last file row is row 0";
+    EXPECT_EQ(Row(D, 1, 6), std::string("\1\2\3\4\5\6"));
+
+    S.Height = -2;
+    LoadBMP(D, MakeBMP(S));
+    EXPECT_EQ(D.Height(), 2);
+    EXPECT_EQ(Row(D, 0, 6), std::string("\1\2\3\4\5\6"));
+
+    const TBytes Saved = SaveBMP(D);
+    ASSERT_EQ(Saved.size(), 14u + 40 + 16);
+    int32_t Height, BfSize, OffBits;
+    std::memcpy(&BfSize, Saved.data() + 2, 4);
+    std::memcpy(&OffBits, Saved.data() + 10, 4);
+    std::memcpy(&Height, Saved.data() + 22, 4);
+    EXPECT_EQ(Height, -2);
+    EXPECT_EQ(BfSize, 70);
+    EXPECT_EQ(OffBits, 54);
+    TDIB E;
+    LoadBMP(E, Saved);
+    EXPECT_EQ(Row(E, 0, 6), Row(D, 0, 6));
+    EXPECT_EQ(Row(E, 1, 6), Row(D, 1, 6));
+}
+
+TEST(BmpRead, CoreHeaderPalettesAndBitFields)
+{
+    TBmpSpec Core;
+    Core.HeaderSize = 12;
+    Core.Width = 3;
+    Core.Height = 1;
+    Core.BitCount = 1;
+    Core.Palette = {10, 20, 30, 40, 50, 60};  // RGBTRIPLEs
+    Core.Pixels = {0xA0, 0, 0, 0};
+    TDIB D;
+    LoadBMP(D, MakeBMP(Core));
+    EXPECT_EQ(D.ColorTableRef()[0], (TRGBQuad{10, 20, 30, 0}));
+    EXPECT_EQ(D.ColorTableRef()[1], (TRGBQuad{40, 50, 60, 0}));
+    EXPECT_EQ(D.Bits()[0], 0xA0);
+
+    TBmpSpec Fields;
+    Fields.Width = 1;
+    Fields.BitCount = 16;
+    Fields.Compression = 3;
+    Fields.Masks = {0xF800, 0x07E0, 0x001F};
+    Fields.Pixels = {0x1F, 0xF8, 0, 0};
+    LoadBMP(D, MakeBMP(Fields));
+    EXPECT_EQ(D.PixelFormatRef(), MakePixelFormat(5, 6, 5));
+
+    // biClrUsed 0 reads 256 entries for 8 bits, 300 reads 256 as well.
+    for (uint32_t Used : {0u, 300u}) {
+        TBmpSpec P;
+        P.BitCount = 8;
+        P.ClrUsed = Used;
+        for (int I = 0; I < 256; ++I) P.Palette.insert(P.Palette.end(), {uint8_t(I), 0, 0, 0});
+        P.Pixels = {255, 0, 0, 0};
+        LoadBMP(D, MakeBMP(P));
+        EXPECT_EQ(D.ColorTableRef()[255].rgbBlue, 255) << Used;
+        EXPECT_EQ(D.Bits()[0], 255) << "pixels follow all 256 entries";
+    }
+    TBmpSpec Few;
+    Few.BitCount = 8;
+    Few.ClrUsed = 2;
+    Few.Palette = {1, 1, 1, 0, 2, 2, 2, 0};
+    Few.Pixels = {1, 0, 0, 0};
+    LoadBMP(D, MakeBMP(Few));
+    EXPECT_EQ(D.ColorTableRef()[1].rgbRed, 2);
+    EXPECT_EQ(D.ColorTableRef()[2], TRGBQuad{});
+    EXPECT_EQ(D.Bits()[0], 1);
+}
+
+TEST(BmpRead, ImpossibleHeadersAreInvalidAndChangeNothing)
+{
+    struct Case { const char* Name; std::function<void(TBmpSpec&)> Edit; };
+    const Case Cases[] = {
+        {"108-byte header", [](TBmpSpec& S) { S.HeaderSize = 108; }},
+        {"124-byte header", [](TBmpSpec& S) { S.HeaderSize = 124; }},
+        {"bit count 2", [](TBmpSpec& S) { S.BitCount = 2; }},
+        {"bit count 0", [](TBmpSpec& S) { S.BitCount = 0; }},
+        {"bit count 64", [](TBmpSpec& S) { S.BitCount = 64; }},
+        {"zero width", [](TBmpSpec& S) { S.Width = 0; }},
+        {"negative width", [](TBmpSpec& S) { S.Width = -4; }},
+        {"zero height", [](TBmpSpec& S) { S.Height = 0; }},
+        {"smallest height", [](TBmpSpec& S) { S.Height = INT32_MIN; }},
+        {"width over the limit", [](TBmpSpec& S) { S.Width = 32769; }},
+        {"block of 2 GiB", [](TBmpSpec& S) { S.Width = 32768; S.Height = 16384; S.BitCount = 32; }},
+        {"compression 4", [](TBmpSpec& S) { S.Compression = 4; }},
+        {"RLE8 on 24 bits", [](TBmpSpec& S) { S.Compression = 1; }},
+        {"RLE4 on 8 bits", [](TBmpSpec& S) { S.Compression = 2; S.BitCount = 8; }},
+        {"empty red mask", [](TBmpSpec& S) { S.BitCount = 16; S.Compression = 3; S.Masks = {0, 0x3E0, 0x1F}; }},
+        {"masks of 96 bits", [](TBmpSpec& S) { S.BitCount = 32; S.Compression = 3; S.Masks = {~0u, ~0u, ~0u}; }},
+        {"RLE size of 2 GiB",
+         [](TBmpSpec& S) { S.BitCount = 8; S.Compression = 1; S.Palette.assign(1024, 0); S.SizeImage = 0x80000000ll; }},
+    };
+    TDIB D(1, 1, 32, true);
+    TDIBSharedImage* Before = D.Image();
+    for (const Case& C : Cases) {
+        TBmpSpec S;
+        S.Pixels.assign(64, 0);
+        C.Edit(S);
+        EXPECT_EQ(ErrorOf([&] { LoadBMP(D, MakeBMP(S)); }), "DIB is invalid") << C.Name;
+        EXPECT_EQ(D.Image(), Before) << C.Name;
+    }
+    const TBytes Short = {'B', 'M', 0, 0, 0};
+    EXPECT_EQ(ErrorOf([&] { LoadBMP(D, Short); }), "DIB is invalid");
+    TBytes Sig = MakeBMP(TBmpSpec{});
+    Sig[0] = 'X';
+    EXPECT_EQ(ErrorOf([&] { LoadBMP(D, Sig); }), "DIB is invalid");
+    EXPECT_EQ(ErrorOf([&] { LoadBMP(D, {}); }), "") << "an empty stream is no error";
+    EXPECT_EQ(D.Image(), Before);
+}
+
+TEST(BmpRead, StreamEndingInsideTheDataIsAReadError)
+{
+    TBmpSpec S;
+    S.Width = 4;
+    S.Height = 4;
+    S.Pixels.assign(47, 1);  // one byte short
+    TDIB D(2, 2, 24, true);
+    TDIBSharedImage* Before = D.Image();
+    EXPECT_EQ(ErrorOf([&] { LoadBMP(D, MakeBMP(S)); }), "Stream read error");
+    EXPECT_EQ(D.Image(), Before);
+    // An RLE header that claims more data than there is fails the same way.
+    TBmpSpec R;
+    R.BitCount = 8;
+    R.Compression = 1;
+    R.Pixels = {1, 1, 0, 1};
+    R.SizeImage = 0x7FFFFFF0;
+    EXPECT_EQ(ErrorOf([&] { LoadBMP(D, MakeBMP(R)); }), "Stream read error");
+    EXPECT_EQ(D.Image(), Before);
+}
+
+// ---------------------------------------------------------------------------
+// RLE
+
+struct TRleCase {
+    const char* Name;
+    int32_t Width, Height;
+    uint16_t Bits;
+    TBytes Data;
+    std::vector<std::string> Rows;  // top row first, WidthBytes each
+};
+
+std::string S(std::initializer_list<int> B)
+{
+    std::string R;
+    for (int V : B) R.push_back(char(V));
+    return R;
+}
+
+TEST(Rle, DecodesAndClipsEveryCode)
+{
+    const TRleCase Cases[] = {
+        {"runs, rows and the end", 4, 2, 8, {2, 7, 2, 8, 0, 0, 1, 9, 0, 1},
+         {S({9, 0, 0, 0}), S({7, 7, 8, 8})}},
+        {"literal with padding", 4, 1, 8, {0, 3, 1, 2, 3, 0, 1, 4, 0, 1}, {S({1, 2, 3, 4})}},
+        {"delta", 4, 3, 8, {0, 2, 1, 1, 1, 5, 0, 1}, {S({0, 0, 0, 0}), S({0, 5, 0, 0}), S({0, 0, 0, 0})}},
+        {"run past the row end", 4, 2, 8, {200, 3, 0, 0, 1, 4, 0, 1}, {S({4, 0, 0, 0}), S({3, 3, 3, 3})}},
+        {"literal past the row end", 2, 1, 8, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1}, {S({1, 2, 0, 0})}},
+        {"delta past the image", 4, 2, 8, {0, 2, 0, 200, 1, 9, 0, 1}, {S({0, 0, 0, 0}), S({0, 0, 0, 0})}},
+        {"delta past the row end", 4, 1, 8, {0, 2, 250, 0, 2, 6, 0, 1}, {S({0, 0, 0, 0})}},
+        {"rows past the top", 1, 1, 8, {1, 1, 0, 0, 1, 2, 0, 0, 1, 3}, {S({1, 0, 0, 0})}},
+        {"end of bitmap stops decoding", 4, 1, 8, {1, 1, 0, 1, 3, 9}, {S({1, 0, 0, 0})}},
+        {"data without an end code", 4, 1, 8, {2, 6}, {S({6, 6, 0, 0})}},
+        {"literal cut by the data end", 4, 1, 8, {0, 4, 1, 2}, {S({1, 2, 0, 0})}},
+        {"delta cut by the data end", 4, 1, 8, {1, 3, 0, 2, 1}, {S({3, 0, 0, 0})}},
+        {"odd byte left over", 4, 1, 8, {1, 3, 7}, {S({3, 0, 0, 0})}},
+        {"RLE4 run alternates nibbles", 5, 1, 4, {5, 0x12, 0, 1}, {S({0x12, 0x12, 0x10, 0})}},
+        {"RLE4 literal", 4, 1, 4, {0, 3, 0x34, 0x50, 0, 1}, {S({0x34, 0x50, 0, 0})}},
+        {"RLE4 run past the row end", 3, 1, 4, {255, 0xAB, 0, 1}, {S({0xAB, 0xA0, 0, 0})}},
+        {"RLE4 literal past the row end", 3, 1, 4, {0, 8, 0x12, 0x34, 0x56, 0x78, 0, 1}, {S({0x12, 0x30, 0, 0})}},
+        {"RLE4 literal cut by the data end", 8, 1, 4, {0, 8, 0x12}, {S({0x12, 0, 0, 0})}},
+    };
+    for (const TRleCase& C : Cases) {
+        TBmpSpec Spec;
+        Spec.Width = C.Width;
+        Spec.Height = C.Height;
+        Spec.BitCount = C.Bits;
+        Spec.Compression = C.Bits == 8 ? 1 : 2;
+        Spec.Pixels = C.Data;
+        Spec.Palette.assign(size_t(4) << C.Bits, 0);
+        TDIB D;
+        LoadBMP(D, MakeBMP(Spec));
+        EXPECT_TRUE(D.Image()->Compressed) << C.Name;
+        D.MakeUnique(true);
+        ASSERT_FALSE(D.Image()->Compressed) << C.Name;
+        for (int Y = 0; Y < C.Height; ++Y)
+            EXPECT_EQ(Row(D, Y, D.WidthBytes()), C.Rows[size_t(Y)]) << C.Name << ", row " << Y;
+    }
+}
+
+TEST(Rle, CompressedStoresCopyConvertAndSaveBottomUp)
+{
+    TBmpSpec Spec;
+    Spec.Width = 4;
+    Spec.Height = 2;
+    Spec.BitCount = 8;
+    Spec.Compression = 1;
+    Spec.Palette.assign(1024, 0);
+    Spec.Palette[4 * 7 + 2] = 200;  // entry 7 is red 200
+    Spec.Pixels = {4, 7, 0, 0, 4, 1, 0, 1};
+    TDIB D;
+    LoadBMP(D, MakeBMP(Spec));
+    ASSERT_TRUE(D.Image()->Compressed);
+    const TBytes Saved = SaveBMP(D);
+    int32_t Height;
+    std::memcpy(&Height, Saved.data() + 22, 4);
+    EXPECT_EQ(Height, 2) << "RLE data is bottom-up";
+    TDIB Again;
+    LoadBMP(Again, Saved);
+    Again.MakeUnique(true);
+    EXPECT_EQ(Row(Again, 1, 4), S({7, 7, 7, 7}));
+
+    TDIB Copy(D, true);
+    EXPECT_EQ(Row(Copy, 1, 4), S({7, 7, 7, 7}));
+    EXPECT_EQ(Row(Copy, 0, 4), S({1, 1, 1, 1}));
+    D.SetBitCount(24);
+    EXPECT_EQ(D.ScanLine(1)[2], 200);
+}
+
+// ---------------------------------------------------------------------------
+// PNG
+
+struct TPngCase { uint8_t ColorType, Depth; };
+
+TEST(PngRead, EveryColourTypeAndDepthInterlacedOrNot)
+{
+    const TPngCase Cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1}, {3, 2},
+                              {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+    const int Sizes[][2] = {{1, 1}, {3, 2}, {13, 11}, {33, 9}};
+    uint64_t Seed = 1;
+    for (const TPngCase& C : Cases) {
+        for (uint8_t Interlace = 0; Interlace < 2; ++Interlace) {
+            for (const auto& Size : Sizes) {
+                TTestRandom Rnd(++Seed);
+                TPngSpec P;
+                P.Width = Size[0];
+                P.Height = Size[1];
+                P.ColorType = C.ColorType;
+                P.BitDepth = C.Depth;
+                P.Interlace = Interlace;
+                const int Ch = PngChannels(C.ColorType);
+                const uint32_t Limit = 1u << C.Depth;
+                const int PaletteCount = C.ColorType == 3 ? int(std::min<uint32_t>(Limit, 200)) : 0;
+                for (int I = 0; I < PaletteCount * 3; ++I) P.Palette.push_back(uint8_t(Rnd.Next()));
+                for (int I = 0; I < P.Width * P.Height * Ch; ++I) P.Samples.push_back(uint16_t(Rnd.Next() % Limit));
+                TDIB D;
+                D.Premultiplied = false;
+                D.LoadPNG(MakePNG(P).data(), MakePNG(P).size());
+                const bool Alpha = C.ColorType == 6 && C.Depth == 8;
+                const std::string Name = "type " + std::to_string(C.ColorType) + " depth " +
+                                         std::to_string(C.Depth) + " interlace " + std::to_string(Interlace) +
+                                         " seed " + std::to_string(Seed);
+                ASSERT_EQ(D.BitCount(), Alpha ? 32 : 24) << Name;
+                ASSERT_EQ(D.Width(), P.Width) << Name;
+                ASSERT_EQ(D.Height(), P.Height) << Name;
+                EXPECT_TRUE(D.Image()->MemoryOnly);
+                int Bad = 0;
+                for (int Y = 0; Y < P.Height; ++Y) {
+                    for (int X = 0; X < P.Width; ++X) {
+                        const uint16_t* Sm = &P.Samples[(size_t(Y) * P.Width + X) * Ch];
+                        auto To8 = [&](uint16_t V) -> int {
+                            if (C.Depth == 16) return V >> 8;
+                            if (C.Depth < 8 && C.ColorType != 3) return V * (255 / (Limit - 1));
+                            return V;
+                        };
+                        int R, G, B, A = 255;
+                        if (C.ColorType == 3) {
+                            if (Sm[0] < PaletteCount) {
+                                R = P.Palette[Sm[0] * 3]; G = P.Palette[Sm[0] * 3 + 1]; B = P.Palette[Sm[0] * 3 + 2];
+                            } else {
+                                R = G = B = 0;
+                            }
+                        } else if (Ch <= 2) {
+                            R = G = B = To8(Sm[0]);
+                        } else {
+                            R = To8(Sm[0]); G = To8(Sm[1]); B = To8(Sm[2]);
+                            if (Ch == 4) A = To8(Sm[3]);
+                        }
+                        const uint8_t* Px = D.ScanLine(Y) + X * D.BytesPerPixel();
+                        if (Px[0] != B || Px[1] != G || Px[2] != R || (Alpha && Px[3] != A)) ++Bad;
+                    }
+                }
+                EXPECT_EQ(Bad, 0) << Name;
+            }
+        }
+    }
+}
+
+TEST(PngRead, AlphaIsPremultipliedWhenAsked)
+{
+    TPngSpec P;
+    P.Width = 2;
+    P.Samples = {200, 100, 50, 128, 10, 20, 30, 255};
+    P.Width = 2;
+    const TBytes F = MakePNG(P);
+    TDIB D;
+    D.LoadPNG(F.data(), F.size());
+    const uint8_t Want[8] = {25, 50, 100, 128, 30, 20, 10, 255};
+    EXPECT_EQ(std::memcmp(D.Bits(), Want, 8), 0);
+    D.Premultiplied = false;
+    D.LoadPNG(F.data(), F.size());
+    const uint8_t Straight[8] = {50, 100, 200, 128, 30, 20, 10, 255};
+    EXPECT_EQ(std::memcmp(D.Bits(), Straight, 8), 0);
+}
+
+TEST(PngRead, PhysicalResolution)
+{
+    struct Case { bool Phys; uint32_t Ppm; int32_t Ppi; };
+    const Case Cases[] = {{true, 5906, 150}, {true, 0, 96}, {false, 0, 96}, {true, 2835, 96}, {true, 11811, 300}};
+    for (const Case& C : Cases) {
+        TPngSpec P;
+        P.ColorType = 2;
+        P.Samples = {1, 2, 3};
+        P.Phys = C.Phys;
+        P.PixelsPerUnit = C.Ppm;
+        const TBytes F = MakePNG(P);
+        TDIB D;
+        D.PixelsPerInch = 1234;
+        D.LoadPNG(F.data(), F.size());
+        EXPECT_EQ(D.PixelsPerInch, C.Ppi) << C.Ppm;
+    }
+}
+
+TBytes SmallPng(int32_t W = 4, int32_t H = 3)
+{
+    TPngSpec P;
+    P.Width = W;
+    P.Height = H;
+    P.ColorType = 2;
+    for (int I = 0; I < W * H * 3; ++I) P.Samples.push_back(uint16_t(I * 7 % 256));
+    return MakePNG(P);
+}
+
+TBytes WithImageData(const TBytes& Zlib, int32_t W = 4, int32_t H = 3, uint8_t Type = 2, uint8_t Depth = 8)
+{
+    TBytes F = PngSignature();
+    Append(F, PngHeaderChunk(W, H, Depth, Type, 0));
+    Append(F, PngChunk("IDAT", Zlib));
+    Append(F, PngChunk("IEND", {}));
+    return F;
+}
+
+TEST(PngRead, DamagedFilesAreErrorsAndChangeNothing)
+{
+    const TBytes Good = SmallPng();
+    const size_t RowBytes = 1 + 4 * 3;
+    TBytes Raw(RowBytes * 3, 0);
+    struct Case { const char* Name; TBytes File; const char* Error; };
+    std::vector<Case> Cases;
+    {
+        TBytes F = Good;
+        F[8 + 8 + 3] ^= 1;  // a byte of the IHDR body
+        Cases.push_back({"IHDR CRC", F, "PNG checksum error"});
+        F = Good;
+        F[F.size() - 20] ^= 0x40;  // inside the IDAT data
+        Cases.push_back({"IDAT CRC", F, "PNG checksum error"});
+    }
+    for (size_t Cut : {size_t(0), size_t(5), size_t(8), size_t(20), size_t(33), Good.size() - 13, Good.size() - 1})
+        Cases.push_back({"truncated file", TBytes(Good.begin(), Good.begin() + long(Cut)), nullptr});
+    Cases.push_back({"one row short", WithImageData(Deflate(TBytes(Raw.begin(), Raw.end() - long(RowBytes)))),
+                     "PNG data size mismatch"});
+    {
+        TBytes Long = Raw;
+        Long.push_back(0);
+        Cases.push_back({"one byte too many", WithImageData(Deflate(Long)), "PNG data size mismatch"});
+        TBytes Huge(RowBytes * 1000, 0);
+        Cases.push_back({"inflates far past the image", WithImageData(Deflate(Huge)), "PNG data size mismatch"});
+        TBytes Z = Deflate(Raw);
+        Z[Z.size() - 1] ^= 1;  // the Adler-32 check
+        Cases.push_back({"zlib checksum", WithImageData(Z), "PNG compressed data is invalid"});
+        TBytes Cut = Deflate(Raw);
+        Cut.resize(Cut.size() - 4);
+        Cases.push_back({"zlib stream cut", WithImageData(Cut), "PNG data is truncated"});
+        Cases.push_back({"not zlib", WithImageData(TBytes(20, 0xFF)), "PNG compressed data is invalid"});
+        TBytes BadFilter = Raw;
+        BadFilter[0] = 5;
+        Cases.push_back({"filter type 5", WithImageData(Deflate(BadFilter)), "PNG filter type is invalid"});
+    }
+    {
+        TBytes NoEnd(Good.begin(), Good.end() - 12);
+        Cases.push_back({"no IEND", NoEnd, "PNG data is truncated"});
+        TBytes NoHeader = PngSignature();
+        Append(NoHeader, PngChunk("IDAT", Deflate(Raw)));
+        Append(NoHeader, PngChunk("IEND", {}));
+        Cases.push_back({"no IHDR", NoHeader, "PNG is invalid"});
+        Cases.push_back({"zero width", WithImageData(Deflate(Raw), 0, 3), "DIB is invalid"});
+        Cases.push_back({"width over the limit", WithImageData(Deflate(Raw), 40000, 3), "DIB is invalid"});
+        Cases.push_back({"2 GiB block", WithImageData(Deflate(Raw), 32768, 16384), "DIB is invalid"});
+        Cases.push_back({"RGB of 4 bits", WithImageData(Deflate(Raw), 4, 3, 2, 4), "PNG is invalid"});
+        Cases.push_back({"colour type 5", WithImageData(Deflate(Raw), 4, 3, 5, 8), "PNG is invalid"});
+        Cases.push_back({"palette image without PLTE", WithImageData(Deflate(Raw), 4, 3, 3, 8), "PNG is invalid"});
+        TBytes Critical = PngSignature();
+        Append(Critical, PngHeaderChunk(4, 3, 8, 2, 0));
+        Append(Critical, PngChunk("ABCD", {}));
+        Cases.push_back({"unknown critical chunk", Critical, "PNG has an unknown critical chunk"});
+    }
+    TDIB D(2, 2, 32, true);
+    TDIBSharedImage* Before = D.Image();
+    for (const Case& C : Cases) {
+        const std::string E = ErrorOf([&] { D.LoadPNG(C.File.data(), C.File.size()); });
+        if (C.Error) EXPECT_EQ(E, C.Error) << C.Name;
+        else EXPECT_NE(E, "") << C.Name << " of " << C.File.size() << " bytes";
+        EXPECT_EQ(D.Image(), Before) << C.Name;
+    }
+    D.LoadPNG(Good.data(), Good.size());
+    EXPECT_EQ(D.Width(), 4);
+}
+
+TEST(PngRead, DataSplitOverManyChunksAndAncillaryChunks)
+{
+    TPngSpec P;
+    P.Width = 7;
+    P.Height = 5;
+    P.ColorType = 2;
+    for (int I = 0; I < 7 * 5 * 3; ++I) P.Samples.push_back(uint16_t(I));
+    const TBytes Z = PngImageData(P);
+    TBytes F = PngSignature();
+    Append(F, PngHeaderChunk(7, 5, 8, 2, 0));
+    Append(F, PngChunk("tEXt", {'a', 0, 'b'}));
+    for (size_t I = 0; I < Z.size(); I += 3)
+        Append(F, PngChunk("IDAT", TBytes(Z.begin() + long(I), Z.begin() + long(std::min(Z.size(), I + 3)))));
+    Append(F, PngChunk("IDAT", {}));
+    Append(F, PngChunk("IEND", {}));
+    TDIB D;
+    D.LoadPNG(F.data(), F.size());
+    ASSERT_EQ(D.Width(), 7);
+    EXPECT_EQ(D.ScanLine(4)[6 * 3 + 2], (4 * 7 + 6) * 3);
+}
+
+TEST(PngWrite, RoundTripLevelsResolutionAndDepths)
+{
+    TDIB D(5, 3, 32, true);
+    for (int Y = 0; Y < 3; ++Y)
+        for (int X = 0; X < 20; ++X) D.ScanLine(Y)[X] = uint8_t(Y * 40 + X * 3);
+    D.PixelsPerInch = 150;
+    const TBytes F = D.SavePNG();
+    const TBytes Stored = D.SavePNG(1);
+    EXPECT_GT(Stored.size(), F.size() - 1);
+    TPngHeader H;
+    std::vector<uint8_t> Out(5 * 3 * 3);
+    DecodePNG(F.data(), F.size(), [&](const TPngHeader&) { return TPngTarget{Out.data(), 15, 3}; }, &H);
+    EXPECT_EQ(H.ColorType, 2);
+    EXPECT_EQ(H.BitDepth, 8);
+    EXPECT_EQ(H.PixelsPerUnitX, 5906u);
+    EXPECT_EQ(H.PixelsPerUnitY, 5906u);
+    EXPECT_EQ(H.PhysUnit, 1);
+    for (const TBytes* File : {&F, &Stored}) {
+        TDIB E;
+        E.LoadPNG(File->data(), File->size());
+        ASSERT_EQ(E.BitCount(), 24);
+        EXPECT_EQ(E.PixelsPerInch, 150);
+        for (int Y = 0; Y < 3; ++Y)
+            for (int X = 0; X < 5; ++X)
+                for (int C = 0; C < 3; ++C) EXPECT_EQ(E.ScanLine(Y)[X * 3 + C], D.ScanLine(Y)[X * 4 + C]);
+    }
+    // A palette bitmap is written with its colours, not black.
+    TDIB P(2, 1, 8, true);
+    TRGBQuad T[256] = {};
+    T[3] = {10, 20, 30, 0};
+    P.SetColorTable(T);
+    P.Bits()[0] = 3;
+    P.Bits()[1] = 0;
+    const TBytes PF = P.SavePNG();
+    TDIB Q;
+    Q.LoadPNG(PF.data(), PF.size());
+    EXPECT_EQ(Q.Bits()[0], 10);
+    EXPECT_EQ(Q.Bits()[2], 30);
+    EXPECT_EQ(P.BitCount(), 8) << "saving does not change the bitmap";
+    TDIB Low;
+    Low.PixelsPerInch = 20;
+    Low.SetSize(1, 1, 24);
+    const TBytes LF = Low.SavePNG();
+    TDIB L2;
+    L2.LoadPNG(LF.data(), LF.size());
+    EXPECT_EQ(L2.PixelsPerInch, 96) << "resolutions below 96 are written as 96";
+}
+
+// ---------------------------------------------------------------------------
+// TGA
+
+TEST(TgaRead, TrueColourRowsAndDamage)
+{
+    TDIB D;
+    D.LoadTGA(MakeTGA(2, 2, 2, 24, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}).data(), 18 + 12);
+    ASSERT_EQ(D.BitCount(), 24);
+    EXPECT_EQ(Row(D, 0, 6), S({7, 8, 9, 10, 11, 12})) << "rows are stored bottom-up";
+    EXPECT_EQ(Row(D, 1, 8), S({1, 2, 3, 4, 5, 6, 0, 0}));
+
+    const TBytes Top = MakeTGA(2, 1, 2, 32, 0x28, {1, 2, 3, 4, 5, 6, 7, 8}, {'i', 'd'});
+    D.LoadTGA(Top.data(), Top.size());
+    EXPECT_EQ(D.BitCount(), 32);
+    EXPECT_EQ(Row(D, 0, 4), S({1, 2, 3, 4})) << "descriptor bit 5 marks top-down rows; the id is skipped";
+
+    const TBytes Sixteen = MakeTGA(2, 1, 1, 16, 0, {0x1F, 0x7C});
+    D.LoadTGA(Sixteen.data(), Sixteen.size());
+    EXPECT_EQ(D.BitCount(), 16);
+    EXPECT_EQ(D.PixelFormatRef(), PixelFormat555());
+
+    const TBytes Before = MakeTGA(2, 3, 3, 24, 0, TBytes(27, 5));
+    D.LoadTGA(Before.data(), Before.size());
+    TDIBSharedImage* Kept = D.Image();
+    const TBytes Short = MakeTGA(2, 3, 3, 24, 0, TBytes(26, 5));
+    EXPECT_EQ(ErrorOf([&] { D.LoadTGA(Short.data(), Short.size()); }), "Stream read error");
+    EXPECT_EQ(ErrorOf([&] { D.LoadTGA(Short.data(), 17); }), "Stream read error");
+    const TBytes Wide = MakeTGA(2, 40000, 1, 24, 0, TBytes(120000, 5));
+    EXPECT_EQ(ErrorOf([&] { D.LoadTGA(Wide.data(), Wide.size()); }), "DIB is invalid");
+    const TBytes Zero = MakeTGA(2, 0, 1, 24, 0, {});
+    EXPECT_EQ(ErrorOf([&] { D.LoadTGA(Zero.data(), Zero.size()); }), "DIB is invalid");
+    const TBytes OneBit = MakeTGA(2, 16, 1, 1, 0, TBytes(16, 0xFF));
+    EXPECT_EQ(ErrorOf([&] { D.LoadTGA(OneBit.data(), OneBit.size()); }), "DIB is invalid");
+    EXPECT_EQ(D.Image(), Kept);
+
+    // Run-length and other types leave a cleared bitmap of the header's size.
+    const TBytes Rle = MakeTGA(10, 3, 2, 32, 0, {0x82, 1, 2, 3, 4});
+    D.LoadTGA(Rle.data(), Rle.size());
+    ASSERT_EQ(D.Width(), 3);
+    ASSERT_EQ(D.Height(), 2);
+    for (int I = 0; I < 24; ++I) EXPECT_EQ(D.Bits()[I], 0) << I;
+}
+
+// ---------------------------------------------------------------------------
+// Files by name
+
+TEST(DIBFiles, TypeFollowsTheExtension)
+{
+    const std::string Dir = testing::TempDir();
+    TDIB D(3, 2, 24, true);
+    std::memset(D.Bits(), 0x5A, size_t(D.WidthBytes()) * 2);
+    struct Case { const char* Name; bool Png; };
+    const Case Cases[] = {{"a.png", true}, {"b.PnG", true}, {"c.bmp", false}, {"d.dat", false}, {"e", false}};
+    for (const Case& C : Cases) {
+        const std::string Name = Dir + C.Name;
+        D.SaveToFile(Name);
+        const TBytes F = [&] {
+            TBytes B(8);
+            std::FILE* Fp = std::fopen(Name.c_str(), "rb");
+            EXPECT_NE(Fp, nullptr);
+            B.resize(std::fread(B.data(), 1, 8, Fp));
+            std::fclose(Fp);
+            return B;
+        }();
+        ASSERT_GE(F.size(), 2u) << C.Name;
+        EXPECT_EQ(F[0] == 137 && F[1] == 'P', C.Png) << C.Name;
+        EXPECT_EQ(F[0] == 'B' && F[1] == 'M', !C.Png) << C.Name;
+        std::remove(Name.c_str());
+    }
+    D.SaveToFile(Dir + "round.bmp");
+    TDIB E;
+    E.LoadFromFile(Dir + "round.BMP" == Dir + "round.bmp" ? Dir + "round.bmp" : Dir + "round.bmp");
+    EXPECT_EQ(Row(E, 1, 9), Row(D, 1, 9));
+    std::remove((Dir + "round.bmp").c_str());
+    WriteFileBytes(Dir + "t.TGA", MakeTGA(2, 1, 1, 24, 0, {1, 2, 3}));
+    E.LoadFromFile(Dir + "t.TGA");
+    EXPECT_EQ(E.Bits()[2], 3);
+    std::remove((Dir + "t.TGA").c_str());
+    EXPECT_EQ(ErrorOf([&] { E.LoadFromFile(Dir + "missing.png"); }).rfind("Cannot open file", 0), 0u);
+    EXPECT_EQ(ErrorOf([&] { E.LoadFromFile(Dir + "x.gif"); }), "Unknown picture file extension (GIF)");
+}
+
+}  // namespace
