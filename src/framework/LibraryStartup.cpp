@@ -5,6 +5,8 @@
 #include "framework/PlugHelper.h"
 #include "framework/SoundProcs.h"
 #include "graphics/DIBmp.h"
+#include "text/QuickDispMetrics.h"
+#include "text/QuickDispMetrics_win.h"
 #include "system/CpuSupport.h"
 #include "system/DSP_IPP.h"
 #include "system/Debug.h"
@@ -44,6 +46,7 @@ constexpr TModule Modules[] = {
     {4, "optional system functions", OptionalFunctionsStartup, OptionalFunctionsShutdown},
     {8, "signal smoothing", SmoothingStartup, nullptr},
     {9, "bitmaps", DIBmpStartup, DIBmpShutdown},
+    {15, "display metrics", InitDispMetrics, DoneDispMetrics},
     {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown},
     {18, "plug-in framework", FrameworkStartup, FrameworkShutdown},
 };

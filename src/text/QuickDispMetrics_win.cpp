@@ -1,0 +1,77 @@
+#include "text/QuickDispMetrics_win.h"
+
+#include "formlib/Forms.h"
+#include "system/Debug.h"
+#include "system/OptionalFunctions.h"
+#include "system/QuickRegistry.h"
+#include "text/QuickDispMetrics.h"
+
+#include <windows.h>
+
+std::wstring GUISettingsKey = SharedGeneralKey;
+
+namespace {
+
+constexpr int MDT_RAW_DPI_VALUE = 2;
+
+void ReadScreenValues()
+{
+    ScreenValues.LogicalPPI = Screen ? Screen->PixelsPerInch : 96;
+    ScreenValues.VirtualDesktopHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (OptionalFunctions.DwmIsCompositionEnabled) {
+        BOOL On = FALSE;
+        ScreenValues.Composition = SUCCEEDED(OptionalFunctions.DwmIsCompositionEnabled(&On)) && On ? 1 : 0;
+    } else {
+        ScreenValues.Composition = -1;
+    }
+}
+
+int32_t ReadMonitorTruePPI()
+{
+    if (!OptionalFunctions.GetDpiForMonitor || !Screen || Screen->MonitorCount() < 1) return 0;
+    TMonitor* M = Screen->Monitors(0);
+    UINT X = 0, Y = 0;
+    if (!M || OptionalFunctions.GetDpiForMonitor(M->Handle, MDT_RAW_DPI_VALUE, &X, &Y) != S_OK) return 0;
+    unsigned V = (X + Y) / 2;
+    if (V <= 96) V = 96;
+    if (V > 400) V = 400;
+    return int32_t(V);
+}
+
+} // namespace
+
+void LoadGUISettings()
+{
+    TSharedGUISettings S;
+    S.FancyAnimations = FancyAnimations;
+    S.SmoothingFactor = SmoothingFactor;
+    S.MenuTransparency = MenuTransparency;
+    try {
+        ReadSharedGUISettings(S, GUISettingsKey);
+    } catch (...) {
+        // A value of the wrong type ends the reading; what was read before
+        // it stands, the rest keeps its default.
+        ReportException(L"reading the GUI settings");
+    }
+    // FIXME: hand S.InputDeviceType to the touch engine once it exists.
+    SetFancyAnimations(S.FancyAnimations);
+    SetSmoothingFactor(S.SmoothingFactor);
+    SetMenuTransparency(S.MenuTransparency);
+    CursorsPPI = S.CursorsPPI;
+    PPIFlags = S.PPIFlags;
+    ApplyPPISettings(S.MainPPI, S.PopupsPPI, S.ToolbarsPPI, S.RoundedPPI, S.TruePPI);
+}
+
+void InitDispMetrics()
+{
+    if (!CreateDispMetrics()) return;
+    ReadScreenValues();
+    MonitorTruePPI = ReadMonitorTruePPI();
+    if (!OptionalFunctions.IsProcessDPIAware || OptionalFunctions.IsProcessDPIAware()) {
+        int32_t D = ScreenValues.LogicalPPI;
+        ApplyPPISettings(D, D, D, D, D);
+    }
+    LoadGUISettings();
+    // FIXME: start the font presets and build the font-drawn cursors once
+    // they exist.
+}
