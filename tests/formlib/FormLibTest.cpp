@@ -157,7 +157,9 @@ HWND MakeForeignWindow()
         RegisterClassW(&WC);
         Registered = true;
     }
-    HWND H = CreateWindowExW(0, L"ForeignHost", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 100, 100, 400,
+    // Topmost: screen-point searches must find this window, not one that a
+    // test running beside it in another process put at the same place.
+    HWND H = CreateWindowExW(WS_EX_TOPMOST, L"ForeignHost", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 100, 100, 400,
                              300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     return H;
 }
@@ -363,6 +365,7 @@ TEST_F(FormLib, PanelAttachedToAForeignWindowPaintsAndTakesClicksKeysAndWheel)
 
     // The wheel over the probe's screen position reaches it.
     TPoint Scr = Probe->ClientToScreen({5, 5});
+    SetWindowPos(Host, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     EXPECT_EQ(FindDragTarget(Scr, false), Probe);
     LRESULT R = Panel->Perform(CM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(Scr.X, Scr.Y));
     EXPECT_EQ(R, 0) << "the panel's own wheel handling did not take it";

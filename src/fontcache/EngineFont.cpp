@@ -1,0 +1,515 @@
+#include "fontcache/EngineFont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "fontcache/Fault.h"
+
+namespace fontcache {
+
+namespace {
+
+constexpr uint32_t kMaxTextLength = 1u << 20;  // characters read from one job
+constexpr double kMaxCoordinate = 1e8;         // boxes beyond this are not laid out
+constexpr size_t kMaxCacheBytes = 64u << 20;   // coverage kept per font before it starts over
+
+inline uint32_t Div255(uint32_t x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
+} // namespace
+
+TEngineFont::TEngineFont(std::shared_ptr<const TFontFile> file, std::string path, const FontParams& params)
+    : file_(std::move(file)), path_(std::move(path)), params_(params)
+{
+    handle_.Ops = &kEngineFontOps;
+    handle_.owner = this;
+    style_ = MakeGlyphStyle(params_, file_.get());
+    em_ = style_.scale * float(file_ ? file_->UnitsPerEm() : 1000);
+    if (file_) {
+        // Line metrics follow the pixel size; the capitals follow the
+        // glyphs, which the x-height fitting may stretch a little.
+        ascent_ = float(file_->Ascender()) * style_.scale;
+        descent_ = -float(file_->Descender()) * style_.scale;
+        gap_ = float(file_->LineGap()) * style_.scale;
+        cap_ = float(file_->CapHeight()) * style_.scale * style_.yFit;
+        ellipsisGlyph_ = file_->GlyphIndex(0x2026);
+        dotGlyph_ = file_->GlyphIndex('.');
+    } else {
+        ascent_ = 0.8f * em_;
+        descent_ = 0.2f * em_;
+        cap_ = 0.7f * em_;
+    }
+    switch (style_.hinting) {
+    case QFH_None: subX_ = 4; subY_ = 4; snapBaseline_ = false; break;
+    case QFH_Internal: subX_ = 1; wholePixels_ = true; break;
+    case QFH_LCD: subX_ = 8; break;
+    default: subX_ = 4; break;
+    }
+    glyphs_.reserve(256);
+}
+
+TEngineFont::~TEngineFont() = default;
+
+EngineFontCounters TEngineFont::Counters() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return counters_;
+}
+
+size_t TEngineFont::GlyphsCached() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return glyphs_.size();
+}
+
+size_t TEngineFont::GlyphBytes() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return pixels_.size();
+}
+
+template <class T> void TEngineFont::Reserve(std::vector<T>& v, size_t n)
+{
+    if (v.capacity() < n) {
+        v.reserve(std::max(n, v.capacity() * 2));
+        ++counters_.scratchGrowths;
+    }
+}
+
+void TEngineFont::GetMetrics(FontMetricsRecord& r) const
+{
+    float line = ascent_ + descent_ + gap_;
+    if (snapBaseline_) line = std::max(1.0f, std::round(line));
+    r.Ascent = ascent_;
+    r.Descent = descent_;
+    r.LineHeight = line;
+    r.M = cap_;
+}
+
+float TEngineFont::GetAdvance(uint32_t codePoint) const
+{
+    if (!file_) return 0;
+    const float a = float(file_->AdvanceWidth(file_->GlyphIndex(codePoint))) * style_.scaleX;
+    return wholePixels_ ? std::round(a) : a;
+}
+
+void TEngineFont::Decode(const char16_t* text, uint32_t flags, double spacing)
+{
+    items_.clear();
+    if (!text) return;
+    const bool prefix = !(flags & TF_NoPrefix), single = flags & TF_SingleLine;
+    bool underlineNext = false;
+    const float spaceAdvance = GetAdvance(' ');
+    for (uint32_t i = 0; i < kMaxTextLength && text[i]; ++i) {
+        uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD; // a lone surrogate
+        }
+        if (prefix && cp == '&') {
+            if (text[i + 1] == '&') {
+                ++i;
+            } else {
+                underlineNext = true;
+                continue;
+            }
+        }
+        Item item{0, cp, 0, 0, underlineNext, false, false};
+        underlineNext = false;
+        if (cp == '\r' || cp == '\n') {
+            if (cp == '\r' && text[i + 1] == '\n') ++i;
+            if (!single) {
+                item.lineBreak = true;
+                Reserve(items_, items_.size() + 1);
+                items_.push_back(item);
+                continue;
+            }
+            cp = ' ';
+        }
+        if (cp == '\t') {
+            item.glyph = file_ ? file_->GlyphIndex(' ') : 0;
+            item.advance = 4 * spaceAdvance;
+            item.space = true;
+        } else if (cp < 0x20) {
+            continue;
+        } else {
+            item.glyph = file_ ? file_->GlyphIndex(cp) : 0;
+            item.advance = file_ ? float(file_->AdvanceWidth(item.glyph)) * style_.scaleX : 0;
+            if (wholePixels_) item.advance = std::round(item.advance);
+            item.space = cp == ' ' || cp == 0xA0 || cp == 0x3000;
+        }
+        if (!items_.empty() && !items_.back().lineBreak) {
+            // The gap to this character: kerning and the spacing.
+            Item& prev = items_.back();
+            float kern = file_ ? float(file_->Kerning(prev.glyph, item.glyph)) * style_.scaleX : 0;
+            if (wholePixels_) kern = std::round(kern);
+            prev.gap = kern + float(spacing);
+        }
+        Reserve(items_, items_.size() + 1);
+        items_.push_back(item);
+    }
+}
+
+double TEngineFont::RangeWidth(uint32_t begin, uint32_t end) const
+{
+    double w = 0;
+    for (uint32_t i = begin; i < end; ++i) w += items_[i].advance + (i + 1 < end ? items_[i].gap : 0);
+    return w;
+}
+
+float TEngineFont::EllipsisWidth() const
+{
+    if (!file_) return 0;
+    if (ellipsisGlyph_) return float(file_->AdvanceWidth(ellipsisGlyph_)) * style_.scaleX + float(spacing_);
+    return 3 * (float(file_->AdvanceWidth(dotGlyph_)) * style_.scaleX + float(spacing_));
+}
+
+void TEngineFont::Put(uint32_t glyph, float advance, bool underline, double& pen)
+{
+    Reserve(placed_, placed_.size() + 1);
+    placed_.push_back({glyph, pen, 0, advance, underline});
+    pen += advance;
+}
+
+void TEngineFont::PutEllipsis(double& pen)
+{
+    if (!file_) return;
+    if (ellipsisGlyph_) {
+        Put(ellipsisGlyph_, float(file_->AdvanceWidth(ellipsisGlyph_)) * style_.scaleX, false, pen);
+        pen += spacing_;
+        return;
+    }
+    const float dot = float(file_->AdvanceWidth(dotGlyph_)) * style_.scaleX;
+    for (int i = 0; i < 3; ++i) {
+        Put(dotGlyph_, dot, false, pen);
+        pen += spacing_;
+    }
+}
+
+void TEngineFont::EmitLine(uint32_t begin, uint32_t end, uint32_t flags, double boxWidth)
+{
+    const uint32_t first = uint32_t(placed_.size());
+    double pen = 0;
+    auto putRange = [&](uint32_t a, uint32_t b) {
+        for (uint32_t i = a; i < b; ++i) {
+            Put(items_[i].glyph, items_[i].advance, items_[i].underline, pen);
+            pen += items_[i].gap;
+        }
+    };
+    // Characters of [a, b) from the front that fit in `room`.
+    auto fitFront = [&](uint32_t a, uint32_t b, double room) {
+        double w = 0;
+        uint32_t i = a;
+        while (i < b && w + items_[i].advance <= room) w += items_[i].advance + items_[i].gap, ++i;
+        return i;
+    };
+    auto fitBack = [&](uint32_t a, uint32_t b, double room) {
+        double w = 0;
+        uint32_t i = b;
+        while (i > a && w + items_[i - 1].advance + items_[i - 1].gap <= room) --i, w += items_[i].advance + items_[i].gap;
+        return i;
+    };
+    const double natural = RangeWidth(begin, end);
+    const uint32_t ellipsis = flags & TF_EllipsisMask;
+    if (ellipsis && natural > boxWidth && boxWidth >= 0 && file_) {
+        const double room = std::max(0.0, boxWidth - EllipsisWidth());
+        uint32_t separator = end;
+        if (ellipsis & TF_PathEllipsis)
+            for (uint32_t i = end; i > begin; --i)
+                if (items_[i - 1].codePoint == '\\' || items_[i - 1].codePoint == '/') {
+                    separator = i - 1;
+                    break;
+                }
+        const double tail = separator < end ? RangeWidth(separator, end) : 0;
+        if ((ellipsis & TF_PathEllipsis) && separator < end && separator > begin && tail <= room) {
+            putRange(begin, fitFront(begin, separator, room - tail));
+            PutEllipsis(pen);
+            putRange(separator, end);
+        } else if (ellipsis == TF_StartEllipsis) {
+            PutEllipsis(pen);
+            putRange(fitBack(begin, end, room), end);
+        } else if (ellipsis == TF_MidEllipsis) {
+            const uint32_t front = fitFront(begin, end, room / 2);
+            const double used = RangeWidth(begin, front) + (front > begin ? items_[front - 1].gap : 0);
+            putRange(begin, front);
+            PutEllipsis(pen);
+            putRange(fitBack(front, end, room - used), end);
+        } else {
+            putRange(begin, fitFront(begin, end, room));
+            PutEllipsis(pen);
+        }
+        // The pen stands after the last gap; the line ends at the last advance.
+    } else {
+        putRange(begin, end);
+    }
+    uint32_t count = uint32_t(placed_.size()) - first;
+    double width = 0;
+    if (count) width = placed_.back().x + placed_.back().advance;
+    if ((flags & TF_FillWidth) && count > 1 && width < boxWidth) {
+        const double extra = std::min((boxWidth - width) / (count - 1), std::max(0.0, maxSpacing_ - spacing_));
+        for (uint32_t i = 1; i < count; ++i) placed_[first + i].x += extra * i;
+        width += extra * (count - 1);
+    }
+    Reserve(lines_, lines_.size() + 1);
+    lines_.push_back({first, count, width});
+}
+
+void TEngineFont::BreakLines(uint32_t flags, double boxWidth)
+{
+    const bool wrap = (flags & TF_WordWrap) && !(flags & TF_SingleLine) && boxWidth > 0;
+    const uint32_t n = uint32_t(items_.size());
+    uint32_t start = 0;
+    while (start <= n) {
+        uint32_t end = start;
+        while (end < n && !items_[end].lineBreak) ++end;
+        // Paragraph [start, end): greedy breaking at spaces.
+        uint32_t lineStart = start;
+        while (wrap && lineStart < end) {
+            double w = 0;
+            uint32_t lastSpace = UINT32_MAX, i = lineStart;
+            for (; i < end; ++i) {
+                if (items_[i].space && i > lineStart) lastSpace = i;
+                if (w + items_[i].advance > boxWidth && lastSpace != UINT32_MAX) break;
+                w += items_[i].advance + items_[i].gap;
+            }
+            if (i >= end) break;
+            EmitLine(lineStart, lastSpace, flags, boxWidth);
+            lineStart = lastSpace + 1;
+            while (lineStart < end && items_[lineStart].space) ++lineStart;
+        }
+        EmitLine(lineStart, end, flags, boxWidth);
+        if (end >= n) break;
+        start = end + 1;
+    }
+}
+
+bool TEngineFont::Lay(const TextJob& job, Layout& out)
+{
+    placed_.clear();
+    lines_.clear();
+    const uint32_t flags = job.Flags;
+    maxSpacing_ = std::clamp(FiniteOr(job.MaxXSpacing, 8), -1000.0, 1000.0);
+    spacing_ = std::clamp(std::min(FiniteOr(job.XSpacing, 0), maxSpacing_), -1000.0, 1000.0);
+    double ySpacing = FiniteOr(job.YSpacing, 1);
+    ySpacing = ySpacing > 0 ? std::clamp(ySpacing, 0.05, 20.0) : 1.0;
+    const double boxWidth = job.X2 - job.X1, boxHeight = job.Y2 - job.Y1;
+
+    Decode(job.Text, flags, spacing_);
+    BreakLines(flags, boxWidth);
+
+    double line = (ascent_ + descent_ + gap_) * ySpacing;
+    if (snapBaseline_) line = std::max(1.0, std::round(line));
+    double baseOffset = (line - (ascent_ + descent_)) / 2 + ascent_;
+    if (snapBaseline_) baseOffset = std::round(baseOffset); // a whole box top keeps a whole baseline
+    const double height = line * double(lines_.size());
+
+    // Horizontal placement of each line.
+    double left = 1e300, right = -1e300;
+    for (Line& l : lines_) {
+        double x = job.X1;
+        switch (flags & TF_HMask) {
+        case 0: break;
+        case TF_Right: x = job.X2 - l.width; break;
+        default: x = job.X1 + (boxWidth - l.width) / 2; break;
+        }
+        if ((flags & TF_KeepInside) && x < job.X1) x = job.X1;
+        if (wholePixels_) x = std::round(x);
+        for (uint32_t i = 0; i < l.count; ++i) placed_[l.first + i].x += x;
+        left = std::min(left, x);
+        right = std::max(right, x + l.width);
+    }
+
+    // Vertical placement: first with the top at 0, then moved.
+    for (size_t k = 0; k < lines_.size(); ++k)
+        for (uint32_t i = 0; i < lines_[k].count; ++i) placed_[lines_[k].first + i].y = baseOffset + line * double(k);
+    const double cy = (job.Y1 + job.Y2) / 2;
+    double top = job.Y1;
+    const uint32_t v = flags & TF_VMask;
+    if (v == TF_VBaseline) {
+        top = job.Y1 - baseOffset;
+    } else if (v == TF_VBottom) {
+        top = job.Y2 - height;
+    } else if (v == TF_VCenterUpper) {
+        const double band = cap_ + line * double(lines_.size() - 1);
+        top = cy - band / 2 + cap_ - baseOffset;
+    } else if (v == TF_VCenterInk) {
+        out.top = 0;
+        InkBounds(out);
+        top = out.hasInk ? cy - (out.inkTop + out.inkBottom) / 2 : cy - height / 2;
+    } else if (v != 0) {
+        top = cy - height / 2;
+    }
+    if ((flags & TF_KeepInside) && height > boxHeight && top < job.Y1) top = job.Y1;
+    if (snapBaseline_) top = std::round(top + baseOffset) - baseOffset;
+    for (Placed& p : placed_) p.y += top;
+
+    out.left = left;
+    out.right = right;
+    out.top = top;
+    out.bottom = top + height;
+    out.hasInk = false;
+    if (flags & TF_InkBounds) InkBounds(out);
+    return true;
+}
+
+const TEngineFont::CachedGlyph* TEngineFont::Glyph(uint32_t glyph, double x, double y, int& px, int& py)
+{
+    if (!file_ || !(std::fabs(x) < kMaxCoordinate) || !(std::fabs(y) < kMaxCoordinate)) return nullptr;
+    if (wholePixels_) x = std::round(x);
+    double fx = std::floor(x), fy = std::floor(y);
+    int sx = int(std::lround((x - fx) * subX_)), sy = int(std::lround((y - fy) * subY_));
+    if (subY_ == 1) {
+        fy = std::floor(y + 0.5);
+        sy = 0;
+    }
+    if (sx >= subX_) sx = 0, fx += 1;
+    if (sy >= subY_) sy = 0, fy += 1;
+    px = int(fx);
+    py = int(fy);
+    const uint32_t key = glyph << 8 | uint32_t(sx) << 3 | uint32_t(sy);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) {
+        ++counters_.cacheHits;
+        return &it->second;
+    }
+    RenderGlyph(*file_, glyph, style_, float(sx) / float(subX_), float(sy) / float(subY_), scratchImage_);
+    ++counters_.glyphsRendered;
+    if (pixels_.size() + scratchImage_.planes.size() > kMaxCacheBytes) {
+        glyphs_.clear();
+        pixels_.clear();
+    }
+    CachedGlyph c{int16_t(scratchImage_.left), int16_t(scratchImage_.top), uint16_t(scratchImage_.width),
+                  uint16_t(scratchImage_.height), uint32_t(pixels_.size()), scratchImage_.hasEffect};
+    pixels_.insert(pixels_.end(), scratchImage_.planes.begin(), scratchImage_.planes.end());
+    return &glyphs_.emplace(key, c).first->second;
+}
+
+void TEngineFont::InkBounds(Layout& l)
+{
+    // Measured relative to the current y of the glyphs; Lay moves them later
+    // only in the glyph-centring case, where it asks with the top at 0.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const Placed& p : placed_) {
+        int px, py;
+        const CachedGlyph* g = Glyph(p.glyph, p.x, p.y, px, py);
+        if (g && g->width) {
+            x0 = std::min(x0, double(px + g->left));
+            y0 = std::min(y0, double(py + g->top));
+            x1 = std::max(x1, double(px + g->left + g->width));
+            y1 = std::max(y1, double(py + g->top + g->height));
+        }
+    }
+    l.hasInk = x1 > x0;
+    l.inkLeft = x0;
+    l.inkTop = y0;
+    l.inkRight = x1;
+    l.inkBottom = y1;
+}
+
+void TEngineFont::Draw(TextJob& job, const Layout&)
+{
+    if (!job.Target || job.ClipWidth <= 0 || job.ClipHeight <= 0 || job.ClipWidth > (1 << 24)) return;
+    if (std::abs(int64_t(job.Stride)) < int64_t(job.ClipWidth) * 4) return; // rows would overlap
+    int cx0 = 0, cy0 = 0, cx1 = job.ClipWidth, cy1 = job.ClipHeight;
+    if (job.Flags & TF_Clip) {
+        auto edge = [](double v) { return int(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
+        cx0 = std::max(cx0, edge(job.X1));
+        cy0 = std::max(cy0, edge(job.Y1));
+        cx1 = std::min(cx1, edge(job.X2));
+        cy1 = std::min(cy1, edge(job.Y2));
+        if (cx0 >= cx1 || cy0 >= cy1) return;
+    }
+    const uint32_t a = job.Color >> 24;
+    uint32_t r = job.Color >> 16 & 0xFF, g = job.Color >> 8 & 0xFF, b = job.Color & 0xFF;
+    if (style_.filter == QFF_Greyscale) r = g = b = (r * 19595 + g * 38470 + b * 7471) >> 16;
+    const uint32_t opacity = uint32_t(std::min(job.Opacity, 1024));
+    uint8_t alpha[256];
+    for (uint32_t c = 0; c < 256; ++c) alpha[c] = uint8_t(std::min<uint32_t>(255, (c * a * opacity + 255 * 128) / (255 * 256)));
+    uint32_t er = 0, eg = 0, eb = 0; // the shadows are black
+    if (style_.filter == QFF_Glow) er = r, eg = g, eb = b;
+    if (style_.filter == QFF_OutGlow && (r * 19595 + g * 38470 + b * 7471) >> 16 < 128) er = eg = eb = 255;
+
+    auto blit = [&](const uint8_t* plane, int w, int h, int x, int y, uint32_t cr, uint32_t cg, uint32_t cb) {
+        const int xs = std::max(x, cx0), xe = std::min<int64_t>(int64_t(x) + w, cx1);
+        const int ys = std::max(y, cy0), ye = std::min<int64_t>(int64_t(y) + h, cy1);
+        for (int yy = ys; yy < ye; ++yy) {
+            const uint8_t* src = plane + size_t(yy - y) * w + (xs - x);
+            uint8_t* d = job.Target + int64_t(yy) * job.Stride + int64_t(xs) * 4;
+            for (int xx = xs; xx < xe; ++xx, ++src, d += 4) {
+                const uint32_t k = alpha[*src];
+                if (!k) continue;
+                const uint32_t ik = 255 - k;
+                d[0] = uint8_t(Div255(cb * k + d[0] * ik));
+                d[1] = uint8_t(Div255(cg * k + d[1] * ik));
+                d[2] = uint8_t(Div255(cr * k + d[2] * ik));
+                d[3] = uint8_t(Div255(255 * k + d[3] * ik));
+            }
+        }
+    };
+    static const uint8_t kSolid[1] = {255};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Placed& p : placed_) {
+            int px, py;
+            const CachedGlyph* c = Glyph(p.glyph, p.x, p.y, px, py);
+            if (!c || !c->width) continue;
+            const uint8_t* plane = pixels_.data() + c->offset;
+            if (pass == 0 && c->hasEffect)
+                blit(plane + size_t(c->width) * c->height, c->width, c->height, px + c->left, py + c->top, er, eg, eb);
+            if (pass == 1) blit(plane, c->width, c->height, px + c->left, py + c->top, r, g, b);
+        }
+    }
+    // Accelerator underlines, one row band under the glyph's advance.
+    const int thick = std::max(1, int(std::lround(em_ / 14)));
+    const int below = std::max(1, int(std::lround(em_ * 0.1)));
+    for (const Placed& p : placed_) {
+        if (!p.underline || !(std::fabs(p.x) < kMaxCoordinate) || !(std::fabs(p.y) < kMaxCoordinate)) continue;
+        const int x0 = int(std::floor(p.x + 0.5)), x1 = int(std::floor(p.x + p.advance + 0.5));
+        const int y0 = int(std::floor(p.y + 0.5)) + below;
+        for (int y = y0; y < y0 + thick; ++y)
+            for (int x = x0; x < x1; ++x) {
+                // A one-pixel plane repeated keeps one blending routine.
+                blit(kSolid, 1, 1, x, y, r, g, b);
+            }
+    }
+}
+
+int32_t TEngineFont::RenderText(TextJob& job)
+{
+    const bool measuring = job.Flags & (TF_Measure | TF_MeasureTop);
+    if (!measuring && (job.Opacity <= 0 || !job.Target)) return 0;
+    const double box[4] = {job.X1, job.Y1, job.X2, job.Y2};
+    for (double v : box)
+        if (!(std::fabs(v) <= kMaxCoordinate * 16)) {
+            if (measuring) job.X1 = job.Y1 = job.X2 = job.Y2 = 0;
+            return 0;
+        }
+    std::lock_guard<std::mutex> lock(lock_);
+    Layout l{};
+    Lay(job, l);
+    if (measuring) {
+        double x0 = l.left, y0 = l.top, x1 = l.right, y1 = l.bottom;
+        if ((job.Flags & TF_InkBounds) && l.hasInk) {
+            x0 = std::min(x0, l.inkLeft);
+            y0 = std::min(y0, l.inkTop);
+            x1 = std::max(x1, l.inkRight);
+            y1 = std::max(y1, l.inkBottom);
+        }
+        job.X1 = x0;
+        job.Y1 = y0;
+        job.X2 = x1;
+        job.Y2 = y1;
+        return 1;
+    }
+    Draw(job, l);
+    return 1;
+}
+
+} // namespace fontcache
