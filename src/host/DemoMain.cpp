@@ -2,8 +2,10 @@
 // in the folder of every identity, and for each one creates an instance,
 // prints its info record, restores states of several sizes, saves them and
 // checks that every byte came back.
+#include "host/SharedInstall.h"
 #include "host/TestHost.h"
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -48,9 +50,14 @@ int wmain(int Argc, wchar_t** Argv)
         std::fprintf(stderr, "cannot create %s\n", Narrow(Root).c_str());
         return 2;
     }
-    std::printf("Plug-in installation: %s\n\n", Narrow(Root).c_str());
+    // The host's installation: the support libraries in the shared folder,
+    // named by the shared-paths key.
+    SharedInstall Shared({BuildFile(L"dsp_ippv2_x64.dll"), BuildFile(L"RovizOdovEzuza_x64.dll")}, Root + L"Shared\\");
+    std::printf("Plug-in installation: %s\n", Narrow(Root).c_str());
+    std::printf("Shared folder:        %s (%s)\n\n", Narrow(Shared.Folder()).c_str(),
+                Shared.Ok() ? (std::to_string(Shared.Copied().size()) + " support libraries").c_str() : "not written");
     std::printf("%-36s %-26s %-12s %-10s %6s %6s %6s  %s\n", "folder", "LongName", "ShortName", "Flags", "Params",
-                "Poly", "OutCC", "states");
+                "Poly", "OutCC", "states           effect");
 
     const auto Data = States();
     int Failures = 0;
@@ -74,11 +81,17 @@ int wmain(int Argc, wchar_t** Argv)
         int Good = 0;
         for (const auto& D : Data)
             if (RoundTrip(Plug, D) == D) ++Good;
-        bool Ok = Good == int(Data.size());
+        // An effect slot passes its input through unchanged.
+        std::vector<double> In(4096), Out(4096, 0.0);
+        for (size_t K = 0; K < In.size(); ++K) In[K] = std::sin(double(K) * 0.01);
+        Plug->Ops->RenderEffect(Plug, In.data(), Out.data(), int32_t(In.size()));
+        bool Through = In == Out;
+        bool Ok = Good == int(Data.size()) && Through;
         if (!Ok) ++Failures;
-        std::printf("%-36s %-26s %-12s 0x%06X %6d %6d %6d  %d/%d %s\n", Name.c_str(), I->LongName, I->ShortName,
-                    unsigned(I->Flags), I->ParamCount, I->DefaultPolyphony, I->OutputControllerCount, Good,
-                    int(Data.size()), Ok ? "identical" : "MISMATCH");
+        std::printf("%-36s %-26s %-12s 0x%06X %6d %6d %6d  %d/%d %-9s %s\n", Name.c_str(), I->LongName,
+                    I->ShortName, unsigned(I->Flags), I->ParamCount, I->DefaultPolyphony, I->OutputControllerCount,
+                    Good, int(Data.size()), Good == int(Data.size()) ? "identical" : "MISMATCH",
+                    Through ? "passes" : "ALTERS");
         Plug->Ops->Release(Plug);
     }
     std::printf("\n%d identities, %d with every state returned byte for byte, %d failed\n", int(std::size(Places)),
