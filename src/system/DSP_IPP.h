@@ -2,7 +2,7 @@
 // binding. The library ("dsp_ippv2.dll", found as dsp_ippv2_x64.dll through
 // LoadSharedLibrary) exports functions under the published names and with the
 // published signatures of Intel Integrated Performance Primitives; the types
-// below are declared from those signatures.
+// of the slots are declared from those signatures.
 //
 // A slot is null while the library is not loaded or lacks the function.
 // Callers that cannot do without a function keep a fallback of their own.
@@ -12,64 +12,8 @@
 #include <cstdint>
 #include <string>
 
-using Ipp8u = uint8_t;
-using Ipp32s = int32_t;
-using Ipp32u = uint32_t;
-using Ipp64f = double;
-using IppStatus = int;   // 0: no error; negative: error; positive: warning
-
-struct IppiSize {
-    int width;
-    int height;
-};
-
-struct IppiPoint {
-    int x;
-    int y;
-};
-
-struct IppiRect {
-    int x;
-    int y;
-    int width;
-    int height;
-};
-
-// The composition rule of the AlphaComp functions, with the library's values.
-enum IppiAlphaType : int {
-    ippAlphaOver = 0,
-    ippAlphaIn = 1,
-    ippAlphaOut = 2,
-    ippAlphaATop = 3,
-    ippAlphaXor = 4,
-    ippAlphaPlus = 5,
-    ippAlphaOverPremul = 6,
-    ippAlphaInPremul = 7,
-    ippAlphaOutPremul = 8,
-    ippAlphaATopPremul = 9,
-    ippAlphaXorPremul = 10,
-    ippAlphaPlusPremul = 11,
-};
-
-// Interpolation modes of the resize functions.
-enum : int {
-    IPPI_INTER_NN = 1,
-    IPPI_INTER_LINEAR = 2,
-    IPPI_INTER_CUBIC = 4,
-    IPPI_INTER_SUPER = 8,
-    IPPI_INTER_LANCZOS = 16,
-};
-
-struct IppLibraryVersion {
-    int major;
-    int minor;
-    int majorBuild;
-    int build;
-    char targetCpu[4];
-    const char* Name;
-    const char* Version;
-    const char* BuildDate;
-};
+// The library's own declarations of the published types and constants.
+#include "dsp/DspTypes.h"
 
 struct TIppFunctions {
     // General
