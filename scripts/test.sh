@@ -12,6 +12,9 @@ for preset in native windows; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" || status=1
 done
+# Every reader of outside input is fuzzed for a short bounded time.
+echo "== fuzz"
+scripts/fuzz.sh 20 || status=1
 # A CI machine keeps no background server behind.
 [ -n "${CI:-}" ] && scripts/setup.sh stop
 exit $status
