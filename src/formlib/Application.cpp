@@ -1,6 +1,7 @@
 #include "formlib/Application.h"
 
 #include "formlib/Controls.h"
+#include "formlib/Menus.h"
 #include "system/Debug.h"
 
 TApplication* Application = nullptr;
@@ -116,5 +117,6 @@ void FormLibShutdown()
     TApplication* A = Application;
     Application = nullptr;
     delete A;
+    FreePopupList();
     UnregisterWindowClasses();
 }

@@ -10,14 +10,6 @@
 #include <string>
 #include <vector>
 
-// The library's own members of the exception family.
-class EComponentError : public Exception { using Exception::Exception; };
-class EStringListError : public Exception { using Exception::Exception; };
-class EFOpenError : public Exception { using Exception::Exception; };
-class EFCreateError : public Exception { using Exception::Exception; };
-class EInvalidOperation : public Exception { using Exception::Exception; };
-class EMenuError : public Exception { using Exception::Exception; };
-
 // The root of every class of the library. A class that needs work after its
 // whole constructor chain ran (a form's OnCreate) overrides
 // AfterConstruction; Create<T>() is the way to build such an object.

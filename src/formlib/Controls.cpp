@@ -250,6 +250,16 @@ void TControl::Dispatch(TMessage& Message)
     case WM_MBUTTONDOWN: HandleMouse(Message, mbMiddle, true, false); return;
     case WM_MBUTTONDBLCLK: HandleMouse(Message, mbMiddle, true, true); return;
     case WM_MBUTTONUP: HandleMouse(Message, mbMiddle, false, false); return;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+    case WM_XBUTTONUP: {
+        TMouseButton B = HIWORD(Message.WParam) == XBUTTON2 ? mbX2 : mbX1;
+        HandleMouse(Message, B, Message.Msg != WM_XBUTTONUP, Message.Msg == WM_XBUTTONDBLCLK);
+        // The system expects TRUE for a side button it should not turn into
+        // an application command.
+        Message.Result = TRUE;
+        return;
+    }
     case WM_MOUSEMOVE:
         MouseMove(MouseKeysToShiftState(Message.WParam), Message.XPos(), Message.YPos());
         DefaultHandler(Message);
@@ -356,10 +366,11 @@ void TControl::ContextMenuMessage(TMessage& Message)
 void TControl::DoContextPopup(TPoint MousePos, bool& Handled)
 {
     if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
-    if (Handled || !FPopupMenu) return;
+    TPopupMenu* Menu = Handled ? nullptr : GetPopupMenu();
+    if (!Menu || !Menu->AutoPopup) return;
     TPoint P = MousePos.X == -1 && MousePos.Y == -1 ? ClientToScreen(TPoint{FWidth / 2, FHeight / 2}) : ClientToScreen(MousePos);
-    FPopupMenu->SetPopupComponent(this);
-    FPopupMenu->Popup(P.X, P.Y);
+    Menu->SetPopupComponent(this);
+    Menu->Popup(P.X, P.Y);
     Handled = true;
 }
 
@@ -1577,6 +1588,9 @@ void TWinControl::WndProc(TMessage& Message)
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_XBUTTONDBLCLK:
         if (RouteMouseToChild(Message)) return;
         break;
     case WM_MOUSELEAVE:
@@ -1631,6 +1645,12 @@ void TWinControl::Dispatch(TMessage& Message)
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN: {
         Message.Result = 1;
+        // A shortcut of the popup menu of this control or of a parent takes
+        // the key before anything else sees it.
+        TMessage KeyMsg{Message.Msg - CN_BASE, Message.WParam, Message.LParam, 0};
+        for (TControl* C = this; C; C = C->Parent())
+            if (TPopupMenu* M = C->GetPopupMenu())
+                if (M->IsShortCut(KeyMsg)) return;
         WORD Key = WORD(Message.WParam);
         bool DialogKey = Key == VK_TAB || Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN ||
                          Key == VK_RETURN || Key == VK_EXECUTE || Key == VK_ESCAPE || Key == VK_CANCEL;
@@ -1664,7 +1684,7 @@ void TWinControl::Dispatch(TMessage& Message)
         return;
     case WM_SETCURSOR:
         if (LOWORD(Message.LParam) == HTCLIENT && HWND(Message.WParam) == FHandle) {
-            TCursor Cur = Screen ? Screen->Cursor() : crDefault;
+            TCursor Cur = Screen ? Screen->Cursor() : TCursor(crDefault);
             if (Cur == crDefault) {
                 POINT P;
                 GetCursorPos(&P);

@@ -19,6 +19,20 @@
 // sends messages that arrive after the control began to be destroyed to
 // DefWindowProcW. No exception leaves it: it reports and answers 0.
 //
+// Mouse: button messages (the side buttons as mbX1/mbX2, answered TRUE) go
+// to the light-weight child under the point, or the one holding the
+// capture. A move that changes the control under the mouse sends
+// CM_MOUSELEAVE to the old one, then CM_MOUSEENTER to the new one, and asks
+// the system (TrackMouseEvent) for WM_MOUSELEAVE, which sends CM_MOUSELEAVE
+// to whichever control of the window the mouse was over. WM_SETCURSOR in
+// the client area shows the screen's cursor unless that is crDefault, else
+// the cursor of the light-weight child under the mouse or of the control,
+// and leaves crDefault to the window's default handling.
+//
+// Shortcuts: a key down reflected as CN_KEYDOWN first goes to the popup
+// menus (GetPopupMenu) of the control and of its parents, upwards; a menu
+// that clicks an item for it ends the key.
+//
 // Keys: the window procedure reflects WM_KEYDOWN, WM_KEYUP, WM_CHAR and the
 // WM_SYS… variants to the control as CN_BASE + message first; a non-zero
 // answer ends the message. This is done by the window procedure, not the
@@ -45,7 +59,8 @@ enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCu
 using TAnchors = uint8_t;
 enum : TAnchors { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
-enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+// mbX1 and mbX2 are the side buttons (WM_XBUTTON… with XBUTTON1/XBUTTON2).
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle, mbX1, mbX2 };
 
 using TShiftState = uint16_t;
 enum : TShiftState {
@@ -184,7 +199,9 @@ public:
     // The message handlers; the end of the chain is DefaultHandler.
     virtual void Dispatch(TMessage& Message);
     virtual void DefaultHandler(TMessage& Message);
-    // WndProc on a new record; answers its Result.
+    // WndProc on a new record, at once and without a window; answers its
+    // Result, which is 0 unless a handler set one. It bypasses the window
+    // procedure: no CN_ reflection of keys, and exceptions reach the caller.
     LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
 
     // --- parent and position
@@ -258,6 +275,9 @@ public:
     void SetCursor(TCursor Value);
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
+    // The menu a context click and the shortcut search use: PopupMenu
+    // unless a class says otherwise.
+    virtual TPopupMenu* GetPopupMenu() { return FPopupMenu; }
     TTouchManager* Touch() const { return FTouch; }
 
     TControlStyle ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks | csGestures;
@@ -582,11 +602,14 @@ protected:
 // The control of one of the library's windows, or null.
 TWinControl* FindControl(HWND Handle);
 bool IsVCLControl(HWND Handle);
-// The control under a screen point: the library's window there (walking up
-// to the nearest window that has a control), then the light-weight or
-// windowed child under the point within it (ControlAtPos, one level).
-// Invisible controls are never found; disabled ones only with
-// AllowDisabled.
+// The control under a screen point: the library's window there (the
+// deepest window at the point, walking up to the nearest window that has a
+// control, so windowed descendants are found through their own windows),
+// then the light-weight or windowed child under the point within it
+// (ControlAtPos, one level, answering CM_HITTEST), else that windowed
+// control itself. Invisible controls are never found; disabled ones only
+// with AllowDisabled. Null over windows of other programs, also when one of
+// ours lies beneath them.
 TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);
 // The form a control sits on, walking up the parents; null when there is
 // none.

@@ -381,6 +381,11 @@ private:
         auto* Control = dynamic_cast<TControl*>(C);
         auto* Parent = dynamic_cast<TWinControl*>(Enclosing);
         if (Control && Parent) Control->SetParent(Parent);
+        // Menu items nest in their menu or their parent item.
+        if (auto* Item = dynamic_cast<TMenuItem*>(C)) {
+            if (auto* Menu = dynamic_cast<TMenu*>(Enclosing)) Menu->Items()->Add(Item);
+            else if (auto* ParentItem = dynamic_cast<TMenuItem*>(Enclosing)) ParentItem->Add(Item);
+        }
         ReadBody(C, Info);
     }
 
@@ -397,6 +402,13 @@ template <class T>
 T* As(TComponent* C)
 {
     return static_cast<T*>(C);
+}
+
+const std::vector<std::pair<const wchar_t*, int>>& AutoFlagNames()
+{
+    static const std::vector<std::pair<const wchar_t*, int>> Names{
+        {L"maAutomatic", maAutomatic}, {L"maManual", maManual}, {L"maParent", maParent}};
+    return Names;
 }
 
 TColor ColorValue(const TPropValue& V)
@@ -477,6 +489,9 @@ void RegisterLibraryClasses()
     P("OnMouseLeave", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseLeave, V); });
     P("OnResize", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnResize, V); });
     P("OnContextPopup", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnContextPopup, V); });
+    P("OnMouseWheelUp", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseWheelUp, V); });
+    P("OnMouseWheelDown", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseWheelDown, V); });
+    P("OnCanResize", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnCanResize, V); });
 
     RegisterComponentClass("TWinControl", "TControl", nullptr);
     auto W = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TWinControl", Name, S); };
@@ -527,6 +542,10 @@ void RegisterLibraryClasses()
     F("KeyPreview", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->KeyPreview = V.AsBool(); });
     F("ScreenSnap", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->ScreenSnap = V.AsBool(); });
     F("SnapBuffer", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->SnapBuffer = V.AsInt(); });
+    F("DefaultMonitor", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TCustomForm>(C)->DefaultMonitor = TDefaultMonitor(R.EnumValue(
+            V, {{L"dmDesktop", dmDesktop}, {L"dmPrimary", dmPrimary}, {L"dmMainForm", dmMainForm}, {L"dmActiveForm", dmActiveForm}}));
+    });
     F("ActiveControl", [](TComponent* C, const TPropValue& V, TReader& R) {
         auto* A = dynamic_cast<TWinControl*>(R.Root->FindComponent(V.AsIdent()));
         if (!A) Invalid();
@@ -542,7 +561,54 @@ void RegisterLibraryClasses()
     F("OnClose", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnClose, V); });
     F("OnCloseQuery", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnCloseQuery, V); });
 
-    RegisterComponentClass("TPopupMenu", "TComponent", &ComponentFactory<TPopupMenu>);
+    RegisterComponentClass("TMenu", "TComponent", nullptr);
+    auto MN = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TMenu", Name, S); };
+    MN("AutoLineReduction", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TMenu>(C)->SetAutoLineReduction(TMenuItemAutoFlag(R.EnumValue(V, AutoFlagNames())));
+    });
+    RegisterComponentClass("TPopupMenu", "TMenu", &ComponentFactory<TPopupMenu>);
+    auto PM = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TPopupMenu", Name, S); };
+    PM("Alignment", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TPopupMenu>(C)->SetAlignment(
+            TPopupAlignment(R.EnumValue(V, {{L"paLeft", paLeft}, {L"paRight", paRight}, {L"paCenter", paCenter}})));
+    });
+    PM("AutoPopup", [](TComponent* C, const TPropValue& V, TReader&) { As<TPopupMenu>(C)->AutoPopup = V.AsBool(); });
+    PM("TrackButton", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TPopupMenu>(C)->TrackButton = TTrackButton(R.EnumValue(V, {{L"tbRightButton", tbRightButton}, {L"tbLeftButton", tbLeftButton}}));
+    });
+    PM("HelpContext", [](TComponent* C, const TPropValue& V, TReader&) { As<TPopupMenu>(C)->HelpContext = V.AsInt(); });
+    PM("OnPopup", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TPopupMenu>(C)->OnPopup, V); });
+
+    RegisterComponentClass("TMenuItem", "TComponent", &ComponentFactory<TMenuItem>);
+    auto MI = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TMenuItem", Name, S); };
+    MI("Caption", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetCaption(V.AsString()); });
+    MI("Checked", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetChecked(V.AsBool()); });
+    MI("RadioItem", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetRadioItem(V.AsBool()); });
+    MI("GroupIndex", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetGroupIndex(V.AsInt()); });
+    MI("AutoCheck", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetAutoCheck(V.AsBool()); });
+    MI("Default", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetDefault(V.AsBool()); });
+    MI("Enabled", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetEnabled(V.AsBool()); });
+    MI("Visible", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetVisible(V.AsBool()); });
+    MI("Break", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TMenuItem>(C)->SetBreak(TMenuBreak(R.EnumValue(V, {{L"mbNone", mbNone}, {L"mbBreak", mbBreak}, {L"mbBarBreak", mbBarBreak}})));
+    });
+    // A number, or the text of the shortcut ("Ctrl+S").
+    MI("ShortCut", [](TComponent* C, const TPropValue& V, TReader&) {
+        TShortCut SC = V.Kind == TPropValue::vkInt ? TShortCut(V.AsInt()) : TextToShortCut(V.AsString());
+        if (SC == 0 && V.Kind != TPropValue::vkInt) Invalid();
+        As<TMenuItem>(C)->SetShortCut(SC);
+    });
+    MI("Hint", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetHint(V.AsString()); });
+    MI("HelpContext", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetHelpContext(V.AsInt()); });
+    MI("ImageIndex", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetImageIndex(V.AsInt()); });
+    MI("AutoLineReduction", [](TComponent* C, const TPropValue& V, TReader& R) {
+        As<TMenuItem>(C)->SetAutoLineReduction(TMenuItemAutoFlag(R.EnumValue(V, AutoFlagNames())));
+    });
+    MI("OnClick", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TMenuItem>(C)->OnClick, V); });
+    MI("OnMeasureItem", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TMenuItem>(C)->OnMeasureItem, V); });
+    MI("OnDrawItem", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TMenuItem>(C)->OnDrawItem, V); });
+    MI("OnAdvancedDrawItem",
+       [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TMenuItem>(C)->OnAdvancedDrawItem, V); });
 }
 
 }   // namespace

@@ -22,7 +22,8 @@
 // The outermost block is the form itself; its class must be registered
 // (without a factory it is never made). Each inner block makes a component
 // through its class's factory, owned by the form and parented by the
-// enclosing block when both are controls; then its properties are set
+// enclosing block when both are controls (a menu item joins the enclosing
+// menu's Items or the enclosing item); then its properties are set
 // through the tables of its class and its registered ancestors. Every
 // component is in csLoading while it is read; Loaded runs on each, in
 // reading order, the form last, once the whole description is read. Errors

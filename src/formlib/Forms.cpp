@@ -188,17 +188,71 @@ bool TCustomForm::Showing()
     return HandleAllocated() && IsWindowVisible(FHandle);
 }
 
+TMonitor* TCustomForm::TargetMonitor()
+{
+    if (!Screen) return nullptr;
+    TCustomForm* Other = nullptr;
+    switch (DefaultMonitor) {
+    case dmDesktop: return nullptr;
+    case dmPrimary:
+        for (int I = 0; I < Screen->MonitorCount(); ++I)
+            if (Screen->Monitors(I)->Primary) return Screen->Monitors(I);
+        return Screen->Monitors(0);
+    case dmMainForm: Other = Application ? Application->MainForm() : nullptr; break;
+    case dmActiveForm: Other = Screen->ActiveForm(); break;
+    }
+    if (Other && Other != this && Other->HandleAllocated()) return Screen->MonitorFromWindow(Other->Handle());
+    // Without that form, the primary monitor.
+    return Screen->MonitorFromPoint({0, 0});
+}
+
 void TCustomForm::ApplyPosition()
 {
-    if (FPosition != poScreenCenter && FPosition != poDesktopCenter && FPosition != poMainFormCenter &&
-        FPosition != poOwnerFormCenter)
+    TMonitor* Monitor = TargetMonitor();
+    bool Centre = FPosition == poScreenCenter || FPosition == poDesktopCenter || FPosition == poMainFormCenter ||
+                  FPosition == poOwnerFormCenter;
+    if (!Centre) {
+        // A form whose centre lies on no part of its default monitor moves
+        // inside that monitor's work area.
+        if (!Monitor) return;
+        TRect W = Monitor->WorkareaRect;
+        TPoint Mid{Left() + Width() / 2, Top() + Height() / 2};
+        if (PtInRect(Monitor->BoundsRect, Mid)) return;
+        int L = std::max(W.Left, std::min(Left(), W.Right - Width()));
+        int T = std::max(W.Top, std::min(Top(), W.Bottom - Height()));
+        SetBounds(L, T, Width(), Height());
         return;
-    TRect Area = Screen ? Screen->WorkAreaRect() : Bounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    }
+    TRect Area = Monitor ? Monitor->WorkareaRect
+                 : Screen ? Screen->WorkAreaRect()
+                          : Bounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    if (FPosition == poDesktopCenter && Screen) Area = Screen->DesktopRect();
     TCustomForm* Center = nullptr;
     if (FPosition == poMainFormCenter && Application) Center = Application->MainForm();
     if (FPosition == poOwnerFormCenter) Center = dynamic_cast<TCustomForm*>(Owner());
     if (Center && Center != this) Area = Center->BoundsRect();
     SetBounds(Area.Left + (Area.Width() - Width()) / 2, Area.Top + (Area.Height() - Height()) / 2, Width(), Height());
+}
+
+void TCustomForm::SnapToWorkArea(WINDOWPOS& Pos)
+{
+    if (!ScreenSnap || Parent() || ParentWindow() || (Pos.flags & SWP_NOMOVE) || !Screen) return;
+    int W = Pos.cx, H = Pos.cy;
+    if (Pos.flags & SWP_NOSIZE) {
+        W = Width();
+        H = Height();
+    }
+    TMonitor* M = Screen->MonitorFromPoint({Pos.x + W / 2, Pos.y + H / 2});
+    TRect Area = M ? M->WorkareaRect : Screen->WorkAreaRect();
+    // The nearer edge within SnapBuffer wins, one per direction.
+    auto Snap = [this](int Low, int High, int AreaLow, int AreaHigh) {
+        int DLow = std::abs(Low - AreaLow), DHigh = std::abs(High - AreaHigh);
+        if (DLow <= SnapBuffer && DLow <= DHigh) return AreaLow - Low;
+        if (DHigh <= SnapBuffer) return AreaHigh - High;
+        return 0;
+    };
+    Pos.x += Snap(Pos.x, Pos.x + W, Area.Left, Area.Right);
+    Pos.y += Snap(Pos.y, Pos.y + H, Area.Top, Area.Bottom);
 }
 
 void TCustomForm::VisibleChanged()
@@ -208,7 +262,9 @@ void TCustomForm::VisibleChanged()
         return;
     }
     if (Visible()) {
-        if (!FShown) ApplyPosition();
+        // Every show from hidden places the form again (centring, default
+        // monitor).
+        ApplyPosition();
         HandleNeeded();
         DoShow();
         int Cmd = FWindowState == wsMaximized ? SW_SHOWMAXIMIZED : FWindowState == wsMinimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
@@ -420,6 +476,10 @@ void TCustomForm::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
     case CM_VISIBLECHANGED: VisibleChanged(); return;
+    case WM_WINDOWPOSCHANGING:
+        SnapToWorkArea(*reinterpret_cast<WINDOWPOS*>(Message.LParam));
+        TWinControl::Dispatch(Message);
+        return;
     case WM_CLOSE: Close(); return;
     case CM_RELEASE: delete this; return;
     case WM_ACTIVATE:

@@ -19,6 +19,7 @@
 #include <vector>
 
 struct TFormDescription;
+class TMonitor;
 
 enum class TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using TBorderIcons = uint8_t;
@@ -55,6 +56,8 @@ public:
     void SetBorderStyle(TFormBorderStyle Value);
     TBorderIcons BorderIcons() const { return FBorderIcons; }
     void SetBorderIcons(TBorderIcons Value);
+    // Applied each time the form is shown from hidden, not only the first
+    // time: the centring positions centre it again then.
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition Value);
     TWindowState WindowState() const { return FWindowState; }
@@ -66,8 +69,16 @@ public:
     int TextHeight = 13;
     bool OldCreateOrder = false;
     bool KeyPreview = false;
+    // A top-level form moved to within SnapBuffer pixels of an edge of its
+    // monitor's work area lands on that edge (per direction the nearer
+    // edge); a form with a parent or parent window never snaps.
     bool ScreenSnap = false;
     int SnapBuffer = 10;
+    // The monitor a form goes to each time it is shown: centred forms
+    // (poScreenCenter) centre in its work area; other forms whose centre is
+    // not on it move inside its work area. dmDesktop leaves the form where
+    // it is; dmMainForm and dmActiveForm fall back to the primary monitor
+    // without that form.
     TDefaultMonitor DefaultMonitor = dmActiveForm;
 
     TWinControl* ActiveControl() const { return FActiveControl; }
@@ -136,6 +147,8 @@ protected:
 private:
     void VisibleChanged();
     void ApplyPosition();
+    TMonitor* TargetMonitor();
+    void SnapToWorkArea(WINDOWPOS& Pos);
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;

@@ -12,10 +12,6 @@
 #include <cstdint>
 #include <string>
 
-// The form library has no names for the extra buttons yet.
-inline constexpr TMouseButton mbX1 = TMouseButton(3);
-inline constexpr TMouseButton mbX2 = TMouseButton(4);
-
 using TUpdateLayeredWindowFunc = BOOL(WINAPI*)(HWND Wnd, HDC DstDC, POINT* DstPos, SIZE* Size, HDC SrcDC,
                                                POINT* SrcPos, COLORREF Key, BLENDFUNCTION* Blend, DWORD Flags);
 // UpdateLayeredWindow of the loaded user32, or null: windows then fall back

@@ -22,6 +22,15 @@ class EOutOfResources : public Exception { using Exception::Exception; };
 class EReadError : public Exception { using Exception::Exception; };
 class EWriteError : public Exception { using Exception::Exception; };
 class ERegistryException : public Exception { using Exception::Exception; };
+// Raised by the form library: component names, string list indexes, files
+// that cannot be opened or made, operations a control's state forbids,
+// menu trees.
+class EComponentError : public Exception { using Exception::Exception; };
+class EStringListError : public Exception { using Exception::Exception; };
+class EFOpenError : public Exception { using Exception::Exception; };
+class EFCreateError : public Exception { using Exception::Exception; };
+class EInvalidOperation : public Exception { using Exception::Exception; };
+class EMenuError : public Exception { using Exception::Exception; };
 
 // Raised by an operation that a class declares but does not fill.
 [[noreturn]] void AbstractError();

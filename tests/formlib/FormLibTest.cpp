@@ -506,3 +506,646 @@ TEST_F(FormLib, NoWindowOrGdiObjectOutlivesTheForm)
     EXPECT_EQ(Ours, 0);
     DestroyWindow(Host);
 }
+
+// --- menus ------------------------------------------------------------------------
+
+namespace {
+
+struct ClickLog {
+    std::vector<TObject*> Senders;
+    void Hit(TObject* S) { Senders.push_back(S); }
+    TNotifyEvent Event() { return TNotifyEvent::Bind<&ClickLog::Hit>(this); }
+};
+
+TMenuItem* AddItem(TMenuItem* Parent, const std::wstring& Caption)
+{
+    auto* I = new TMenuItem(nullptr);
+    I->SetCaption(Caption);
+    Parent->Add(I);
+    return I;
+}
+
+// A popup menu that records instead of showing the system's menu, as the
+// toolkit's own menus do.
+class TRecordingPopup : public TPopupMenu {
+public:
+    using TPopupMenu::TPopupMenu;
+    std::vector<TPoint> Points;
+    TComponent* ComponentSeen = nullptr;
+    void Popup(int X, int Y) override
+    {
+        SetPopupPoint({X, Y});
+        DoPopup(this);
+        Points.push_back({X, Y});
+        ComponentSeen = PopupComponent();
+    }
+};
+
+}   // namespace
+
+TEST_F(FormLib, MenuItemTreeKeepsRadioGroupsDefaultsAndChecks)
+{
+    TPopupMenu Menu(nullptr);
+    TMenuItem* Root = Menu.Items();
+    TMenuItem* A = AddItem(Root, L"&Alpha");
+    TMenuItem* B = AddItem(Root, L"Beta");
+    TMenuItem* C = AddItem(Root, L"Gamma");
+    TMenuItem* D = AddItem(Root, L"Delta");
+    EXPECT_EQ(A->GetParentMenu(), &Menu);
+    EXPECT_EQ(Root->Find(L"alpha"), A) << "found without the accelerator mark, case-blind";
+    EXPECT_THROW(Root->Add(A), EMenuError);
+    EXPECT_THROW(Root->Insert(9, new TMenuItem(&Menu)), EMenuError);
+
+    for (TMenuItem* I : {A, B, C}) I->SetRadioItem(true);
+    C->SetGroupIndex(1);
+    A->SetChecked(true);
+    C->SetChecked(true);
+    B->SetChecked(true);
+    EXPECT_FALSE(A->Checked()) << "same group";
+    EXPECT_TRUE(B->Checked());
+    EXPECT_TRUE(C->Checked()) << "another group keeps its check";
+
+    A->SetDefault(true);
+    D->SetDefault(true);
+    EXPECT_FALSE(A->Default());
+    EXPECT_TRUE(D->Default());
+
+    ClickLog Log;
+    D->OnClick = Log.Event();
+    D->SetAutoCheck(true);
+    D->Click();
+    EXPECT_TRUE(D->Checked());
+    D->Click();
+    EXPECT_FALSE(D->Checked());
+    D->SetEnabled(false);
+    D->Click();
+    EXPECT_EQ(Log.Senders.size(), 2u) << "a disabled item does not click";
+
+    D->SetMenuIndex(0);
+    EXPECT_EQ(Root->Items(0), D);
+    EXPECT_EQ(A->MenuIndex(), 1);
+    Root->Delete(0);
+    EXPECT_EQ(Root->Count(), 3);
+}
+
+TEST_F(FormLib, LineReductionHidesSeparatorsAtTheEdgesAndDoubled)
+{
+    struct Case {
+        std::vector<const wchar_t*> Captions;
+        TMenuItemAutoFlag MenuFlag, ItemFlag;
+        const char* Visible;   // one character per item
+    } Cases[] = {
+        {{L"-", L"A", L"-", L"-", L"B", L"-"}, maAutomatic, maParent, "011010"},
+        {{L"-Title", L"-", L"A", L"-"}, maAutomatic, maParent, "1110"},
+        {{L"A", L"-", L"-", L"B"}, maManual, maParent, "1111"},
+        {{L"A", L"-", L"-", L"B"}, maManual, maAutomatic, "1101"},
+        {{L"-", L"A"}, maAutomatic, maManual, "11"},
+    };
+    for (const Case& C : Cases) {
+        TPopupMenu Menu(nullptr);
+        Menu.SetAutoLineReduction(C.MenuFlag);
+        TMenuItem* Sub = AddItem(Menu.Items(), L"Sub");
+        Sub->SetAutoLineReduction(C.ItemFlag);
+        for (const wchar_t* Cap : C.Captions) AddItem(Sub, Cap);
+        Sub->RethinkLines();
+        std::string Seen;
+        for (int I = 0; I < Sub->Count(); ++I) Seen += Sub->Items(I)->Visible() ? '1' : '0';
+        EXPECT_EQ(Seen, C.Visible) << "case " << (&C - Cases);
+    }
+    // A hidden item changes what counts as an edge.
+    TPopupMenu Menu(nullptr);
+    AddItem(Menu.Items(), L"A");
+    TMenuItem* Line = AddItem(Menu.Items(), L"-");
+    TMenuItem* B = AddItem(Menu.Items(), L"B");
+    B->SetVisible(false);
+    EXPECT_TRUE(Menu.Items()->RethinkLines());
+    EXPECT_FALSE(Line->Visible());
+    B->SetVisible(true);
+    Menu.Items()->RethinkLines();
+    EXPECT_TRUE(Line->Visible());
+}
+
+TEST_F(FormLib, NativeMenuShowsTheVisibleTree)
+{
+    TPopupMenu Menu(nullptr);
+    TMenuItem* Root = Menu.Items();
+    TMenuItem* Open = AddItem(Root, L"&Open");
+    Open->SetShortCut(ShortCut(VK_F5, 0));
+    Open->SetDefault(true);
+    AddItem(Root, L"-");
+    TMenuItem* Off = AddItem(Root, L"Off");
+    Off->SetEnabled(false);
+    Off->SetBreak(mbBarBreak);
+    TMenuItem* Radio = AddItem(Root, L"Radio");
+    Radio->SetRadioItem(true);
+    Radio->SetChecked(true);
+    AddItem(Root, L"Hidden")->SetVisible(false);
+    TMenuItem* Sub = AddItem(Root, L"Sub");
+    AddItem(Sub, L"Inner");
+    AddItem(Root, L"-");
+
+    HMENU M = Menu.GetHandle();
+    ASSERT_TRUE(M);
+    EXPECT_EQ(Menu.GetHandle(), M) << "kept while nothing changed";
+    ASSERT_EQ(GetMenuItemCount(M), 5) << "hidden item and trailing line left out";
+    wchar_t Text[64];
+    GetMenuStringW(M, 0, Text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(Text, L"&Open\tF5");
+    EXPECT_EQ(GetMenuItemID(M, 0), UINT(Open->Command()));
+    EXPECT_EQ(GetMenuDefaultItem(M, TRUE, 0), 0u);
+    EXPECT_TRUE(GetMenuState(M, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    UINT OffState = GetMenuState(M, 2, MF_BYPOSITION);
+    EXPECT_TRUE(OffState & MF_GRAYED);
+    EXPECT_TRUE(OffState & MF_MENUBARBREAK);
+    MENUITEMINFOW MI{};
+    MI.cbSize = sizeof(MI);
+    MI.fMask = MIIM_FTYPE | MIIM_STATE;
+    GetMenuItemInfoW(M, 3, TRUE, &MI);
+    EXPECT_TRUE(MI.fType & MFT_RADIOCHECK);
+    EXPECT_TRUE(MI.fState & MFS_CHECKED);
+    EXPECT_EQ(GetSubMenu(M, 4), Sub->GetHandle());
+    EXPECT_EQ(GetMenuItemCount(Sub->GetHandle()), 1);
+
+    Radio->SetChecked(false);
+    HMENU Again = Menu.GetHandle();
+    EXPECT_FALSE(GetMenuState(Again, 3, MF_BYPOSITION) & MF_CHECKED) << "rebuilt after a change";
+    EXPECT_FALSE(GetMenuState(Again, 0, MF_BYPOSITION) & MF_CHECKED);
+}
+
+TEST_F(FormLib, CommandsReachTheirItemsThroughTheDispatchWindow)
+{
+    auto* Menu = new TPopupMenu(nullptr);
+    TMenuItem* Save = AddItem(Menu->Items(), L"Save");
+    TMenuItem* Sub = AddItem(Menu->Items(), L"Recent");
+    AddItem(Sub, L"(none)");
+    ClickLog Saves, Fills;
+    Save->OnClick = Saves.Event();
+    // The submenu's own OnClick fills it before it opens.
+    struct Filler {
+        TMenuItem* Sub;
+        ClickLog* Log;
+        void Fill(TObject* S)
+        {
+            Log->Hit(S);
+            Sub->Clear();
+            AddItem(Sub, L"one.txt");
+            AddItem(Sub, L"two.txt");
+        }
+    } F{Sub, &Fills};
+    Sub->OnClick = TNotifyEvent::Bind<&Filler::Fill>(&F);
+
+    HWND W = GetPopupList()->Window();
+    ASSERT_TRUE(IsWindow(W));
+    PostMessageW(W, WM_COMMAND, WPARAM(Save->Command()), 0);
+    Pump();
+    ASSERT_EQ(Saves.Senders.size(), 1u);
+    EXPECT_EQ(Saves.Senders[0], Save);
+
+    HMENU SubHandle = Sub->GetHandle();
+    ASSERT_TRUE(SubHandle);
+    SendMessageW(W, WM_INITMENUPOPUP, WPARAM(SubHandle), 1);
+    EXPECT_EQ(Fills.Senders.size(), 1u);
+    EXPECT_EQ(GetMenuItemCount(SubHandle), 2) << "the open submenu shows what OnClick put in";
+
+    // Numbers are unique and given back when an item dies.
+    int Freed = Save->Command();
+    delete Save;
+    auto* Next = new TMenuItem(nullptr);
+    EXPECT_EQ(Next->Command(), Freed);
+    EXPECT_NE(Next->Command(), Sub->Command());
+    delete Next;
+    PostMessageW(W, WM_COMMAND, WPARAM(Freed), 0);
+    Pump();
+    EXPECT_EQ(Saves.Senders.size(), 1u) << "a dead item's number clicks nothing";
+    delete Menu;
+}
+
+TEST_F(FormLib, PopupRunsOnPopupAtThePointAndReturnsWhenClosed)
+{
+    TPopupMenu Menu(nullptr);
+    AddItem(Menu.Items(), L"Item");
+    struct Seen {
+        TPopupMenu* Menu;
+        TPoint Point{-1, -1};
+        void Popup(TObject*) { Point = Menu->PopupPoint(); }
+    } S{&Menu};
+    Menu.OnPopup = TNotifyEvent::Bind<&Seen::Popup>(&S);
+    // The menu's own loop dispatches timers: this one closes it.
+    UINT_PTR Timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR Id, DWORD) {
+        KillTimer(nullptr, Id);
+        EndMenu();
+    });
+    Menu.Popup(120, 130);
+    KillTimer(nullptr, Timer);
+    EXPECT_EQ(S.Point, (TPoint{120, 130})) << "the point is known to OnPopup";
+    EXPECT_EQ(Menu.PopupPoint(), (TPoint{120, 130}));
+}
+
+TEST_F(FormLib, ContextClickPopsTheControlsMenuAndShortcutsClickItems)
+{
+    TTestForm* F = MakeForm();
+    auto* Panel = dynamic_cast<TBox*>(F->FindComponent(L"Panel"));
+    auto* Probe = dynamic_cast<TProbe*>(F->FindComponent(L"Probe"));
+    auto* Menu = new TRecordingPopup(F);
+    TMenuItem* Run = AddItem(Menu->Items(), L"Run");
+    Run->SetShortCut(ShortCut(VK_F5, 0));
+    TMenuItem* Sub = AddItem(Menu->Items(), L"More");
+    TMenuItem* Deep = AddItem(Sub, L"Deep");
+    Deep->SetShortCut(ShortCut(VK_F6, 0));
+    ClickLog Runs, Deeps;
+    Run->OnClick = Runs.Event();
+    Deep->OnClick = Deeps.Event();
+    Probe->SetPopupMenu(Menu);
+    Panel->SetPopupMenu(Menu);
+    HWND Host = MakeForeignWindow();
+    Panel->SetParent(nullptr);
+    Panel->SetParentWindow(Host);
+    HWND P = Panel->Handle();
+
+    // Right click on the light-weight probe: its menu, for it, at the point.
+    TPoint Scr = Probe->ClientToScreen({3, 4});
+    SendMessageW(P, WM_CONTEXTMENU, WPARAM(P), MAKELPARAM(Scr.X, Scr.Y));
+    ASSERT_EQ(Menu->Points.size(), 1u);
+    EXPECT_EQ(Menu->Points[0], Scr);
+    EXPECT_EQ(Menu->ComponentSeen, Probe);
+    Menu->AutoPopup = false;
+    SendMessageW(P, WM_CONTEXTMENU, WPARAM(P), MAKELPARAM(Scr.X, Scr.Y));
+    EXPECT_EQ(Menu->Points.size(), 1u) << "AutoPopup off: no menu";
+
+    // Shortcuts of the focused control's menu take the key.
+    SetFocus(P);
+    size_t KeysBefore = Panel->Keys.size();
+    PostMessageW(P, WM_KEYDOWN, VK_F5, 1);
+    PostMessageW(P, WM_KEYDOWN, VK_F6, 1);
+    Pump();
+    EXPECT_EQ(Runs.Senders.size(), 1u);
+    EXPECT_EQ(Deeps.Senders.size(), 1u);
+    EXPECT_EQ(Panel->Keys.size(), KeysBefore) << "a used shortcut never reaches KeyDown";
+    Sub->SetVisible(false);
+    PostMessageW(P, WM_KEYDOWN, VK_F6, 1);
+    Pump();
+    EXPECT_EQ(Deeps.Senders.size(), 1u) << "a hidden parent hides the shortcut";
+    EXPECT_EQ(Panel->Keys.size(), KeysBefore + 1);
+
+    delete Probe;
+    EXPECT_EQ(Menu->PopupComponent(), nullptr) << "cleared when the component dies";
+    delete F;
+    DestroyWindow(Host);
+}
+
+TEST_F(FormLib, ShortCutTextsRoundTrip)
+{
+    struct Case {
+        TShortCut SC;
+        const wchar_t* Text;
+    } Cases[] = {
+        {ShortCut('S', ssCtrl), L"Ctrl+S"},
+        {ShortCut(VK_F12, ssShift | ssAlt), L"Shift+Alt+F12"},
+        {ShortCut(VK_DELETE, 0), L"Del"},
+        {ShortCut(VK_RETURN, ssCtrl | ssShift), L"Ctrl+Shift+Enter"},
+        {ShortCut('7', 0), L"7"},
+        {ShortCut(VK_NEXT, 0), L"PgDn"},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(ShortCutToText(C.SC), C.Text);
+        EXPECT_EQ(TextToShortCut(C.Text), C.SC) << C.SC;
+    }
+    EXPECT_EQ(TextToShortCut(L"ctrl+s"), ShortCut('S', ssCtrl));
+    EXPECT_EQ(TextToShortCut(L"Ctrl+Nothing"), 0);
+    WORD Key;
+    TShiftState Shift;
+    ShortCutToKey(ShortCut('Q', ssCtrl | ssShift), Key, Shift);
+    EXPECT_EQ(Key, 'Q');
+    EXPECT_EQ(Shift, ssCtrl | ssShift);
+    EXPECT_TRUE(IsAccel(L'o', L"&Open"));
+    EXPECT_FALSE(IsAccel(L'O', L"&&Open"));
+}
+
+namespace {
+
+class TMenuForm : public TForm {
+public:
+    using TForm::TForm;
+    int Clicks = 0, Popups = 0;
+    void ItemClick(TObject*) { ++Clicks; }
+    void MenuPopup(TObject*) { ++Popups; }
+};
+
+const TFormDescription MenuDescription{R"(
+MenuForm: TMenuForm {
+  DefaultMonitor = dmPrimary
+  WindowState = wsNormal
+  Menu: TPopupMenu {
+    Alignment = paRight
+    AutoLineReduction = maManual
+    OnPopup = MenuPopup
+    Save: TMenuItem {
+      Caption = "&Save"
+      ShortCut = "Ctrl+S"
+      Default = true
+      OnClick = ItemClick
+    }
+    Line: TMenuItem {
+      Caption = "-"
+    }
+    View: TMenuItem {
+      Caption = "View"
+      Break = mbBreak
+      Small: TMenuItem {
+        Caption = "Small"
+        RadioItem = true
+        GroupIndex = 2
+        Checked = true
+      }
+      Large: TMenuItem {
+        Caption = "Large"
+        RadioItem = true
+        GroupIndex = 2
+        Checked = true
+        ImageIndex = 4
+        Hint = "Large|Shows large icons"
+      }
+    }
+  }
+  Box: TBox {
+    PopupMenu = Menu
+  }
+}
+)",
+                                      {MethodEntry<TNotifyEvent, &TMenuForm::ItemClick, TMenuForm>("ItemClick"),
+                                       MethodEntry<TNotifyEvent, &TMenuForm::MenuPopup, TMenuForm>("MenuPopup")}};
+
+}   // namespace
+
+TEST_F(FormLib, DescriptionsHoldMenusAndTheirItems)
+{
+    RegisterTestClasses();
+    RegisterComponentClass("TMenuForm", "TForm", nullptr);
+    auto* F = TObject::Create<TMenuForm>(nullptr, &MenuDescription);
+    EXPECT_EQ(F->DefaultMonitor, dmPrimary);
+    auto* Menu = dynamic_cast<TPopupMenu*>(F->FindComponent(L"Menu"));
+    ASSERT_TRUE(Menu);
+    EXPECT_EQ(Menu->Alignment(), paRight);
+    EXPECT_EQ(Menu->AutoLineReduction(), maManual);
+    TMenuItem* Root = Menu->Items();
+    ASSERT_EQ(Root->Count(), 3);
+    auto* Save = dynamic_cast<TMenuItem*>(F->FindComponent(L"Save"));
+    auto* View = dynamic_cast<TMenuItem*>(F->FindComponent(L"View"));
+    auto* Small = dynamic_cast<TMenuItem*>(F->FindComponent(L"Small"));
+    auto* Large = dynamic_cast<TMenuItem*>(F->FindComponent(L"Large"));
+    ASSERT_TRUE(Save && View && Small && Large);
+    EXPECT_EQ(Root->Items(0), Save);
+    EXPECT_TRUE(Root->Items(1)->IsLine());
+    EXPECT_EQ(Large->Parent(), View);
+    EXPECT_EQ(Save->ShortCut(), ShortCut('S', ssCtrl));
+    EXPECT_TRUE(Save->Default());
+    EXPECT_EQ(View->Break(), mbBreak);
+    EXPECT_FALSE(Small->Checked()) << "the later radio item of the group won";
+    EXPECT_TRUE(Large->Checked());
+    EXPECT_EQ(Large->ImageIndex(), 4);
+    EXPECT_EQ(Small->ImageIndex(), -1);
+    EXPECT_EQ(Large->Hint(), L"Large|Shows large icons");
+    EXPECT_EQ(dynamic_cast<TBox*>(F->FindComponent(L"Box"))->PopupMenu(), Menu);
+    Save->Click();
+    EXPECT_EQ(F->Clicks, 1);
+    ASSERT_TRUE(Menu->OnPopup);
+    Menu->OnPopup(Menu);
+    EXPECT_EQ(F->Popups, 1);
+
+    struct Bad {
+        const char* Text;
+        const char* Message;
+    } Cases[] = {
+        {"F: TMenuForm {\n  M: TPopupMenu {\n    I: TMenuItem {\n      Break = mbSideways\n    }\n  }\n}\n", "Line 4: Invalid property value"},
+        {"F: TMenuForm {\n  M: TPopupMenu {\n    I: TMenuItem {\n      ShortCut = \"Ctrl+Nowhere\"\n    }\n  }\n}\n",
+         "Line 4: Invalid property value"},
+        {"F: TMenuForm {\n  DefaultMonitor = dmNowhere\n}\n", "Line 2: Invalid property value"},
+    };
+    for (const Bad& C : Cases) {
+        try {
+            TFormDescription D{C.Text, {}};
+            delete TObject::Create<TMenuForm>(nullptr, &D);
+            ADD_FAILURE() << C.Text;
+        } catch (const EReadError& E) {
+            EXPECT_EQ(std::string(E.what()), C.Message);
+        }
+    }
+    delete F;   // menus, items and the box go with their owner
+}
+
+// --- mouse, cursor, activation, keys, placement ------------------------------------
+
+TEST_F(FormLib, SideButtonsReachTheMouseEvents)
+{
+    TTestForm* F = MakeForm();
+    auto* Panel = dynamic_cast<TBox*>(F->FindComponent(L"Panel"));
+    auto* Probe = dynamic_cast<TProbe*>(F->FindComponent(L"Probe"));
+    struct Rec {
+        std::vector<std::pair<TMouseButton, bool>> Events;
+        void Down(TObject*, TMouseButton B, TShiftState, int, int) { Events.push_back({B, true}); }
+        void Up(TObject*, TMouseButton B, TShiftState, int, int) { Events.push_back({B, false}); }
+    } R;
+    Probe->OnMouseDown = TMouseEvent::Bind<&Rec::Down>(&R);
+    Probe->OnMouseUp = TMouseEvent::Bind<&Rec::Up>(&R);
+    HWND P = Panel->Handle();
+    EXPECT_EQ(SendMessageW(P, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), MAKELPARAM(15, 25)), TRUE);
+    SendMessageW(P, WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), MAKELPARAM(15, 25));
+    SendMessageW(P, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), MAKELPARAM(15, 25));
+    ASSERT_EQ(R.Events.size(), 3u);
+    EXPECT_EQ(R.Events[0], std::make_pair(mbX1, true));
+    EXPECT_EQ(R.Events[1], std::make_pair(mbX1, false));
+    EXPECT_EQ(R.Events[2], std::make_pair(mbX2, true));
+    delete F;
+}
+
+TEST_F(FormLib, MouseLeaveReachesTheControlTheMouseLeft)
+{
+    TTestForm* F = MakeForm();
+    auto* Panel = dynamic_cast<TBox*>(F->FindComponent(L"Panel"));
+    auto* Probe = dynamic_cast<TProbe*>(F->FindComponent(L"Probe"));
+    struct Rec {
+        std::vector<std::pair<TObject*, bool>> Events;
+        void Enter(TObject* S) { Events.push_back({S, true}); }
+        void Leave(TObject* S) { Events.push_back({S, false}); }
+    } R;
+    for (TControl* C : std::initializer_list<TControl*>{Panel, Probe}) {
+        C->OnMouseEnter = TNotifyEvent::Bind<&Rec::Enter>(&R);
+        C->OnMouseLeave = TNotifyEvent::Bind<&Rec::Leave>(&R);
+    }
+    HWND P = Panel->Handle();
+    SendMessageW(P, WM_MOUSEMOVE, 0, MAKELPARAM(15, 25));   // onto the probe
+    SendMessageW(P, WM_MOUSEMOVE, 0, MAKELPARAM(150, 80));  // off it, still on the panel
+    EXPECT_EQ(MouseControl(), Panel);
+    SendMessageW(P, WM_MOUSELEAVE, 0, 0);                   // out of the window
+    std::vector<std::pair<TObject*, bool>> Want{{Probe, true}, {Probe, false}, {Panel, true}, {Panel, false}};
+    EXPECT_EQ(R.Events, Want);
+    EXPECT_EQ(MouseControl(), nullptr);
+    delete F;
+}
+
+TEST_F(FormLib, SetCursorShowsTheScreenCursorOrTheControlsOwn)
+{
+    TTestForm* F = MakeForm();
+    auto* Panel = dynamic_cast<TBox*>(F->FindComponent(L"Panel"));
+    auto* Probe = dynamic_cast<TProbe*>(F->FindComponent(L"Probe"));
+    HWND Host = MakeForeignWindow();
+    Panel->SetParent(nullptr);
+    Panel->SetParentWindow(Host);
+    HWND P = Panel->Handle();
+    Probe->SetCursor(crHandPoint);
+    auto SetCursorAt = [&](TPoint Client) {
+        TPoint S = Panel->ClientToScreen(Client);
+        SetCursorPos(S.X, S.Y);
+        return SendMessageW(P, WM_SETCURSOR, WPARAM(P), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    };
+    EXPECT_EQ(SetCursorAt({15, 25}), 1);
+    EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint)) << "the light-weight child's cursor";
+    EXPECT_EQ(SetCursorAt({150, 80}), 0) << "crDefault everywhere else: the window's default handling";
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(SetCursorAt({15, 25}), 1);
+    EXPECT_EQ(GetCursor(), Screen->Cursors(crHourGlass)) << "the screen's cursor wins over the control's";
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(SetCursorAt({15, 25}), 1);
+    EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
+    delete F;
+    DestroyWindow(Host);
+}
+
+TEST_F(FormLib, ActivationFiresOnActivateAndOnDeactivateOnce)
+{
+    auto* A = TObject::Create<TForm>(nullptr);
+    auto* B = TObject::Create<TForm>(nullptr);
+    struct Rec {
+        std::vector<std::pair<TObject*, bool>> Events;
+        void On(TObject* S) { Events.push_back({S, true}); }
+        void Off(TObject* S) { Events.push_back({S, false}); }
+    } R;
+    for (TForm* F : {A, B}) {
+        F->OnActivate = TNotifyEvent::Bind<&Rec::On>(&R);
+        F->OnDeactivate = TNotifyEvent::Bind<&Rec::Off>(&R);
+        F->Show();
+    }
+    SetActiveWindow(A->Handle());
+    Pump();
+    R.Events.clear();
+    SetActiveWindow(B->Handle());
+    Pump();
+    SetActiveWindow(B->Handle());
+    Pump();
+    std::vector<std::pair<TObject*, bool>> Want{{A, false}, {B, true}};
+    EXPECT_EQ(R.Events, Want);
+    EXPECT_TRUE(B->Active());
+    EXPECT_FALSE(A->Active());
+    EXPECT_EQ(Screen->ActiveForm(), B);
+    delete A;
+    delete B;
+}
+
+TEST_F(FormLib, KeyPreviewLetsTheFormSeeKeysFirst)
+{
+    TTestForm* F = MakeForm();
+    auto* Panel = dynamic_cast<TBox*>(F->FindComponent(L"Panel"));
+    struct Eater {
+        std::vector<WORD> Seen;
+        void Key(TObject*, WORD& K, TShiftState)
+        {
+            Seen.push_back(K);
+            if (K == 'K') K = 0;
+        }
+    } E;
+    F->OnKeyDown = TKeyEvent::Bind<&Eater::Key>(&E);
+    HWND P = Panel->Handle();
+    SendMessageW(P, WM_KEYDOWN, 'K', 1);
+    EXPECT_TRUE(E.Seen.empty()) << "without KeyPreview the form sees nothing";
+    EXPECT_EQ(Panel->Keys.size(), 1u);
+    F->KeyPreview = true;
+    SendMessageW(P, WM_KEYDOWN, 'K', 1);
+    SendMessageW(P, WM_KEYDOWN, 'L', 1);
+    EXPECT_EQ(E.Seen, (std::vector<WORD>{'K', 'L'}));
+    EXPECT_EQ(Panel->Keys, (std::vector<WORD>{'K', 'L'})) << "the form ate the second K";
+    delete F;
+}
+
+TEST_F(FormLib, ControlAtPosSearchesLevelsAsAsked)
+{
+    TTestForm* F = MakeForm();
+    auto* Panel = dynamic_cast<TBox*>(F->FindComponent(L"Panel"));
+    auto* Probe = dynamic_cast<TProbe*>(F->FindComponent(L"Probe"));
+    TPoint OnProbe{15, 25}, OnPanel{150, 80};
+    struct Case {
+        TPoint Pos;
+        bool AllowDisabled, AllowWin, AllLevels;
+        TControl* Want;
+    } Cases[] = {
+        {OnProbe, false, false, false, nullptr},   // only windowed children here
+        {OnProbe, false, true, false, Panel},
+        {OnProbe, false, true, true, Probe},
+        {OnPanel, false, true, true, Panel},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(F->ControlAtPos(C.Pos, C.AllowDisabled, C.AllowWin, C.AllLevels), C.Want) << (&C - Cases);
+    Probe->SetEnabled(false);
+    EXPECT_EQ(F->ControlAtPos(OnProbe, false, true, true), Panel);
+    EXPECT_EQ(F->ControlAtPos(OnProbe, true, true, true), Probe);
+    delete F;
+}
+
+TEST_F(FormLib, CentredFormsCentreOnEveryShowAndOthersStayOnTheirMonitor)
+{
+    TRect Work = Screen->WorkAreaRect();
+    auto* F = TObject::Create<TForm>(nullptr);
+    F->SetBorderStyle(TFormBorderStyle::bsNone);
+    F->SetBounds(0, 0, 200, 100);
+    F->SetPosition(poScreenCenter);
+    TRect Centred = Bounds(Work.Left + (Work.Width() - 200) / 2, Work.Top + (Work.Height() - 100) / 2, 200, 100);
+    F->Show();
+    EXPECT_EQ(F->BoundsRect(), Centred);
+    F->Hide();
+    F->SetBounds(5, 5, 200, 100);
+    F->Show();
+    EXPECT_EQ(F->BoundsRect(), Centred) << "centred again on the second show";
+    F->Hide();
+
+    // Off every monitor: the default monitor pulls it back, dmDesktop not.
+    F->SetPosition(poDesigned);
+    F->DefaultMonitor = dmPrimary;
+    F->SetBounds(Work.Right + 500, 10, 200, 100);
+    F->Show();
+    EXPECT_EQ(F->BoundsRect(), Bounds(Work.Right - 200, std::max(Work.Top, 10), 200, 100));
+    F->Hide();
+    F->DefaultMonitor = dmDesktop;
+    F->SetBounds(Work.Right + 500, 10, 200, 100);
+    F->Show();
+    EXPECT_EQ(F->Left(), Work.Right + 500);
+    delete F;
+}
+
+TEST_F(FormLib, ScreenSnapPutsAMovedFormOnTheWorkAreaEdge)
+{
+    TRect Work = Screen->WorkAreaRect();
+    auto* F = TObject::Create<TForm>(nullptr);
+    F->SetBorderStyle(TFormBorderStyle::bsNone);
+    F->SnapBuffer = 10;
+    F->SetBounds(200, 200, 100, 80);
+    F->Show();
+    struct Case {
+        bool Snap;
+        int X, Y;
+        TPoint Want;
+    } Cases[] = {
+        {true, Work.Left + 7, Work.Top + 300, {Work.Left, Work.Top + 300}},
+        {true, Work.Left + 11, Work.Top + 300, {Work.Left + 11, Work.Top + 300}},
+        {true, Work.Right - 100 - 9, Work.Top - 4, {Work.Right - 100, Work.Top}},
+        {true, Work.Left + 300, Work.Bottom - 80 + 10, {Work.Left + 300, Work.Bottom - 80}},
+        {false, Work.Left + 7, Work.Top + 3, {Work.Left + 7, Work.Top + 3}},
+    };
+    for (const Case& C : Cases) {
+        F->ScreenSnap = C.Snap;
+        F->SetBounds(C.X, C.Y, 100, 80);
+        RECT R;
+        GetWindowRect(F->Handle(), &R);
+        EXPECT_EQ((TPoint{R.left, R.top}), C.Want) << (&C - Cases);
+        EXPECT_EQ((TPoint{F->Left(), F->Top()}), C.Want) << "the fields follow the window";
+    }
+    delete F;
+}
