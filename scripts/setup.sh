@@ -19,7 +19,7 @@ fi
 
 packages=(cmake g++ clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix mingw-w64-tools
   libz-mingw-w64-dev zlib1g-dev wine64 libstb-dev fonts-open-sans googletest libbenchmark-dev
-  libpixman-1-dev libpng-dev)
+  libpixman-1-dev libpng-dev libfreetype-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -50,4 +50,12 @@ setsid "$wineserver" -p </dev/null >/dev/null 2>&1 &
 # inherit its output handles; start them here, on /dev/null, so that a test
 # runner reading a test's output never waits for them.
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+# Wine's desktop process starts with the first window and ends a second
+# after the last one closes, and every test program would wait for it on its
+# way out. A program that keeps one window open holds the desktop for all.
+keeper="$WINEPREFIX/.desktop-keeper.pid"
+if ! { [ -f "$keeper" ] && kill -0 "$(cat "$keeper")" 2>/dev/null; }; then
+  setsid "$wine" notepad.exe </dev/null >/dev/null 2>&1 &
+  echo $! > "$keeper"
+fi
 exit 0

@@ -4,9 +4,13 @@
 #include "forms/DesktopHelpers.h"
 #include "framework/PlugHelper.h"
 #include "framework/SoundProcs.h"
+#include "graphics/DIBColors.h"
+#include "graphics/DIBGraphic_win.h"
 #include "graphics/DIBmp.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickDispMetrics_win.h"
+#include "text/QuickFont.h"
+#include "text/QuickFont_Util.h"
 #include "system/CpuSupport.h"
 #include "system/DSP_IPP.h"
 #include "system/Debug.h"
@@ -44,8 +48,11 @@ constexpr TModule Modules[] = {
     {2, "shared paths", InitPaths, ClearPaths},
     {3, "signal-processing library binding", SignalLibraryStartup, UnbindSignalLibrary},
     {4, "optional system functions", OptionalFunctionsStartup, OptionalFunctionsShutdown},
+    {5, "geometry and colour helpers", GeometryStartup, nullptr},
+    {6, "installed fonts", ScanSystemFonts, ClearSystemFonts},
+    {7, "fonts", InitFonts, DoneFonts},
     {8, "signal smoothing", SmoothingStartup, nullptr},
-    {9, "bitmaps", DIBmpStartup, DIBmpShutdown},
+    {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown},
     {15, "display metrics", InitDispMetrics, DoneDispMetrics},
     {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown},
     {18, "plug-in framework", FrameworkStartup, FrameworkShutdown},

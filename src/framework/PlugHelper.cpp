@@ -3,6 +3,7 @@
 #include "formlib/Application.h"
 #include "framework/VP_NativePlug.h"
 #include "system/NumberFormat.h"
+#include "text/AnimationTimer.h"
 
 TPlugHelper* Registry = nullptr;
 std::wstring LibraryFolder;
@@ -14,8 +15,8 @@ TPlugHelper::TPlugHelper()
 
 TPlugHelper::~TPlugHelper()
 {
-    // FIXME: unregister the hint tracker from the shared animation timer once
-    // that timer exists.
+    // The hint tracker's registration names the registry.
+    UnregisterAnimationObject(this);
     EditorList.reset();
     LiveList.reset();
 }

@@ -3,6 +3,7 @@
 #include "formlib/Application.h"
 #include "framework/PlugHelper.h"
 #include "system/Debug.h"
+#include "text/AnimationTimer.h"
 #include "system/Progress.h"
 #include "system/TextConv.h"
 
@@ -39,8 +40,7 @@ TNativeVexoPlug::~TNativeVexoPlug() { Teardown(); }
 
 void TNativeVexoPlug::Teardown() noexcept
 {
-    // FIXME: unregister this instance's ticks from the shared animation timer
-    // once that timer exists.
+    UnregisterAnimationObject(this);
     if (Registry) {
         Registry->LiveList->Remove(this);
         // A released instance must never be reachable through the editor

@@ -1,6 +1,6 @@
-// Row and block operations of the bitmap store. They are written here as
-// plain portable loops; each names the signal-processing library function
-// whose published behaviour it has, so that it can be routed there.
+// Row and block operations of the bitmap store, each done by the
+// signal-processing library function it names (through its slot, or our own
+// build of it while the slot is empty). 32-bit rows are 4-byte aligned.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 void DIBCopyBytes(void* Dest, const void* Src, size_t Count);
 // ippsZero_8u
 void DIBZeroBytes(void* Dest, size_t Count);
-// ippiCopy_8u_C1R: Rows rows of RowBytes bytes between two strides.
+// ippiCopyManaged_8u_C1R: Rows rows of RowBytes bytes between two strides.
 void DIBCopyRows(uint8_t* Dest, ptrdiff_t DestStride, const uint8_t* Src, ptrdiff_t SrcStride,
                  size_t RowBytes, int32_t Rows);
 // ippiAlphaPremul_8u_AC4IR over one row of Count 32-bit pixels:

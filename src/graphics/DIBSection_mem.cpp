@@ -1,6 +1,7 @@
 #include "graphics/DIBPlatform.h"
 
 #include "graphics/DIBmp.h"
+#include "graphics/DIBPalette.h"
 #include "graphics/PixelBlock.h"
 
 #include <new>
@@ -20,3 +21,7 @@ void DIBFreeSection(TDIBSharedImage& Image)
 void DIBGdiFlush() {}
 
 void DIBSetSectionColorTable(TDIBSharedImage&) {}
+
+// Tokens stand in for GDI palettes: unique addresses, freed with their item.
+void* DIBCreatePalette(const TRGBQuad*, int32_t) { return ::operator new(1); }
+void DIBDeletePalette(void* Palette) { ::operator delete(Palette); }

@@ -3,6 +3,7 @@
 #include "graphics/DIBPlatform.h"
 
 #include "graphics/DIBmp.h"
+#include "graphics/DIBPalette.h"
 
 #include <windows.h>
 
@@ -44,4 +45,23 @@ void DIBSetSectionColorTable(TDIBSharedImage& Image)
 {
     if (Image.DC && Image.ColorTableCount > 0)
         SetDIBColorTable(static_cast<HDC>(Image.DC), 0, 256, reinterpret_cast<const RGBQUAD*>(Image.ColorTable));
+}
+
+void* DIBCreatePalette(const TRGBQuad* Entries, int32_t Count)
+{
+    struct {
+        LOGPALETTE Head;
+        PALETTEENTRY More[255];
+    } P{};
+    P.Head.palVersion = 0x300;
+    P.Head.palNumEntries = static_cast<WORD>(Count);
+    PALETTEENTRY* E = P.Head.palPalEntry;
+    for (int32_t I = 0; I < Count; ++I)
+        E[I] = PALETTEENTRY{Entries[I].rgbRed, Entries[I].rgbGreen, Entries[I].rgbBlue, 0};
+    return ::CreatePalette(&P.Head);
+}
+
+void DIBDeletePalette(void* Palette)
+{
+    if (Palette) ::DeleteObject(static_cast<HGDIOBJ>(Palette));
 }

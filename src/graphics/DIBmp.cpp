@@ -1,4 +1,7 @@
 #include "graphics/DIBmp.h"
+#include "graphics/DIBColors.h"
+#include "graphics/DIBPalette.h"
+#include "graphics/DIBPixelKernels.h"
 
 #include "graphics/DIBPlatform.h"
 #include "graphics/DIBRowOps.h"
@@ -176,7 +179,7 @@ void TDIBSharedImage::Reallocate(int32_t NewWidth, int32_t NewHeight)
 TDIBSharedImage::~TDIBSharedImage()
 {
     FreePixels();
-    // FIXME: hand the shared palette back to the palette manager once it exists.
+    PaletteManager().ReleasePalette(Palette);
     delete[] BitmapInfo;
 }
 
@@ -247,6 +250,7 @@ TDIB* TDIB::CreateOnMemory(void* Bits, int32_t Width, int32_t Height, int32_t Wi
     D->FWidth = Width;
     D->FHeight = Height;
     D->RecomputeBits();
+    D->BindPixelProcs();
     D->ResetClip();
     return D;
 }
@@ -702,6 +706,21 @@ void DIBmpStartup()
 {
     if (!GScratchPool) GScratchPool = new TQuickList(false);
     EmptyDIBImage();
+    // The drawing tables: the clamp table and the row kernels for this processor.
+    GeometryStartup();
+    ActivePixelKernels();
+}
+
+void* TDIB::GetPalette()
+{
+    TDIBSharedImage* S = FImage;
+    if (S->ColorTableCount == 0) return nullptr;
+    if (S->PaletteDirty || !S->Palette) {
+        PaletteManager().ReleasePalette(S->Palette);
+        S->Palette = PaletteManager().AcquirePalette(S->ColorTable, S->ColorTableCount);
+        S->PaletteDirty = false;
+    }
+    return S->Palette;
 }
 
 void DIBmpShutdown()
@@ -709,6 +728,8 @@ void DIBmpShutdown()
     FreeScratchDIBs();
     delete GScratchPool;
     GScratchPool = nullptr;
+    // Stores freed later release into a fresh, empty manager: nothing is found, nothing breaks.
+    FreePaletteManager();
     // Bitmaps still alive keep pointing at the empty image; it stays until
     // the library unloads, so only a final shutdown may free it.
 }

@@ -167,6 +167,13 @@ public:
     int32_t ColorTableCount() const { return FImage->ColorTableCount; }
     const TRGBQuad* ColorTableRef() const { return FImage->ColorTable; }
     void SetColorTable(const TRGBQuad* Entries);  // 256 entries
+    // The store's shared palette (an HPALETTE) for its colour table, made
+    // on demand; null for bitmaps without a colour table.
+    void* GetPalette();
+#ifdef _WIN32
+    // Takes the 256 entries of Palette as colour table and deletes Palette.
+    void SetPalette(void* Palette);
+#endif
 
     TDIBSharedImage* Image() const { return FImage; }
     const TPixelFormat& PixelFormatRef() const { return FImage->PixelFormat; }
@@ -190,6 +197,55 @@ public:
     void LoadTGA(const uint8_t* Data, size_t Size);
     std::vector<uint8_t> SavePNG(uint32_t Options = 0);
 
+    // ---- Drawing primitives (DIBDraw.cpp) ----
+    // Coordinates are origin-relative. Bitmap-to-bitmap operations run on the
+    // source and are clipped against the destination's clip rectangle only;
+    // the source rectangle is the caller's to keep inside the source.
+
+    // Pixel procedures: no clipping. Opacities and modes as PixelMode says.
+    uint32_t GetPixel(int32_t X, int32_t Y) { return FGetPixel(PixelAddress(X, Y)); }
+    void SetPixel(int32_t X, int32_t Y, uint32_t C) { FSetPixel(PixelAddress(X, Y), C, ChannelIndex); }
+    void BlendPixel(int32_t X, int32_t Y, uint32_t C, int32_t A)
+    {
+        FBlendPixel(PixelAddress(X, Y), C, A, ChannelIndex);
+    }
+    // SetPixel inside the clip rectangle, else nothing.
+    void PutPixel(int32_t X, int32_t Y, uint32_t C);
+    void SetPixelMode(uint8_t Mode);
+
+    void CopyTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect);
+    // R is (Left, Top, Width, Height).
+    void CopyRectTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& R);
+    // 32 to 32 bits: >= 256 premultiplied over, 1..255 scaled over, < 0
+    // constant opacity -Opacity with the source alpha ignored.
+    void BlendTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect, int32_t Opacity);
+    void ComposeTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect, int32_t Opacity);
+    void ComposeMaskedTo(TDIB& Second, int32_t SX, int32_t SY, TDIB& Dest, int32_t X, int32_t Y,
+                         const TRect& SrcRect, int32_t Op, int32_t Alpha1, int32_t Alpha2);
+    // Border holds the extra pixels on each side; no clipping.
+    void CopyWithBorder(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect, const TRect& Border,
+                        bool Replicate);
+    void Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DestRect, double XFactor, double YFactor,
+                  double XShift, double YShift, int32_t Mode);
+    // Device contexts (HDC); no clipping. Natively there are none and these do nothing.
+    void CopyToDC(void* DC, int32_t X, int32_t Y, const TRect& SrcRect);
+    void AlphaBlendToDC(void* DC, int32_t X, int32_t Y, const TRect& SrcRect, int32_t Opacity);
+
+    void FillRect(const TRect& R, uint32_t C, int32_t Opacity = 256);
+    void FillFrame(const TRect& R, uint32_t C, int32_t Opacity, int32_t Thickness);
+    void Draw3DFrame(const TRect& R, uint32_t LightC, uint32_t DarkC, int32_t Opacity);
+    void FillFramed(const TRect& R, uint32_t FrameC, uint32_t FillC, int32_t Opacity, int32_t Thickness);
+    void MultiplyRect(const TRect& R, float Factor);
+    void SetOpaque(const TRect& R);
+    // Neither clips: R lies inside the bitmap.
+    void Premultiply(const TRect& R);
+    void Unpremultiply(const TRect& R);
+    void BoxBlur(const TRect& R, int32_t MaskWidth, int32_t MaskHeight, int32_t AnchorX, int32_t AnchorY);
+
+    using TGetPixelProc = uint32_t (*)(const uint8_t* P);
+    using TSetPixelProc = void (*)(uint8_t* P, uint32_t C, int32_t Channel);
+    using TBlendPixelProc = void (*)(uint8_t* P, uint32_t C, int32_t A, int32_t Channel);
+
     // Called after every change of the pixels or the store.
     virtual void Changed();
     void (*OnChange)(TDIB* Sender, void* Data) = nullptr;
@@ -204,7 +260,11 @@ protected:
     void SetImage(TDIBSharedImage* Image);
     void RefreshCopies();
     // Re-chooses the pixel procedures of the drawing primitives.
-    virtual void BindPixelProcs() {}
+    virtual void BindPixelProcs();
+    uint8_t* PixelAddress(int32_t X, int32_t Y)
+    {
+        return Bits() + static_cast<ptrdiff_t>(Y) * FWidthBytes + static_cast<ptrdiff_t>(X) * FBytesPerPixel;
+    }
 
 private:
     friend TDIB* AcquireScratchDIB(int32_t, int32_t, bool);
@@ -220,6 +280,9 @@ private:
     TRect FClipRect;
     bool FExternal = false;
     uint8_t* FExternalBits = nullptr;
+    TGetPixelProc FGetPixel = nullptr;
+    TSetPixelProc FSetPixel = nullptr;
+    TBlendPixelProc FBlendPixel = nullptr;
 };
 
 class TDIBmp : public TDIB {
@@ -236,6 +299,16 @@ public:
     int32_t FrameCount() const;
     TRect FrameRect(int32_t Index) const;
     int32_t FrameWidth() const { return FrameRect(0).Width(); }
+
+    // dmAlphaBlend on a 32-bit source blends by per-pixel alpha; every other
+    // case copies (DIBmpDraw.cpp).
+    void DrawTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect);
+    void DrawToDC(void* DC, int32_t X, int32_t Y, const TRect& SrcRect);
+    // Flags: bit 0 nearest neighbour; bit 1 Lanczos even when shrinking;
+    // bit 2 keeps the factors as given instead of new size / old size;
+    // bits 16-17 the resampling border mode.
+    void Scale(double SX, double SY, uint32_t Flags = 0);
+    void SetPixelsPerInch(int32_t PPI, uint32_t Flags = 0);
 
 private:
     int32_t FILCount = 1;

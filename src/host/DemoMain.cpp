@@ -53,6 +53,7 @@ int wmain(int Argc, wchar_t** Argv)
     // The host's installation: the support libraries in the shared folder,
     // named by the shared-paths key.
     SharedInstall Shared({BuildFile(L"dsp_ippv2_x64.dll"), BuildFile(L"RovizOdovEzuza_x64.dll")}, Root + L"Shared\\");
+    Shared.AddFonts({OpenSansFile(L"OpenSans-Regular.ttf"), OpenSansFile(L"OpenSans-CondLight.ttf")});
     std::printf("Plug-in installation: %s\n", Narrow(Root).c_str());
     std::printf("Shared folder:        %s (%s)\n\n", Narrow(Shared.Folder()).c_str(),
                 Shared.Ok() ? (std::to_string(Shared.Copied().size()) + " support libraries").c_str() : "not written");

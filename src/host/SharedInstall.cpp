@@ -120,7 +120,34 @@ SharedInstall::~SharedInstall()
         RemoveTree(FFolder);
     } else {
         for (const std::wstring& File : FCopied) DeleteFileW(File.c_str());
+        for (size_t I = FMadeFolders.size(); I-- > 0;) RemoveDirectoryW(FMadeFolders[I].c_str());
     }
+}
+
+bool SharedInstall::AddFonts(const std::vector<std::wstring>& Files)
+{
+    if (FFolder.empty()) return false;
+    const std::wstring Fonts = FontsFolder();
+    for (const std::wstring& Part : {FFolder + L"Artwork\\", Fonts})
+        if (GetFileAttributesW(Part.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            if (!CreateDirectoryW(Part.c_str(), nullptr)) return false;
+            FMadeFolders.push_back(Part);
+        }
+    bool Ok = true;
+    for (const std::wstring& File : Files) {
+        if (GetFileAttributesW(File.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        std::wstring Target = Fonts + File.substr(File.find_last_of(L"\\/") + 1);
+        if (CopyFileW(File.c_str(), Target.c_str(), FALSE))
+            FCopied.push_back(Target);
+        else
+            Ok = false;
+    }
+    return Ok;
+}
+
+std::wstring OpenSansFile(const std::wstring& Name)
+{
+    return L"Z:\\usr\\share\\fonts\\truetype\\open-sans\\" + Name;
 }
 
 } // namespace host

@@ -68,12 +68,23 @@ public:
     const std::wstring& Folder() const { return FFolder; }   // with trailing backslash
     const std::vector<std::wstring>& Copied() const { return FCopied; }
 
+    // Copies font files (full paths; missing ones skipped) into the shared
+    // fonts folder, Folder() + "Artwork\Fonts\", as the setup installs
+    // them; they go again on destruction. False when a file could not be
+    // copied.
+    bool AddFonts(const std::vector<std::wstring>& Files);
+    std::wstring FontsFolder() const { return FFolder + L"Artwork\\Fonts\\"; }
+
 private:
     RegistryChanges FRegistry;
     std::wstring FFolder;
     bool FOwnsFolder = false;
     std::vector<std::wstring> FCopied;   // the copies' full paths
+    std::vector<std::wstring> FMadeFolders;   // created by AddFonts, innermost last
     bool FOk = false;
 };
+
+// The Open Sans files of Debian's fonts-open-sans as Wine reaches them.
+std::wstring OpenSansFile(const std::wstring& Name);   // e.g. L"OpenSans-Regular.ttf"
 
 } // namespace host

@@ -5,6 +5,7 @@
 #include "system/OptionalFunctions.h"
 #include "system/QuickRegistry.h"
 #include "text/QuickDispMetrics.h"
+#include "text/QuickFont.h"
 
 #include <windows.h>
 
@@ -72,6 +73,7 @@ void InitDispMetrics()
         ApplyPPISettings(D, D, D, D, D);
     }
     LoadGUISettings();
-    // FIXME: start the font presets and build the font-drawn cursors once
-    // they exist.
+    // Whichever of the two start-ups comes first builds the presets.
+    InitFonts();
+    // FIXME: build the font-drawn cursors once they exist.
 }

@@ -9,6 +9,7 @@
 #include "plugin/TestPlug.h"
 #include "system/CpuSupport.h"
 #include "system/Progress.h"
+#include "text/AnimationTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,22 @@ TEST_F(Framework, ShutdownClearsTheApplicationEventsAndTheRegistry)
     EXPECT_TRUE(Application->OnIdle);
     EXPECT_FALSE(LibraryFolder.empty());
     EXPECT_EQ(LibraryFolder.back(), L'\\');
+}
+
+TEST_F(Framework, ReleaseRemovesEveryTickOfTheInstance)
+{
+    host::TestHost H;
+    auto* P = new TTestPlug(1, H.Object());
+    fontcache::AnimTimer* T = AcquireAnimationTimer();
+    ASSERT_NE(T, nullptr) << "the font cache library's timer is available to tests";
+    auto Tick = [](void*, fontcache::AnimTimer*) {};
+    const fontcache::TickPair Pair{Tick, P};
+    ASSERT_EQ(T->Ops->RegisterTick(T, &Pair), 1);
+    ASSERT_EQ(T->Ops->RegisterTick(T, &Pair), 2);
+    P->Release();
+    // The same pair is new again: the instance left nothing registered.
+    EXPECT_EQ(T->Ops->RegisterTick(T, &Pair), 1);
+    T->Ops->UnregisterTick(T, &Pair);
 }
 
 TEST_F(Framework, StartupLoadsTheProcessFloatingPointModes)

@@ -1,0 +1,271 @@
+// A 40-character line in "P_Normal" measured and drawn the way a label
+// does it (TQuickFont.TextExtent, DrawText into a TDIB, glyphs from the
+// font cache), against FreeType rendering the same text from a glyph
+// cache of the same kind: coverage kept per glyph and quarter-pixel x
+// phase, advances and kerning from the font, light (vertical) hinting.
+// Both first measure the text; the run stops when their widths disagree.
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "fontcache/FontCache.h"
+#include "graphics/DIBText.h"
+#include "text/QuickFont.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char16_t kLine[] = u"Open this project in Sonvale 32 bit now.";
+static_assert(sizeof(kLine) / sizeof(kLine[0]) - 1 == 40);
+constexpr uint32_t kColor = 0xFF202020;
+constexpr int kW = 360, kH = 24;
+
+// The presets over a shared fonts folder that links to Debian's Open Sans.
+struct Presets {
+    fs::path Root = fs::temp_directory_path() / ("textbench-" + std::to_string(::getpid()));
+    Presets()
+    {
+        fs::create_directories(Root / "Shared" / "Artwork");
+        std::error_code E;
+        fs::create_directory_symlink("/usr/share/fonts/truetype/open-sans", Root / "Shared" / "Artwork" / "Fonts", E);
+        FontCache.AcquireFont = ::FontCache_AcquireFont;
+        CreatePresets((Root / "System").string() + "/", (Root / "Shared").string() + "/");
+    }
+    ~Presets()
+    {
+        FreePresets();
+        std::error_code E;
+        fs::remove_all(Root, E);
+    }
+    TQuickFont& Normal() { return *FontPresets[size_t(FindPreset("P_Normal"))]; }
+};
+
+Presets& Toolkit()
+{
+    static Presets P;
+    return P;
+}
+
+// FreeType with a coverage cache keyed by glyph and x phase.
+class FreeTypeLine {
+public:
+    explicit FreeTypeLine(const TQuickFont& F)
+    {
+        FT_Init_FreeType(&FLib);
+        FT_New_Face(FLib, F.FileName().c_str(), 0, &FFace);
+        FT_Set_Char_Size(FFace, FT_F26Dot6(std::lround(F.Height() * F.Aspect() * 64)), FT_F26Dot6(F.Height() * 64),
+                         72, 72);
+        FAscent = int(FFace->size->metrics.ascender >> 6);
+    }
+    ~FreeTypeLine()
+    {
+        FT_Done_Face(FFace);
+        FT_Done_FreeType(FLib);
+    }
+    bool Ok() const { return FFace != nullptr; }
+
+    double Measure(const char16_t* Text)
+    {
+        long Pen = 0;   // 26.6
+        FT_UInt Prev = 0;
+        for (const char16_t* P = Text; *P; ++P) {
+            FT_UInt G = Index(*P);
+            if (Prev) Pen += Kern(Prev, G);
+            Pen += Glyph(G, 0).Advance;
+            Prev = G;
+        }
+        return Pen / 64.0;
+    }
+
+    void Draw(const char16_t* Text, uint32_t* Pixels, int Width, int Height, int X, int Y, uint32_t C)
+    {
+        const uint32_t A = C >> 24;
+        const uint32_t S[3] = {(C & 0xFF) * A / 255, ((C >> 8) & 0xFF) * A / 255, ((C >> 16) & 0xFF) * A / 255};
+        long Pen = long(X) * 64;
+        FT_UInt Prev = 0;
+        const int Baseline = Y + FAscent;
+        for (const char16_t* P = Text; *P; ++P) {
+            FT_UInt G = Index(*P);
+            if (Prev) Pen += Kern(Prev, G);
+            const int Phase = int((Pen & 63) >> 4);
+            const Cached& K = Glyph(G, Phase);
+            const int Left = int(Pen >> 6) + K.Left, Top = Baseline - K.Top;
+            for (int Row = 0; Row < K.Rows; ++Row) {
+                const int Ty = Top + Row;
+                if (Ty < 0 || Ty >= Height) continue;
+                const uint8_t* Cov = K.Coverage.data() + size_t(Row) * size_t(K.Width);
+                uint32_t* D = Pixels + size_t(Ty) * size_t(Width);
+                for (int Col = 0; Col < K.Width; ++Col) {
+                    const int Tx = Left + Col;
+                    const uint32_t Cv = Cov[Col];
+                    if (!Cv || Tx < 0 || Tx >= Width) continue;
+                    const uint32_t Sa = Cv * A / 255, Inv = 255 - Sa, Dp = D[Tx];
+                    auto Mix = [&](uint32_t Sc, int Shift) {
+                        return (Sc * Cv / 255 + (((Dp >> Shift) & 0xFF) * Inv + 127) / 255) << Shift;
+                    };
+                    D[Tx] = Mix(S[0], 0) | Mix(S[1], 8) | Mix(S[2], 16) | ((Sa + (((Dp >> 24) * Inv + 127) / 255)) << 24);
+                }
+            }
+            Pen += K.Advance;
+            Prev = G;
+        }
+    }
+
+private:
+    struct Cached {
+        int Left = 0, Top = 0, Width = 0, Rows = 0;
+        long Advance = 0;   // 26.6
+        std::vector<uint8_t> Coverage;
+    };
+
+    FT_UInt Index(char16_t Ch)
+    {
+        if (Ch < 128) {
+            if (!FAscii[Ch]) FAscii[Ch] = FT_Get_Char_Index(FFace, Ch) + 1;
+            return FAscii[Ch] - 1;
+        }
+        return FT_Get_Char_Index(FFace, Ch);
+    }
+
+    long Kern(FT_UInt A, FT_UInt B)
+    {
+        if (!FT_HAS_KERNING(FFace)) return 0;
+        const uint64_t Key = (uint64_t(A) << 32) | B;
+        auto It = FKerning.find(Key);
+        if (It != FKerning.end()) return It->second;
+        FT_Vector V{};
+        FT_Get_Kerning(FFace, A, B, FT_KERNING_UNFITTED, &V);
+        return FKerning[Key] = V.x;
+    }
+
+    const Cached& Glyph(FT_UInt G, int Phase)
+    {
+        const uint64_t Key = (uint64_t(G) << 2) | uint64_t(Phase);
+        auto It = FGlyphs.find(Key);
+        if (It != FGlyphs.end()) return It->second;
+        Cached& K = FGlyphs[Key];
+        FT_Vector Shift{Phase * 16, 0};
+        FT_Set_Transform(FFace, nullptr, &Shift);
+        if (FT_Load_Glyph(FFace, G, FT_LOAD_TARGET_LIGHT) == 0 &&
+            FT_Render_Glyph(FFace->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+            const FT_Bitmap& B = FFace->glyph->bitmap;
+            K.Left = FFace->glyph->bitmap_left;
+            K.Top = FFace->glyph->bitmap_top;
+            K.Width = int(B.width);
+            K.Rows = int(B.rows);
+            K.Advance = FFace->glyph->advance.x;
+            K.Coverage.resize(size_t(K.Width) * size_t(K.Rows));
+            for (int R = 0; R < K.Rows; ++R)
+                std::copy_n(B.buffer + ptrdiff_t(R) * B.pitch, K.Width, K.Coverage.data() + size_t(R) * size_t(K.Width));
+        }
+        return K;
+    }
+
+    FT_Library FLib = nullptr;
+    FT_Face FFace = nullptr;
+    int FAscent = 0;
+    FT_UInt FAscii[128] = {};
+    std::unordered_map<uint64_t, Cached> FGlyphs;
+    std::unordered_map<uint64_t, long> FKerning;
+};
+
+FreeTypeLine& Peer()
+{
+    static FreeTypeLine F(Toolkit().Normal());
+    return F;
+}
+
+// The same text, of the same width within 5 %, before anything is timed.
+bool EqualText(benchmark::State& State)
+{
+    int32_t W, H;
+    Toolkit().Normal().TextExtent(kLine, W, H);
+    const double Ft = Peer().Measure(kLine);
+    State.counters["width_px"] = W;
+    State.counters["freetype_width_px"] = Ft;
+    if (!Peer().Ok() || W <= 0 || std::fabs(W - Ft) > 0.05 * Ft) {
+        State.SkipWithError("the two engines do not measure the same text");
+        return false;
+    }
+    return true;
+}
+
+void Measure_QuickFont(benchmark::State& State)
+{
+    if (!EqualText(State)) return;
+    TQuickFont& F = Toolkit().Normal();
+    for (auto _ : State) {
+        int32_t W, H;
+        F.TextExtent(kLine, W, H);
+        benchmark::DoNotOptimize(W);
+    }
+    State.SetItemsProcessed(State.iterations() * 40);
+}
+BENCHMARK(Measure_QuickFont);
+
+// The same job without the ink bounds (0x80000) that TextExtent adds: what
+// the engine's layout alone costs.
+void Measure_EngineAdvancesOnly(benchmark::State& State)
+{
+    if (!EqualText(State)) return;
+    TQuickFont& F = Toolkit().Normal();
+    for (auto _ : State) {
+        fontcache::TextJob Job{};
+        Job.X2 = Job.Y2 = 1048576.0;
+        Job.Text = kLine;
+        Job.Flags = fontcache::TF_Measure;
+        Job.YSpacing = F.YSpacing;
+        Job.MaxXSpacing = F.MaxXSpacing;
+        F.RenderText(Job);
+        benchmark::DoNotOptimize(Job);
+    }
+    State.SetItemsProcessed(State.iterations() * 40);
+}
+BENCHMARK(Measure_EngineAdvancesOnly);
+
+void Measure_FreeType(benchmark::State& State)
+{
+    if (!EqualText(State)) return;
+    for (auto _ : State) benchmark::DoNotOptimize(Peer().Measure(kLine));
+    State.SetItemsProcessed(State.iterations() * 40);
+}
+BENCHMARK(Measure_FreeType);
+
+void Draw_QuickFont(benchmark::State& State)
+{
+    if (!EqualText(State)) return;
+    TQuickFont& F = Toolkit().Normal();
+    TDIB Dib(kW, kH, 32, true);
+    for (auto _ : State) {
+        TRect R{2, 2, kW, kH};
+        DrawText(Dib, F, kLine, R, 0x8000, kColor, 256);
+        benchmark::DoNotOptimize(Dib.Bits());
+    }
+    State.SetItemsProcessed(State.iterations() * 40);
+}
+BENCHMARK(Draw_QuickFont);
+
+void Draw_FreeType(benchmark::State& State)
+{
+    if (!EqualText(State)) return;
+    std::vector<uint32_t> Pixels(size_t(kW) * kH);
+    for (auto _ : State) {
+        Peer().Draw(kLine, Pixels.data(), kW, kH, 2, 2, kColor);
+        benchmark::DoNotOptimize(Pixels.data());
+    }
+    State.SetItemsProcessed(State.iterations() * 40);
+}
+BENCHMARK(Draw_FreeType);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,74 @@
+// The scalar reference kernels and the choice of the table in use. Built
+// with the baseline flags only.
+#include "graphics/DIBPixelKernels.h"
+
+#include <cstring>
+
+namespace {
+
+void Fill32(uint8_t* d, uint32_t c, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) std::memcpy(d + i * 4, &c, 4);
+}
+
+void FillBlend32(uint8_t* d, uint32_t c, unsigned o, size_t n)
+{
+    const unsigned io = 256 - o;
+    for (size_t i = 0; i < n * 4; ++i) {
+        const unsigned cb = (c >> ((i & 3) * 8)) & 0xFF;
+        d[i] = static_cast<uint8_t>((cb * o + d[i] * io) >> 8);
+    }
+}
+
+inline uint8_t Over(unsigned s, unsigned d, unsigned sa)
+{
+    const unsigned v = s + (((d + 1) * (255 - sa)) >> 8);
+    return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
+void BlendOver32(const uint8_t* s, uint8_t* d, size_t n)
+{
+    for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
+        const unsigned sa = s[3];
+        for (int k = 0; k < 4; ++k) d[k] = Over(s[k], d[k], sa);
+    }
+}
+
+void BlendScaled32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
+{
+    for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
+        unsigned t[4];
+        for (int k = 0; k < 4; ++k) t[k] = (s[k] * o) >> 8;
+        for (int k = 0; k < 4; ++k) d[k] = Over(t[k], d[k], t[3]);
+    }
+}
+
+void BlendConst32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
+{
+    for (size_t i = 0; i < n * 4; ++i) {
+        const int v = d[i] + ((static_cast<int>(s[i]) - d[i]) * static_cast<int>(o) >> 8);
+        d[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
+const TDIBPixelKernels Scalar = {"scalar", Fill32, FillBlend32, BlendOver32, BlendScaled32, BlendConst32};
+
+}  // namespace
+
+const TDIBPixelKernels& ScalarPixelKernels() { return Scalar; }
+
+const TDIBPixelKernels* Avx2PixelKernels()
+{
+    // The compiler's CPU model also checks that the system saves the wide registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &Avx2PixelTable() : nullptr;
+}
+
+const TDIBPixelKernels& ActivePixelKernels()
+{
+    static const TDIBPixelKernels* const Active = [] {
+        const TDIBPixelKernels* Avx2 = Avx2PixelKernels();
+        return Avx2 ? Avx2 : &Sse2PixelKernels();
+    }();
+    return *Active;
+}

@@ -1,0 +1,117 @@
+// The SIMD kernels, written once over a vector type and included by one file
+// per instruction set (DIBPixelKernelsSse2.cpp, DIBPixelKernelsAvx2.cpp),
+// each compiled with its own flags. Everything here has internal linkage, so
+// no copy built for a wider set can be picked for the baseline code.
+//
+// Bytes are widened to 16-bit lanes; every product and sum below fits in an
+// unsigned 16-bit lane (at most 256 x 255), so the low half of a multiply is
+// exact and the shift right by 8 is the formula's truncation. The widening
+// and the narrowing both work inside 128-bit lanes, so they undo each other.
+#pragma once
+
+#include "graphics/DIBPixelKernels.h"
+
+#include <cstring>
+
+namespace {
+
+template <class V>
+struct TSimdKernels {
+    using R = typename V::Reg;
+    static constexpr size_t P = V::Pixels;  // pixels per register
+
+    static void Fill32(uint8_t* d, uint32_t c, size_t n)
+    {
+        const R C = V::Set32(c);
+        size_t i = 0;
+        // Align the stores when the row allows it; the bytes stay the same.
+        while (i < n && (reinterpret_cast<uintptr_t>(d + i * 4) & (sizeof(R) - 1))) {
+            std::memcpy(d + i * 4, &c, 4);
+            ++i;
+        }
+        for (; i + 4 * P <= n; i += 4 * P) {
+            V::StoreA(d + i * 4, C);
+            V::StoreA(d + i * 4 + sizeof(R), C);
+            V::StoreA(d + i * 4 + 2 * sizeof(R), C);
+            V::StoreA(d + i * 4 + 3 * sizeof(R), C);
+        }
+        for (; i + P <= n; i += P) V::StoreA(d + i * 4, C);
+        for (; i < n; ++i) std::memcpy(d + i * 4, &c, 4);
+    }
+
+    // (a x wa + b x wb) shr 8 on 16-bit lanes, then narrowed.
+    static R Mix(R a, R b, R wa, R wb)
+    {
+        const R z = V::Zero();
+        const R lo = V::Srl8(V::Add16(V::Mul16(V::UnpackLo(a, z), wa), V::Mul16(V::UnpackLo(b, z), wb)));
+        const R hi = V::Srl8(V::Add16(V::Mul16(V::UnpackHi(a, z), wa), V::Mul16(V::UnpackHi(b, z), wb)));
+        return V::Pack(lo, hi);
+    }
+
+    static void FillBlend32(uint8_t* d, uint32_t c, unsigned o, size_t n)
+    {
+        const R C = V::Set32(c), O = V::Set16(o), IO = V::Set16(256 - o);
+        size_t i = 0;
+        for (; i + P <= n; i += P) V::Store(d + i * 4, Mix(C, V::Load(d + i * 4), O, IO));
+        if (i < n) ScalarPixelKernels().FillBlend32(d + i * 4, c, o, n - i);
+    }
+
+    static void BlendConst32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
+    {
+        const R O = V::Set16(o), IO = V::Set16(256 - o);
+        size_t i = 0;
+        for (; i + P <= n; i += P) V::Store(d + i * 4, Mix(V::Load(s + i * 4), V::Load(d + i * 4), O, IO));
+        if (i < n) ScalarPixelKernels().BlendConst32(s + i * 4, d + i * 4, n - i, o);
+    }
+
+    // min(255, s + (((d + 1) x (255 - sA)) shr 8)) for a widened alpha.
+    static R OverHalf(R d16, R ia16)
+    {
+        return V::Srl8(V::Mul16(V::Add16(d16, V::Set16(1)), ia16));
+    }
+    static R Over(R s, R d)
+    {
+        const R z = V::Zero(), k255 = V::Set16(255);
+        const R slo = V::UnpackLo(s, z), shi = V::UnpackHi(s, z);
+        const R ialo = V::Sub16(k255, V::BroadcastAlpha16(slo));
+        const R iahi = V::Sub16(k255, V::BroadcastAlpha16(shi));
+        const R t = V::Pack(OverHalf(V::UnpackLo(d, z), ialo), OverHalf(V::UnpackHi(d, z), iahi));
+        return V::AddSat8(s, t);
+    }
+
+    static void BlendOver32(const uint8_t* s, uint8_t* d, size_t n)
+    {
+        size_t i = 0;
+        for (; i + P <= n; i += P) {
+            const R S = V::Load(s + i * 4);
+            // Opaque sources replace, empty ones leave the destination as it is:
+            // both are what the formula gives.
+            const unsigned A = V::AlphaMask(S);
+            if (A == V::AllAlpha) {
+                V::Store(d + i * 4, S);
+            } else if (V::IsZero(S)) {
+                continue;
+            } else {
+                V::Store(d + i * 4, Over(S, V::Load(d + i * 4)));
+            }
+        }
+        if (i < n) ScalarPixelKernels().BlendOver32(s + i * 4, d + i * 4, n - i);
+    }
+
+    static void BlendScaled32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
+    {
+        const R O = V::Set16(o), z = V::Zero();
+        size_t i = 0;
+        for (; i + P <= n; i += P) {
+            const R S = V::Load(s + i * 4);
+            if (V::IsZero(S)) continue;
+            const R T = V::Pack(V::Srl8(V::Mul16(V::UnpackLo(S, z), O)), V::Srl8(V::Mul16(V::UnpackHi(S, z), O)));
+            V::Store(d + i * 4, Over(T, V::Load(d + i * 4)));
+        }
+        if (i < n) ScalarPixelKernels().BlendScaled32(s + i * 4, d + i * 4, n - i, o);
+    }
+
+    static constexpr TDIBPixelKernels Table = {V::Name, Fill32, FillBlend32, BlendOver32, BlendScaled32, BlendConst32};
+};
+
+}  // namespace

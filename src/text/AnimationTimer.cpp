@@ -1,0 +1,40 @@
+#include "text/AnimationTimer.h"
+
+#include "text/QuickFont.h"
+
+fontcache::AnimTimer* AnimationTimer = nullptr;
+int32_t AnimationInterval = 16;
+
+fontcache::AnimTimer* AcquireAnimationTimer()
+{
+    if (!AnimationTimer && FontCache.AcquireSharedAnimTimer) AnimationTimer = FontCache.AcquireSharedAnimTimer();
+    return AnimationTimer;
+}
+
+void ReleaseAnimationTimer()
+{
+    fontcache::AnimTimer* T = AnimationTimer;
+    AnimationTimer = nullptr;
+    if (T) T->Ops->ReleaseTimer(T);
+}
+
+bool RegisterAnimationTick(const fontcache::TickPair& Method, bool ImmediateStep)
+{
+    fontcache::AnimTimer* T = AcquireAnimationTimer();
+    // Without the library there is no timer to tick, and no sender to
+    // hand an immediate step.
+    if (!T) return false;
+    int32_t R = T->Ops->RegisterTick(T, &Method);
+    if (ImmediateStep && R != 2 && Method.Handler) Method.Handler(Method.Object, T);
+    return R != 0;
+}
+
+bool UnregisterAnimationTick(const fontcache::TickPair& Method)
+{
+    return AnimationTimer && AnimationTimer->Ops->UnregisterTick(AnimationTimer, &Method);
+}
+
+bool UnregisterAnimationObject(void* Object)
+{
+    return AnimationTimer && AnimationTimer->Ops->UnregisterObject(AnimationTimer, Object);
+}
