@@ -14,13 +14,14 @@ constexpr uint32_t kMaxTextLength = 1u << 20;  // characters read from one job
 constexpr double kMaxCoordinate = 1e8;         // boxes beyond this are not laid out
 constexpr size_t kMaxCacheBytes = 64u << 20;   // coverage kept per font before it starts over
 
-inline uint32_t Div255(uint32_t x)
-{
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
 double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
+// std::lround for v >= 0 without the library call: v - int(v) is exact.
+inline int RoundNonNegative(double v)
+{
+    const int t = int(v);
+    return v - t >= 0.5 ? t + 1 : t;
+}
 
 } // namespace
 
@@ -52,6 +53,30 @@ TEngineFont::TEngineFont(std::shared_ptr<const TFontFile> file, std::string path
     default: subX_ = 4; break;
     }
     glyphs_.reserve(256);
+    effects_ = style_.filter == QFF_LightShadow || style_.filter == QFF_StrongShadow || style_.filter == QFF_Glow ||
+               style_.filter == QFF_OutGlow;
+    if (file_) {
+        for (uint32_t cp = 0; cp < kDirectChars; ++cp) {
+            const uint32_t g = file_->GlyphIndex(cp);
+            float a = float(file_->AdvanceWidth(g)) * style_.scaleX;
+            if (wholePixels_) a = std::round(a);
+            chars_[cp] = {g, a};
+        }
+        if (file_->HasKerning()) kern_.assign(kKernSlots, KernSlot{UINT32_MAX, 0});
+    }
+}
+
+float TEngineFont::Kern(uint32_t left, uint32_t right)
+{
+    if (kern_.empty()) return 0;
+    const uint32_t key = left << 16 | right;
+    KernSlot& slot = kern_[(key * 2654435761u) >> 20 & (kKernSlots - 1)];
+    if (slot.key != key) {
+        float k = float(file_->Kerning(left, right)) * style_.scaleX;
+        if (wholePixels_) k = std::round(k);
+        slot = {key, k};
+    }
+    return slot.value;
 }
 
 TEngineFont::~TEngineFont() = default;
@@ -76,7 +101,7 @@ size_t TEngineFont::GlyphBytes() const
 
 template <class T> void TEngineFont::Reserve(std::vector<T>& v, size_t n)
 {
-    if (v.capacity() < n) {
+    if (v.capacity() < n) [[unlikely]] {
         v.reserve(std::max(n, v.capacity() * 2));
         ++counters_.scratchGrowths;
     }
@@ -105,7 +130,11 @@ void TEngineFont::Decode(const char16_t* text, uint32_t flags, double spacing)
     if (!text) return;
     const bool prefix = !(flags & TF_NoPrefix), single = flags & TF_SingleLine;
     bool underlineNext = false;
-    const float spaceAdvance = GetAdvance(' ');
+    // Never more items than characters: one check for the whole text.
+    uint32_t length = 0;
+    while (length < kMaxTextLength && text[length]) ++length;
+    Reserve(items_, length);
+    const float spaceAdvance = file_ ? chars_[' '].advance : 0;
     for (uint32_t i = 0; i < kMaxTextLength && text[i]; ++i) {
         uint32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -128,18 +157,21 @@ void TEngineFont::Decode(const char16_t* text, uint32_t flags, double spacing)
             if (cp == '\r' && text[i + 1] == '\n') ++i;
             if (!single) {
                 item.lineBreak = true;
-                Reserve(items_, items_.size() + 1);
                 items_.push_back(item);
                 continue;
             }
             cp = ' ';
         }
         if (cp == '\t') {
-            item.glyph = file_ ? file_->GlyphIndex(' ') : 0;
+            item.glyph = chars_[' '].glyph;
             item.advance = 4 * spaceAdvance;
             item.space = true;
         } else if (cp < 0x20) {
             continue;
+        } else if (cp < kDirectChars) {
+            item.glyph = chars_[cp].glyph;
+            item.advance = chars_[cp].advance;
+            item.space = cp == ' ' || cp == 0xA0;
         } else {
             item.glyph = file_ ? file_->GlyphIndex(cp) : 0;
             item.advance = file_ ? float(file_->AdvanceWidth(item.glyph)) * style_.scaleX : 0;
@@ -149,11 +181,8 @@ void TEngineFont::Decode(const char16_t* text, uint32_t flags, double spacing)
         if (!items_.empty() && !items_.back().lineBreak) {
             // The gap to this character: kerning and the spacing.
             Item& prev = items_.back();
-            float kern = file_ ? float(file_->Kerning(prev.glyph, item.glyph)) * style_.scaleX : 0;
-            if (wholePixels_) kern = std::round(kern);
-            prev.gap = kern + float(spacing);
+            prev.gap = Kern(prev.glyph, item.glyph) + float(spacing);
         }
-        Reserve(items_, items_.size() + 1);
         items_.push_back(item);
     }
 }
@@ -174,7 +203,6 @@ float TEngineFont::EllipsisWidth() const
 
 void TEngineFont::Put(uint32_t glyph, float advance, bool underline, double& pen)
 {
-    Reserve(placed_, placed_.size() + 1);
     placed_.push_back({glyph, pen, 0, advance, underline});
     pen += advance;
 }
@@ -196,6 +224,8 @@ void TEngineFont::PutEllipsis(double& pen)
 
 void TEngineFont::EmitLine(uint32_t begin, uint32_t end, uint32_t flags, double boxWidth)
 {
+    // At most every character of the line and three dots: one check here.
+    Reserve(placed_, placed_.size() + (end - begin) + 3);
     const uint32_t first = uint32_t(placed_.size());
     double pen = 0;
     auto putRange = [&](uint32_t a, uint32_t b) {
@@ -360,12 +390,12 @@ bool TEngineFont::Lay(const TextJob& job, Layout& out)
     return true;
 }
 
-const TEngineFont::CachedGlyph* TEngineFont::Glyph(uint32_t glyph, double x, double y, int& px, int& py)
+inline const TEngineFont::CachedGlyph* TEngineFont::Glyph(uint32_t glyph, double x, double y, int& px, int& py)
 {
     if (!file_ || !(std::fabs(x) < kMaxCoordinate) || !(std::fabs(y) < kMaxCoordinate)) return nullptr;
     if (wholePixels_) x = std::round(x);
     double fx = std::floor(x), fy = std::floor(y);
-    int sx = int(std::lround((x - fx) * subX_)), sy = int(std::lround((y - fy) * subY_));
+    int sx = RoundNonNegative((x - fx) * subX_), sy = RoundNonNegative((y - fy) * subY_);
     if (subY_ == 1) {
         fy = std::floor(y + 0.5);
         sy = 0;
@@ -374,10 +404,29 @@ const TEngineFont::CachedGlyph* TEngineFont::Glyph(uint32_t glyph, double x, dou
     if (sy >= subY_) sy = 0, fy += 1;
     px = int(fx);
     py = int(fy);
+    if (glyph < kDirectGlyphs && !direct_.empty()) {
+        if (const CachedGlyph* hit = direct_[glyph * uint32_t(subX_ * subY_) + uint32_t(sx * subY_ + sy)]) {
+            ++counters_.cacheHits;
+            return hit;
+        }
+    }
+    return Miss(glyph, sx, sy);
+}
+
+// Kept out of line so that the lookup above stays small where it is used.
+const TEngineFont::CachedGlyph* TEngineFont::Miss(uint32_t glyph, int sx, int sy)
+{
+    const uint32_t slots = uint32_t(subX_ * subY_);
+    const CachedGlyph** direct = nullptr;
+    if (glyph < kDirectGlyphs) {
+        if (direct_.empty()) direct_.assign(size_t(kDirectGlyphs) * slots, nullptr);
+        direct = &direct_[glyph * slots + uint32_t(sx * subY_ + sy)];
+    }
     const uint32_t key = glyph << 8 | uint32_t(sx) << 3 | uint32_t(sy);
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) {
         ++counters_.cacheHits;
+        if (direct) *direct = &it->second;
         return &it->second;
     }
     RenderGlyph(*file_, glyph, style_, float(sx) / float(subX_), float(sy) / float(subY_), scratchImage_);
@@ -385,11 +434,14 @@ const TEngineFont::CachedGlyph* TEngineFont::Glyph(uint32_t glyph, double x, dou
     if (pixels_.size() + scratchImage_.planes.size() > kMaxCacheBytes) {
         glyphs_.clear();
         pixels_.clear();
+        std::fill(direct_.begin(), direct_.end(), nullptr);
     }
     CachedGlyph c{int16_t(scratchImage_.left), int16_t(scratchImage_.top), uint16_t(scratchImage_.width),
                   uint16_t(scratchImage_.height), uint32_t(pixels_.size()), scratchImage_.hasEffect};
     pixels_.insert(pixels_.end(), scratchImage_.planes.begin(), scratchImage_.planes.end());
-    return &glyphs_.emplace(key, c).first->second;
+    const CachedGlyph* placed = &glyphs_.emplace(key, c).first->second;
+    if (direct) *direct = placed;
+    return placed;
 }
 
 void TEngineFont::InkBounds(Layout& l)
@@ -431,8 +483,13 @@ void TEngineFont::Draw(TextJob& job, const Layout&)
     uint32_t r = job.Color >> 16 & 0xFF, g = job.Color >> 8 & 0xFF, b = job.Color & 0xFF;
     if (style_.filter == QFF_Greyscale) r = g = b = (r * 19595 + g * 38470 + b * 7471) >> 16;
     const uint32_t opacity = uint32_t(std::min(job.Opacity, 1024));
-    uint8_t alpha[256];
-    for (uint32_t c = 0; c < 256; ++c) alpha[c] = uint8_t(std::min<uint32_t>(255, (c * a * opacity + 255 * 128) / (255 * 256)));
+    const uint32_t alphaKey = a << 11 | opacity;
+    if (alphaKey != alphaKey_) {
+        for (uint32_t c = 0; c < 256; ++c)
+            alpha_[c] = uint8_t(std::min<uint32_t>(255, (c * a * opacity + 255 * 128) / (255 * 256)));
+        alphaKey_ = alphaKey;
+    }
+    const uint8_t* alpha = alpha_;
     uint32_t er = 0, eg = 0, eb = 0; // the shadows are black
     if (style_.filter == QFF_Glow) er = r, eg = g, eb = b;
     if (style_.filter == QFF_OutGlow && (r * 19595 + g * 38470 + b * 7471) >> 16 < 128) er = eg = eb = 255;
@@ -440,22 +497,36 @@ void TEngineFont::Draw(TextJob& job, const Layout&)
     auto blit = [&](const uint8_t* plane, int w, int h, int x, int y, uint32_t cr, uint32_t cg, uint32_t cb) {
         const int xs = std::max(x, cx0), xe = std::min<int64_t>(int64_t(x) + w, cx1);
         const int ys = std::max(y, cy0), ye = std::min<int64_t>(int64_t(y) + h, cy1);
+        // Two channels per 32-bit word (blue and red, green and alpha), each
+        // in a 16-bit lane, each divided by 255 with rounding as
+        // (x + 128 + ((x + 128) >> 8)) >> 8, exact for x <= 65535.
+        const uint32_t srb = cr << 16 | cb, sga = 255u << 16 | cg;
+        const uint32_t solid = cr << 16 | cg << 8 | cb | 0xFF000000u;
         for (int yy = ys; yy < ye; ++yy) {
             const uint8_t* src = plane + size_t(yy - y) * w + (xs - x);
             uint8_t* d = job.Target + int64_t(yy) * job.Stride + int64_t(xs) * 4;
             for (int xx = xs; xx < xe; ++xx, ++src, d += 4) {
                 const uint32_t k = alpha[*src];
                 if (!k) continue;
+                if (k == 255) { // the division gives the colour back exactly
+                    std::memcpy(d, &solid, 4);
+                    continue;
+                }
                 const uint32_t ik = 255 - k;
-                d[0] = uint8_t(Div255(cb * k + d[0] * ik));
-                d[1] = uint8_t(Div255(cg * k + d[1] * ik));
-                d[2] = uint8_t(Div255(cr * k + d[2] * ik));
-                d[3] = uint8_t(Div255(255 * k + d[3] * ik));
+                uint32_t px;
+                std::memcpy(&px, d, 4);
+                uint32_t rb = srb * k + (px & 0x00FF00FFu) * ik + 0x00800080u;
+                uint32_t ga = sga * k + (px >> 8 & 0x00FF00FFu) * ik + 0x00800080u;
+                rb = (rb + (rb >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
+                ga = (ga + (ga >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
+                px = rb | ga << 8;
+                std::memcpy(d, &px, 4);
             }
         }
     };
     static const uint8_t kSolid[1] = {255};
-    for (int pass = 0; pass < 2; ++pass) {
+    // Only the effect filters have a second plane to draw under the glyphs.
+    for (int pass = effects_ ? 0 : 1; pass < 2; ++pass) {
         for (const Placed& p : placed_) {
             int px, py;
             const CachedGlyph* c = Glyph(p.glyph, p.x, p.y, px, py);

@@ -91,7 +91,9 @@ private:
     float EllipsisWidth() const;
     void InkBounds(Layout& l);
     const CachedGlyph* Glyph(uint32_t glyph, double x, double y, int& px, int& py);
+    [[gnu::noinline]] const CachedGlyph* Miss(uint32_t glyph, int sx, int sy);
     void Draw(TextJob& job, const Layout& l);
+    float Kern(uint32_t left, uint32_t right);
     template <class T> void Reserve(std::vector<T>& v, size_t n);
 
     struct EngineFontObject : EngineFont {
@@ -108,8 +110,31 @@ private:
     bool wholePixels_ = false, snapBaseline_ = true;
     uint32_t ellipsisGlyph_ = 0, dotGlyph_ = 0;
 
+    // Characters below kDirectChars resolved once: glyph and final advance.
+    static constexpr uint32_t kDirectChars = 256;
+    struct CharEntry {
+        uint32_t glyph;
+        float advance;
+    };
+    CharEntry chars_[kDirectChars] = {};
+    bool effects_ = false; // the filter draws a second plane under the glyphs
+
     mutable std::mutex lock_;
     std::unordered_map<uint32_t, CachedGlyph> glyphs_;
+    // Glyphs below kDirectGlyphs at each sub-pixel position, pointing into
+    // glyphs_ (its nodes do not move); saves the hash lookup per glyph.
+    static constexpr uint32_t kDirectGlyphs = 1024;
+    std::vector<const CachedGlyph*> direct_;
+    // Kerning pairs already looked up, direct-mapped by the pair.
+    struct KernSlot {
+        uint32_t key; // left << 16 | right; UINT32_MAX is empty
+        float value;  // scaled (and rounded) as the layout uses it
+    };
+    static constexpr uint32_t kKernSlots = 4096;
+    std::vector<KernSlot> kern_;
+    // The coverage-to-alpha table of the last colour alpha and opacity drawn.
+    uint8_t alpha_[256] = {};
+    uint32_t alphaKey_ = UINT32_MAX;
     std::vector<uint8_t> pixels_;
     std::vector<Item> items_;
     std::vector<Placed> placed_;

@@ -256,3 +256,92 @@ TEST(Render, HintingModesDiffer)
     EXPECT_NE(moved0.checksum, shots[QFH_None].checksum);
     EXPECT_EQ(moved1.checksum, shots[QFH_Light].checksum);
 }
+
+// What a font keeps between calls (resolved characters, kerning pairs,
+// glyph slots, the alpha table of the last colour) must never change an
+// answer: a font that has drawn other colours, opacities and texts gives
+// the bounds and pixels a fresh font gives.
+TEST(Render, RepeatedCallsGiveWhatAFreshFontGives)
+{
+    struct Case {
+        const char* name;
+        FontParams params;
+        uint32_t color;
+        int32_t opacity;
+    };
+    const Case cases[] = {
+        {"default", Params(11), 0xFF202020, 256},
+        {"half opacity", Params(11), 0xFF2040C0, 128},
+        {"colour alpha", Params(13), 0x80C04020, 256},
+        {"strengthened", Params(11), 0xFF000000, 700},
+        {"no hinting", Params(12, QFF_Default, QFH_None), 0xFF102030, 256},
+        {"whole pixels", Params(12, QFF_Default, QFH_Internal), 0xFF102030, 200},
+        {"eighth pixels", Params(12, QFF_Default, QFH_LCD), 0xFF102030, 256},
+        {"shadow", Params(14, QFF_StrongShadow), 0xFFE0E0E0, 256},
+        {"glow", Params(14, QFF_Glow), 0xFF40FF40, 180},
+    };
+    const char16_t* text = u"AVAWAY To Ly Yo, fi ff \u00e9\u00e8 \u2026 \u4e2d";
+    const Bounds box{4.3, 3.6, 300, 40};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto shoot = [&](EngineFont* f, Bounds& measured) {
+            Canvas c(310, 44, 8, 0x80402010);
+            measured = Measure(f, text, box, TF_InkBounds | TF_NoPrefix);
+            c.Draw(f, text, box, TF_NoPrefix, k.color, k.opacity);
+            return c.Checksum();
+        };
+        Bounds freshBounds;
+        uint64_t fresh;
+        FontCache_CleanUp(); // no parked font of these parameters
+        {
+            Font f(k.params);
+            fresh = shoot(f, freshBounds);
+        }
+        FontCache_CleanUp();
+        Font f(k.params);
+        for (int round = 0; round < 4; ++round) {
+            // Other colours, opacities and texts in between.
+            Canvas other(310, 44);
+            other.Draw(f, u"Other text, other kerning: WAVE", {1, 1, 300, 40}, 0, 0xFF00FF00 ^ uint32_t(round),
+                       64 + 64 * round);
+            Bounds again;
+            EXPECT_EQ(shoot(f, again), fresh) << "round " << round;
+            EXPECT_EQ(again.x1, freshBounds.x1);
+            EXPECT_EQ(again.y1, freshBounds.y1);
+            EXPECT_EQ(again.x2, freshBounds.x2);
+            EXPECT_EQ(again.y2, freshBounds.y2);
+        }
+    }
+}
+
+// Each drawn pixel is the colour blended over what was there with the
+// coverage the same font gives on an empty canvas, rounded to nearest.
+TEST(Render, BlendIsExactOverEveryBackground)
+{
+    const uint32_t backgrounds[] = {0x00000000, 0xFFFFFFFF, 0x80402010, 0xFF123456, 0x01FF00FF};
+    const uint32_t colours[] = {0xFF000000, 0xFFFFFFFF, 0xFF2040C0, 0xFF7F8081};
+    Font f(Params(13));
+    Canvas cov(200, 30);
+    cov.Draw(f, kLabel, {2.4, 2, 200, 30}, 0, 0xFFFFFFFF, 256);
+    auto div255 = [](uint32_t x) { return (x + 127) / 255; };
+    for (uint32_t bg : backgrounds)
+        for (uint32_t col : colours) {
+            Canvas c(200, 30, 8, bg);
+            c.Draw(f, kLabel, {2.4, 2, 200, 30}, 0, col, 256);
+            int partial = 0, mismatches = 0;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 200; ++x) {
+                    const uint32_t k = cov.Alpha(x, y), ik = 255 - k;
+                    partial += k > 0 && k < 255;
+                    uint32_t want = 0;
+                    for (int s = 0; s < 32; s += 8) {
+                        const uint32_t src = s == 24 ? 255 : col >> s & 0xFF;
+                        want |= (k ? div255(src * k + (bg >> s & 0xFF) * ik) : bg >> s & 0xFF) << s;
+                    }
+                    mismatches += c.At(x, y) != want;
+                }
+            EXPECT_EQ(mismatches, 0) << std::hex << "background " << bg << " colour " << col;
+            EXPECT_GT(partial, 20);
+            EXPECT_TRUE(c.GuardsIntact(bg));
+        }
+}
