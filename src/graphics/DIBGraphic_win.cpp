@@ -74,6 +74,49 @@ void TDIBGraphic::SaveToStream(TStream& Stream)
     FDib.SaveToStream(A);
 }
 
+namespace {
+
+std::wstring UpperExtension(const std::wstring& FileName)
+{
+    size_t Dot = FileName.rfind(L'.');
+    size_t Slash = FileName.find_last_of(L"\\/");
+    if (Dot == std::wstring::npos || (Slash != std::wstring::npos && Dot < Slash)) return {};
+    std::wstring E = FileName.substr(Dot);
+    for (wchar_t& C : E)
+        if (C >= L'a' && C <= L'z') C = wchar_t(C - L'a' + L'A');
+    return E;
+}
+
+} // namespace
+
+void TDIBGraphic::LoadFromFile(const std::wstring& FileName)
+{
+    const std::wstring Ext = UpperExtension(FileName);
+    if (Ext != L".PNG" && Ext != L".TGA") {
+        TGraphic::LoadFromFile(FileName);
+        return;
+    }
+    TMemoryStream S;
+    S.LoadFromFile(FileName);
+    const std::vector<uint8_t>& Bytes = S.Memory();
+    if (Ext == L".PNG")
+        FDib.LoadPNG(Bytes.data(), Bytes.size());
+    else
+        FDib.LoadTGA(Bytes.data(), Bytes.size());
+    Changed();
+}
+
+void TDIBGraphic::SaveToFile(const std::wstring& FileName)
+{
+    if (UpperExtension(FileName) != L".PNG") {
+        TGraphic::SaveToFile(FileName);
+        return;
+    }
+    TMemoryStream S;
+    S.Memory() = FDib.SavePNG();
+    S.SaveToFile(FileName);
+}
+
 void TDIBGraphic::LoadFromClipboardFormat(UINT Format, HANDLE Data)
 {
     if (Format != CF_DIB) {
@@ -182,6 +225,9 @@ void DIBGraphicStartup()
 {
     DIBmpStartup();
     TPicture::RegisterFileFormat(L"dib", L"Device Independent Bitmap", NewDIBGraphic);
+    TPicture::RegisterFileFormat(L"bmp", L"Bitmap", NewDIBGraphic);
+    TPicture::RegisterFileFormat(L"png", L"Portable Network Graphics", NewDIBGraphic);
+    TPicture::RegisterFileFormat(L"tga", L"Truevision Targa", NewDIBGraphic);
     TPicture::RegisterClipboardFormat(CF_DIB, NewDIBGraphic);
 }
 

@@ -1,5 +1,5 @@
-// The bitmap as a graphic of the form library: pictures load "dib" files and
-// CF_DIB clipboard data into it, canvases draw it. The portable TDIBmp does
+// The bitmap as a graphic of the form library: pictures load "dib", "bmp",
+// "png" and "tga" files and CF_DIB clipboard data into it, canvases draw it. The portable TDIBmp does
 // the work; this class adapts it to TGraphic, so the portable core stays
 // free of the form library.
 #pragma once
@@ -18,6 +18,10 @@ public:
     void SetHeight(int Value) override;
     void LoadFromStream(TStream& Stream) override;
     void SaveToStream(TStream& Stream) override;
+    // By extension: .png and .tga files as such, everything else as BMP.
+    void LoadFromFile(const std::wstring& FileName) override;
+    // .png as PNG, everything else as BMP.
+    void SaveToFile(const std::wstring& FileName) override;
     // CF_DIB only: the BITMAPINFO and pixels without a file header.
     void LoadFromClipboardFormat(UINT Format, HANDLE Data) override;
     // Format CF_DIB, Data a new global block; raises EOutOfMemory when the

@@ -93,6 +93,49 @@ TEST(DIBGraphic, PicturesLoadDibFiles)
     DeleteFileA(Name.c_str());
 }
 
+TEST(DIBGraphic, PicturesLoadAndSaveEveryBitmapFileType)
+{
+    DIBGraphicStartup();
+    TDIB A(5, 3, 32, true);
+    A.FillRect(TRect{0, 0, 5, 3}, 0xFF102030, 256);
+    A.FillRect(TRect{1, 1, 3, 2}, 0xFFA0B0C0, 256);
+    wchar_t Temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, Temp);
+    for (const wchar_t* Ext : {L"png", L"bmp", L"dib"}) {
+        SCOPED_TRACE(std::string(Ext, Ext + wcslen(Ext)));
+        const std::wstring In = std::wstring(Temp) + L"dibgraphic-in." + Ext;
+        const std::wstring Out = std::wstring(Temp) + L"dibgraphic-out." + Ext;
+        TDIBGraphic Source;
+        Source.Dib().Assign(&A);
+        Source.SaveToFile(In);
+        // Through the picture class, which picks the graphic by extension.
+        TPicture P;
+        P.LoadFromFile(In);
+        auto* G = dynamic_cast<TDIBGraphic*>(P.Graphic());
+        ASSERT_NE(G, nullptr);
+        EXPECT_EQ(G->Width(), 5);
+        EXPECT_EQ(G->Height(), 3);
+        EXPECT_EQ(G->Dib().GetPixel(2, 1) & 0xFFFFFF, 0xA0B0C0u);
+        EXPECT_EQ(G->Dib().GetPixel(0, 0) & 0xFFFFFF, 0x102030u);
+        P.SaveToFile(Out);
+        TDIBGraphic Back;
+        Back.LoadFromFile(Out);
+        EXPECT_EQ(Back.Dib().GetPixel(2, 1) & 0xFFFFFF, 0xA0B0C0u);
+        DeleteFileW(In.c_str());
+        DeleteFileW(Out.c_str());
+    }
+    // A damaged file is an error and leaves the picture as it was.
+    const std::wstring Bad = std::wstring(Temp) + L"dibgraphic-bad.png";
+    HANDLE H = CreateFileW(Bad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD Written = 0;
+    WriteFile(H, "\x89PNG\r\n\x1a\nbroken", 14, &Written, nullptr);
+    CloseHandle(H);
+    TPicture P;
+    EXPECT_THROW(P.LoadFromFile(Bad), std::exception);
+    EXPECT_EQ(P.Graphic(), nullptr);
+    DeleteFileW(Bad.c_str());
+}
+
 TEST(DIBGraphic, SharedPalettesAreGdiPalettes)
 {
     TRGBQuad T[256] = {};
