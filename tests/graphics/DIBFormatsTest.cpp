@@ -47,7 +47,7 @@ std::string Row(TDIB& D, int Y, int Bytes)
 
 TEST(BmpRead, RowOrderHeadersAndRoundTrip)
 {
-    TBmpSpec S;
+    TBmpLayout S;
     S.Width = 2;
     S.Height = 2;
     S.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
@@ -79,7 +79,7 @@ TEST(BmpRead, RowOrderHeadersAndRoundTrip)
 
 TEST(BmpRead, CoreHeaderPalettesAndBitFields)
 {
-    TBmpSpec Core;
+    TBmpLayout Core;
     Core.HeaderSize = 12;
     Core.Width = 3;
     Core.Height = 1;
@@ -92,7 +92,7 @@ TEST(BmpRead, CoreHeaderPalettesAndBitFields)
     EXPECT_EQ(D.ColorTableRef()[1], (TRGBQuad{40, 50, 60, 0}));
     EXPECT_EQ(D.Bits()[0], 0xA0);
 
-    TBmpSpec Fields;
+    TBmpLayout Fields;
     Fields.Width = 1;
     Fields.BitCount = 16;
     Fields.Compression = 3;
@@ -103,7 +103,7 @@ TEST(BmpRead, CoreHeaderPalettesAndBitFields)
 
     // biClrUsed 0 reads 256 entries for 8 bits, 300 reads 256 as well.
     for (uint32_t Used : {0u, 300u}) {
-        TBmpSpec P;
+        TBmpLayout P;
         P.BitCount = 8;
         P.ClrUsed = Used;
         for (int I = 0; I < 256; ++I) P.Palette.insert(P.Palette.end(), {uint8_t(I), 0, 0, 0});
@@ -112,7 +112,7 @@ TEST(BmpRead, CoreHeaderPalettesAndBitFields)
         EXPECT_EQ(D.ColorTableRef()[255].rgbBlue, 255) << Used;
         EXPECT_EQ(D.Bits()[0], 255) << "pixels follow all 256 entries";
     }
-    TBmpSpec Few;
+    TBmpLayout Few;
     Few.BitCount = 8;
     Few.ClrUsed = 2;
     Few.Palette = {1, 1, 1, 0, 2, 2, 2, 0};
@@ -125,31 +125,31 @@ TEST(BmpRead, CoreHeaderPalettesAndBitFields)
 
 TEST(BmpRead, ImpossibleHeadersAreInvalidAndChangeNothing)
 {
-    struct Case { const char* Name; std::function<void(TBmpSpec&)> Edit; };
+    struct Case { const char* Name; std::function<void(TBmpLayout&)> Edit; };
     const Case Cases[] = {
-        {"108-byte header", [](TBmpSpec& S) { S.HeaderSize = 108; }},
-        {"124-byte header", [](TBmpSpec& S) { S.HeaderSize = 124; }},
-        {"bit count 2", [](TBmpSpec& S) { S.BitCount = 2; }},
-        {"bit count 0", [](TBmpSpec& S) { S.BitCount = 0; }},
-        {"bit count 64", [](TBmpSpec& S) { S.BitCount = 64; }},
-        {"zero width", [](TBmpSpec& S) { S.Width = 0; }},
-        {"negative width", [](TBmpSpec& S) { S.Width = -4; }},
-        {"zero height", [](TBmpSpec& S) { S.Height = 0; }},
-        {"smallest height", [](TBmpSpec& S) { S.Height = INT32_MIN; }},
-        {"width over the limit", [](TBmpSpec& S) { S.Width = 32769; }},
-        {"block of 2 GiB", [](TBmpSpec& S) { S.Width = 32768; S.Height = 16384; S.BitCount = 32; }},
-        {"compression 4", [](TBmpSpec& S) { S.Compression = 4; }},
-        {"RLE8 on 24 bits", [](TBmpSpec& S) { S.Compression = 1; }},
-        {"RLE4 on 8 bits", [](TBmpSpec& S) { S.Compression = 2; S.BitCount = 8; }},
-        {"empty red mask", [](TBmpSpec& S) { S.BitCount = 16; S.Compression = 3; S.Masks = {0, 0x3E0, 0x1F}; }},
-        {"masks of 96 bits", [](TBmpSpec& S) { S.BitCount = 32; S.Compression = 3; S.Masks = {~0u, ~0u, ~0u}; }},
+        {"108-byte header", [](TBmpLayout& S) { S.HeaderSize = 108; }},
+        {"124-byte header", [](TBmpLayout& S) { S.HeaderSize = 124; }},
+        {"bit count 2", [](TBmpLayout& S) { S.BitCount = 2; }},
+        {"bit count 0", [](TBmpLayout& S) { S.BitCount = 0; }},
+        {"bit count 64", [](TBmpLayout& S) { S.BitCount = 64; }},
+        {"zero width", [](TBmpLayout& S) { S.Width = 0; }},
+        {"negative width", [](TBmpLayout& S) { S.Width = -4; }},
+        {"zero height", [](TBmpLayout& S) { S.Height = 0; }},
+        {"smallest height", [](TBmpLayout& S) { S.Height = INT32_MIN; }},
+        {"width over the limit", [](TBmpLayout& S) { S.Width = 32769; }},
+        {"block of 2 GiB", [](TBmpLayout& S) { S.Width = 32768; S.Height = 16384; S.BitCount = 32; }},
+        {"compression 4", [](TBmpLayout& S) { S.Compression = 4; }},
+        {"RLE8 on 24 bits", [](TBmpLayout& S) { S.Compression = 1; }},
+        {"RLE4 on 8 bits", [](TBmpLayout& S) { S.Compression = 2; S.BitCount = 8; }},
+        {"empty red mask", [](TBmpLayout& S) { S.BitCount = 16; S.Compression = 3; S.Masks = {0, 0x3E0, 0x1F}; }},
+        {"masks of 96 bits", [](TBmpLayout& S) { S.BitCount = 32; S.Compression = 3; S.Masks = {~0u, ~0u, ~0u}; }},
         {"RLE size of 2 GiB",
-         [](TBmpSpec& S) { S.BitCount = 8; S.Compression = 1; S.Palette.assign(1024, 0); S.SizeImage = 0x80000000ll; }},
+         [](TBmpLayout& S) { S.BitCount = 8; S.Compression = 1; S.Palette.assign(1024, 0); S.SizeImage = 0x80000000ll; }},
     };
     TDIB D(1, 1, 32, true);
     TDIBSharedImage* Before = D.Image();
     for (const Case& C : Cases) {
-        TBmpSpec S;
+        TBmpLayout S;
         S.Pixels.assign(64, 0);
         C.Edit(S);
         EXPECT_EQ(ErrorOf([&] { LoadBMP(D, MakeBMP(S)); }), "DIB is invalid") << C.Name;
@@ -157,7 +157,7 @@ TEST(BmpRead, ImpossibleHeadersAreInvalidAndChangeNothing)
     }
     const TBytes Short = {'B', 'M', 0, 0, 0};
     EXPECT_EQ(ErrorOf([&] { LoadBMP(D, Short); }), "DIB is invalid");
-    TBytes Sig = MakeBMP(TBmpSpec{});
+    TBytes Sig = MakeBMP(TBmpLayout{});
     Sig[0] = 'X';
     EXPECT_EQ(ErrorOf([&] { LoadBMP(D, Sig); }), "DIB is invalid");
     EXPECT_EQ(ErrorOf([&] { LoadBMP(D, {}); }), "") << "an empty stream is no error";
@@ -166,7 +166,7 @@ TEST(BmpRead, ImpossibleHeadersAreInvalidAndChangeNothing)
 
 TEST(BmpRead, StreamEndingInsideTheDataIsAReadError)
 {
-    TBmpSpec S;
+    TBmpLayout S;
     S.Width = 4;
     S.Height = 4;
     S.Pixels.assign(47, 1);  // one byte short
@@ -175,7 +175,7 @@ TEST(BmpRead, StreamEndingInsideTheDataIsAReadError)
     EXPECT_EQ(ErrorOf([&] { LoadBMP(D, MakeBMP(S)); }), "Stream read error");
     EXPECT_EQ(D.Image(), Before);
     // An RLE header that claims more data than there is fails the same way.
-    TBmpSpec R;
+    TBmpLayout R;
     R.BitCount = 8;
     R.Compression = 1;
     R.Pixels = {1, 1, 0, 1};
@@ -226,7 +226,7 @@ TEST(Rle, DecodesAndClipsEveryCode)
         {"RLE4 literal cut by the data end", 8, 1, 4, {0, 8, 0x12}, {S({0x12, 0, 0, 0})}},
     };
     for (const TRleCase& C : Cases) {
-        TBmpSpec Spec;
+        TBmpLayout Spec;
         Spec.Width = C.Width;
         Spec.Height = C.Height;
         Spec.BitCount = C.Bits;
@@ -245,7 +245,7 @@ TEST(Rle, DecodesAndClipsEveryCode)
 
 TEST(Rle, CompressedStoresCopyConvertAndSaveBottomUp)
 {
-    TBmpSpec Spec;
+    TBmpLayout Spec;
     Spec.Width = 4;
     Spec.Height = 2;
     Spec.BitCount = 8;

@@ -47,35 +47,35 @@ int main(int argc, char** argv)
 
     // BMP
     {
-        TBmpSpec S;
+        TBmpLayout S;
         S.Width = 5; S.Height = 3; S.Pixels = Ramp(16 * 3, 1);
         Put("bmp/rgb24.bmp", MakeBMP(S));
         S.Height = -3;
         Put("bmp/rgb24-topdown.bmp", MakeBMP(S));
-        TBmpSpec A; A.Width = 4; A.Height = 2; A.BitCount = 32; A.Pixels = Ramp(32, 2);
+        TBmpLayout A; A.Width = 4; A.Height = 2; A.BitCount = 32; A.Pixels = Ramp(32, 2);
         Put("bmp/rgb32.bmp", MakeBMP(A));
-        TBmpSpec F; F.Width = 3; F.Height = 2; F.BitCount = 16; F.Compression = 3;
+        TBmpLayout F; F.Width = 3; F.Height = 2; F.BitCount = 16; F.Compression = 3;
         F.Masks = {0xF800, 0x07E0, 0x001F}; F.Pixels = Ramp(16, 3);
         Put("bmp/rgb565.bmp", MakeBMP(F));
-        TBmpSpec P; P.Width = 6; P.Height = 2; P.BitCount = 8; P.ClrUsed = 4;
+        TBmpLayout P; P.Width = 6; P.Height = 2; P.BitCount = 8; P.ClrUsed = 4;
         P.Palette = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0}; P.Pixels = {0, 1, 2, 3, 2, 1, 0, 0, 3, 3, 1, 1, 0, 0, 0, 0};
         Put("bmp/pal8.bmp", MakeBMP(P));
-        TBmpSpec C; C.HeaderSize = 12; C.Width = 9; C.Height = 2; C.BitCount = 1;
+        TBmpLayout C; C.HeaderSize = 12; C.Width = 9; C.Height = 2; C.BitCount = 1;
         C.Palette = {0, 0, 0, 255, 255, 255}; C.Pixels = {0xAA, 0x80, 0, 0, 0x55, 0, 0, 0};
         Put("bmp/core1.bmp", MakeBMP(C));
-        TBmpSpec R8; R8.Width = 8; R8.Height = 4; R8.BitCount = 8; R8.Compression = 1; R8.ClrUsed = 4;
+        TBmpLayout R8; R8.Width = 8; R8.Height = 4; R8.BitCount = 8; R8.Compression = 1; R8.ClrUsed = 4;
         R8.Palette = P.Palette;
         R8.Pixels = {4, 1, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 1, 3, 3, 0, 0, 8, 2, 0, 1};
         Put("bmp/rle8.bmp", MakeBMP(R8));
-        TBmpSpec R4; R4.Width = 7; R4.Height = 3; R4.BitCount = 4; R4.Compression = 2; R4.ClrUsed = 4;
+        TBmpLayout R4; R4.Width = 7; R4.Height = 3; R4.BitCount = 4; R4.Compression = 2; R4.ClrUsed = 4;
         R4.Palette = P.Palette;
         R4.Pixels = {7, 0x12, 0, 0, 0, 5, 0x31, 0x23, 0x10, 0, 0, 0, 2, 1, 0, 2, 0x33, 0, 1};
         Put("bmp/rle4.bmp", MakeBMP(R4));
-        TBmpSpec B1 = S; B1.HeaderSize = 108;
+        TBmpLayout B1 = S; B1.HeaderSize = 108;
         Put("bad/v4header.bmp", MakeBMP(B1));
-        TBmpSpec B2 = S; B2.BitCount = 2;
+        TBmpLayout B2 = S; B2.BitCount = 2;
         Put("bad/bits2.bmp", MakeBMP(B2));
-        TBmpSpec B3 = S; B3.Width = 100000;
+        TBmpLayout B3 = S; B3.Width = 100000;
         Put("bad/wide.bmp", MakeBMP(B3));
     }
     // PNG: every colour type and bit depth, plain and interlaced.

@@ -22,7 +22,7 @@ void BE32(TBytes& B, uint32_t V)
 
 void Append(TBytes& To, const TBytes& From) { To.insert(To.end(), From.begin(), From.end()); }
 
-TBytes MakeBMP(const TBmpSpec& S)
+TBytes MakeBMP(const TBmpLayout& S)
 {
     TBytes Info;
     LE(Info, S.HeaderSize, 4);

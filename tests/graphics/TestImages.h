@@ -9,7 +9,7 @@
 
 using TBytes = std::vector<uint8_t>;
 
-struct TBmpSpec {
+struct TBmpLayout {
     uint32_t HeaderSize = 40;  // 12 or 40 (anything else for rejection tests)
     int32_t Width = 1, Height = 1;
     uint16_t BitCount = 24;
@@ -20,7 +20,7 @@ struct TBmpSpec {
     TBytes Pixels;                // the data as it lies in the file
     int64_t SizeImage = -1;       // -1: the size of Pixels
 };
-TBytes MakeBMP(const TBmpSpec& S);
+TBytes MakeBMP(const TBmpLayout& S);
 
 // Samples in row order, Channels per pixel, each below 2^BitDepth.
 struct TPngSpec {

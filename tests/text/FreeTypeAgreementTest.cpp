@@ -35,21 +35,9 @@ struct Box {
     bool Empty() const { return Right <= Left; }
 };
 
-class FreeTypeAgreement : public ::testing::Test {
+class FreeTypeAgreement : public RealFontSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        Layout = std::make_unique<FontLayout>(true, "freetype");
-        FontCache = {};
-        FontCache.AcquireFont = ::FontCache_AcquireFont;
-        Layout->BuildPresets();
-    }
-    static void TearDownTestSuite()
-    {
-        Layout.reset();
-        FontCache = {};
-    }
-    static inline std::unique_ptr<FontLayout> Layout;
+    static void SetUpTestSuite() { StartRealFonts("freetype"); }
 
     void SetUp() override
     {

@@ -20,21 +20,9 @@ const char16_t* const EditorLines[] = {
 
 constexpr uint32_t Blue = 0xFF2040C0;   // 0xAARRGGBB
 
-class TextDrawTest : public ::testing::Test {
+class TextDrawTest : public RealFontSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        Layout = std::make_unique<FontLayout>(true, "draw");
-        FontCache = {};
-        FontCache.AcquireFont = ::FontCache_AcquireFont;
-        Layout->BuildPresets();
-    }
-    static void TearDownTestSuite()
-    {
-        Layout.reset();
-        FontCache = {};
-    }
-    static inline std::unique_ptr<FontLayout> Layout;
+    static void SetUpTestSuite() { StartRealFonts("draw"); }
 
     TDIB Dib{400, 120, 32, true};
     void SetUp() override { ClearDib(Dib); }

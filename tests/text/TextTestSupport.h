@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -172,5 +173,24 @@ inline void ClearDib(TDIB& Dib)
     for (int Y = 0; Y < Dib.Height(); ++Y)
         std::fill_n(Dib.Image()->Bits + ptrdiff_t(Y) * Dib.WidthBytes(), size_t(Dib.Width()) * 4, uint8_t(0));
 }
+
+// A suite whose presets resolve over a font layout with the Open Sans files
+// and draw through the font cache engine linked into the test.
+class RealFontSuite : public ::testing::Test {
+protected:
+    static void StartRealFonts(const char* Name)
+    {
+        Layout = std::make_unique<FontLayout>(true, Name);
+        FontCache = {};
+        FontCache.AcquireFont = ::FontCache_AcquireFont;
+        Layout->BuildPresets();
+    }
+    static void TearDownTestSuite()
+    {
+        Layout.reset();
+        FontCache = {};
+    }
+    static inline std::unique_ptr<FontLayout> Layout;
+};
 
 } // namespace texttest
