@@ -369,7 +369,9 @@ protected:
     void UpdateAnchorRules();
     void ReplaceCanvas(TCanvas* Value);
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void InvalidateControl(bool IsVisible, bool IsOpaque);
+    // Repaints the control's area after a move, a visibility or z-order
+    // change; the toolkit's controls invalidate what they paint instead.
+    virtual void InvalidateControl(bool IsVisible, bool IsOpaque);
 
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     TWinControl* FParent = nullptr;

@@ -1,0 +1,254 @@
+// The paint pipeline of the control bases on real windows: what a paint
+// root lists, what it paints, and what invalidation reaches.
+#include "controls/QuickControls.h"
+#include "graphics/DIBmp.h"
+#include "text/AnimationTimer.h"
+#include "text/QuickDispMetrics.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<TControl*> PaintOrder;
+
+// A light-weight box that fills itself with one colour.
+class TBox : public TQuickGraphicControl {
+public:
+    TBox(TWinControl* Parent, TRect R, uint32_t Fill) : TQuickGraphicControl(nullptr), Fill(Fill)
+    {
+        SetBoundsRect(R);
+        SetParent(Parent);
+    }
+    void Paint() override
+    {
+        ++Paints;
+        PaintOrder.push_back(this);
+        if (TDIB* D = QuickCanvas()->DIB) D->FillRect(Bounds(0, 0, Width(), Height()), Fill, 256);
+    }
+    uint32_t Fill;
+    int Paints = 0;
+};
+
+// A windowed toolkit control that fills itself.
+class TPanel : public TQuickCustomControl {
+public:
+    TPanel(TRect R, uint32_t Fill) : TQuickCustomControl(nullptr), Fill(Fill)
+    {
+        ControlStyle |= csAcceptsControls;
+        SetBoundsRect(R);
+    }
+    void Paint() override
+    {
+        ++Paints;
+        PaintOrder.push_back(this);
+        if (TDIB* D = QuickCanvas()->DIB) D->FillRect(Bounds(0, 0, Width(), Height()), Fill, 256);
+    }
+    uint32_t Fill;
+    int Paints = 0;
+};
+
+constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF, Grey = 0xFF404040;
+
+uint32_t Pixel(TDIB& D, int X, int Y) { return *reinterpret_cast<uint32_t*>(D.ScanLine(Y) + X * 4) | 0xFF000000; }
+
+class PaintPipeline : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        CreateDispMetrics();
+        DIBmpStartup();
+    }
+
+    void SetUp() override
+    {
+        PaintOrder.clear();
+        Host = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(Host, nullptr);
+        Root = std::make_unique<TPanel>(Bounds(0, 0, 100, 80), Grey);
+        Root->SetParentWindow(Host);
+        SetPaintRoot(Root.get(), true);
+        Root->HandleNeeded();
+    }
+
+    void TearDown() override
+    {
+        Root.reset();
+        DestroyWindow(Host);
+    }
+
+    // The root's picture as PaintControlToDIB draws it.
+    std::unique_ptr<TDIB> Picture()
+    {
+        auto D = std::make_unique<TDIB>(Root->Width(), Root->Height(), 32, false);
+        D->FillRect(Bounds(0, 0, D->Width(), D->Height()), 0xFF000000, 256);
+        PaintControlToDIB(Root.get(), *D, 0, 0);
+        return D;
+    }
+
+    // Paints what the system holds invalid, through the window procedure.
+    void PaintNow() { UpdateWindow(Root->Handle()); }
+
+    bool RootInvalid()
+    {
+        RECT R;
+        return GetUpdateRect(Root->Handle(), &R, FALSE) != 0;
+    }
+
+    HWND Host = nullptr;
+    std::unique_ptr<TPanel> Root;
+};
+
+TEST_F(PaintPipeline, ControlCoveredByAnOpaqueSiblingIsNeitherListedNorPainted)
+{
+    auto* Behind = new TBox(Root.get(), Bounds(10, 10, 20, 20), Red);
+    auto* Front = new TBox(Root.get(), Bounds(5, 5, 40, 40), Green);
+    auto D = Picture();
+    TQuickPaintList* L = QuickCanvasOf(Root.get())->PaintList();
+    EXPECT_LT(L->IndexOfControl(Behind), 0);
+    EXPECT_GE(L->IndexOfControl(Front), 0);
+    EXPECT_EQ(Behind->Paints, 0);
+    EXPECT_EQ(Front->Paints, 1);
+    EXPECT_EQ(Pixel(*D, 15, 15), Green);
+    EXPECT_EQ(Pixel(*D, 60, 60), Grey);
+
+    // Moving the front box uncovers the other one: the list is rebuilt.
+    Front->SetLeft(50);
+    D = Picture();
+    EXPECT_EQ(Behind->Paints, 1);
+    EXPECT_EQ(Pixel(*D, 15, 15), Red);
+}
+
+TEST_F(PaintPipeline, TranslucentControlIsBlendedOverWhatLiesBehind)
+{
+    auto* Behind = new TBox(Root.get(), Bounds(0, 0, 50, 50), 0xFF000000);
+    auto* Glass = new TBox(Root.get(), Bounds(0, 0, 50, 50), 0xFFFFFFFF);
+    SetPaintAlpha(Glass, 128);
+    auto D = Picture();
+    EXPECT_EQ(Behind->Paints, 1);
+    EXPECT_EQ(Glass->Paints, 1);
+    uint32_t P = Pixel(*D, 20, 20);
+    for (int Shift : {0, 8, 16}) {
+        int V = int((P >> Shift) & 0xFF);
+        EXPECT_NEAR(V, 128, 1) << std::hex << P;
+    }
+}
+
+TEST_F(PaintPipeline, InvisibleOpacityPaintsNothingAndCrossingItMarksTheListStale)
+{
+    auto* Box = new TBox(Root.get(), Bounds(10, 10, 20, 20), Red);
+    SetPaintAlpha(Box, 0);
+    auto D = Picture();
+    EXPECT_EQ(Box->Paints, 0);
+    EXPECT_EQ(Pixel(*D, 15, 15), Grey);
+    TQuickPaintList* L = QuickCanvasOf(Root.get())->PaintList();
+    ASSERT_EQ(L->Valid, 1);
+    SetPaintAlpha(Box, 1);
+    EXPECT_EQ(L->Valid, 0);
+}
+
+TEST_F(PaintPipeline, WindowedChildIsValidatedAndPaintedByItsRoot)
+{
+    auto* Child = new TPanel(Bounds(20, 20, 30, 30), Blue);
+    Child->SetParent(Root.get());
+    auto* OnChild = new TBox(Child, Bounds(5, 5, 10, 10), Red);
+    Child->HandleNeeded();
+    PaintNow();
+    int RootPaints = Root->Paints, ChildPaints = Child->Paints;
+
+    // A paint request of the child's own window is handed to the root.
+    InvalidateRect(Child->Handle(), nullptr, FALSE);
+    UpdateWindow(Child->Handle());
+    RECT U;
+    EXPECT_FALSE(GetUpdateRect(Child->Handle(), &U, FALSE));
+    EXPECT_EQ(Child->Paints, ChildPaints);
+    EXPECT_TRUE(RootInvalid());
+    PaintNow();
+    EXPECT_GT(Child->Paints, ChildPaints);
+    EXPECT_GE(Root->Paints, RootPaints);
+
+    auto D = Picture();
+    EXPECT_EQ(Pixel(*D, 22, 22), Blue);
+    EXPECT_EQ(Pixel(*D, 27, 27), Red);
+    EXPECT_EQ(Pixel(*D, 5, 5), Grey);
+    (void)OnChild;
+}
+
+TEST_F(PaintPipeline, RootPaintsItselfOnceAndBeforeItsChildren)
+{
+    auto* A = new TBox(Root.get(), Bounds(0, 0, 10, 10), Red);
+    auto* B = new TBox(Root.get(), Bounds(20, 0, 10, 10), Green);
+    PaintNow();
+    PaintOrder.clear();
+    Root->Paints = 0;
+    ::InvalidateRect(Root->Handle(), nullptr, FALSE);
+    PaintNow();
+    EXPECT_EQ(Root->Paints, 1);
+    ASSERT_EQ(PaintOrder.size(), 3u);
+    EXPECT_EQ(PaintOrder[0], Root.get());
+    // Back to front: the lower child first.
+    EXPECT_EQ(PaintOrder[1], A);
+    EXPECT_EQ(PaintOrder[2], B);
+}
+
+TEST_F(PaintPipeline, InvalidatingAHiddenChildInvalidatesNothing)
+{
+    auto* Behind = new TBox(Root.get(), Bounds(10, 10, 20, 20), Red);
+    new TBox(Root.get(), Bounds(0, 0, 60, 60), Green);
+    PaintNow();
+    ASSERT_FALSE(RootInvalid());
+    Behind->Invalidate();
+    EXPECT_FALSE(RootInvalid());
+}
+
+TEST_F(PaintPipeline, InvalidatingAVisibleChildInvalidatesOnlyItsVisiblePart)
+{
+    auto* Box = new TBox(Root.get(), Bounds(10, 10, 20, 20), Red);
+    PaintNow();
+    Box->Invalidate();
+    RECT U;
+    ASSERT_TRUE(GetUpdateRect(Root->Handle(), &U, FALSE));
+    EXPECT_EQ(FromRECT(U), Bounds(10, 10, 20, 20));
+}
+
+TEST_F(PaintPipeline, ShowDisabledOnAHiddenControlJumpsToTheFadedOpacity)
+{
+    auto* Box = new TBox(Root.get(), Bounds(10, 10, 20, 20), Red);
+    Box->SetVisible(false);
+    Box->SetShowDisabled(true);
+    EXPECT_EQ(Box->PaintAlpha, 100);
+    EXPECT_TRUE(Box->ShowDisabled());
+    Box->SetShowDisabled(false);
+    EXPECT_EQ(Box->PaintAlpha, 256);
+}
+
+TEST_F(PaintPipeline, OverlayPassComesAfterTheChildren)
+{
+    auto* A = new TBox(Root.get(), Bounds(0, 0, 10, 10), Red);
+    SetQuickFlags(Root.get(), GetQuickFlags(Root.get()) | qfPaintOverlay);
+    MarkPaintListStale(Root.get());
+    Picture();
+    ASSERT_EQ(PaintOrder.size(), 3u);
+    EXPECT_EQ(PaintOrder[0], Root.get());
+    EXPECT_EQ(PaintOrder[1], A);
+    EXPECT_EQ(PaintOrder[2], Root.get());
+}
+
+TEST_F(PaintPipeline, PictureOfAChildLandsAtTheGivenPoint)
+{
+    auto* Box = new TBox(Root.get(), Bounds(30, 20, 10, 10), Red);
+    TDIB D(20, 20, 32, false);
+    D.FillRect(Bounds(0, 0, 20, 20), 0xFF000000, 256);
+    PaintControlToDIB(Box, D, 5, 5);
+    EXPECT_EQ(Pixel(D, 5, 5), Red);
+    EXPECT_EQ(Pixel(D, 14, 14), Red);
+    EXPECT_EQ(Pixel(D, 4, 4), Grey);
+    EXPECT_EQ(Pixel(D, 15, 15), Grey);
+}
+
+}  // namespace
