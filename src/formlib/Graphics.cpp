@@ -387,8 +387,14 @@ void TCanvas::RequireBrush()
     SetBkMode(DC, FBrush->Style() == TBrushStyle::bsClear ? TRANSPARENT : OPAQUE);
 }
 
+void TCanvas::Changing()
+{
+    if (OnChanging) OnChanging(this);
+}
+
 void TCanvas::FillRect(const TRect& R)
 {
+    Changing();
     RequireBrush();
     RECT W = ToRECT(R);
     ::FillRect(Handle(), &W, FBrush->Handle());
@@ -396,6 +402,7 @@ void TCanvas::FillRect(const TRect& R)
 
 void TCanvas::FrameRect(const TRect& R)
 {
+    Changing();
     RequireBrush();
     RECT W = ToRECT(R);
     ::FrameRect(Handle(), &W, FBrush->Handle());
@@ -403,6 +410,7 @@ void TCanvas::FrameRect(const TRect& R)
 
 void TCanvas::Rectangle(const TRect& R)
 {
+    Changing();
     RequirePen();
     RequireBrush();
     ::Rectangle(Handle(), R.Left, R.Top, R.Right, R.Bottom);
@@ -416,6 +424,7 @@ void TCanvas::MoveTo(int X, int Y)
 
 void TCanvas::LineTo(int X, int Y)
 {
+    Changing();
     RequirePen();
     ::LineTo(Handle(), X, Y);
     FPenPos = {X, Y};
@@ -423,6 +432,7 @@ void TCanvas::LineTo(int X, int Y)
 
 void TCanvas::TextOut(int X, int Y, const std::wstring& Text)
 {
+    Changing();
     RequireFont();
     RequireBrush();
     ::TextOutW(Handle(), X, Y, Text.c_str(), int(Text.size()));
@@ -430,6 +440,7 @@ void TCanvas::TextOut(int X, int Y, const std::wstring& Text)
 
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::wstring& Text)
 {
+    Changing();
     RequireFont();
     RequireBrush();
     RECT W = ToRECT(R);
@@ -448,12 +459,15 @@ TSize TCanvas::TextExtent(const std::wstring& Text)
 void TCanvas::Draw(int X, int Y, TGraphic* Graphic)
 {
     if (!Graphic || Graphic->Empty()) return;
+    Changing();
     Graphic->Draw(*this, Bounds(X, Y, Graphic->Width(), Graphic->Height()));
 }
 
 void TCanvas::StretchDraw(const TRect& R, TGraphic* Graphic)
 {
-    if (Graphic && !Graphic->Empty()) Graphic->Draw(*this, R);
+    if (!Graphic || Graphic->Empty()) return;
+    Changing();
+    Graphic->Draw(*this, R);
 }
 
 TColor TCanvas::Pixel(int X, int Y)
@@ -463,6 +477,7 @@ TColor TCanvas::Pixel(int X, int Y)
 
 void TCanvas::SetPixel(int X, int Y, TColor Color)
 {
+    Changing();
     ::SetPixel(Handle(), X, Y, ColorToRGB(Color));
 }
 

@@ -210,8 +210,13 @@ public:
     int LockCount() const { return FLockCount; }
 
     TNotifyEvent OnChange;
+    // Fired before every operation that draws into the DC (not before
+    // measuring or reading), so the owner of the pixels can make them its
+    // own first; it may rebind the canvas to another DC.
+    TNotifyEvent OnChanging;
 
 protected:
+    void Changing();
     // Makes a DC when the canvas has none (control canvases).
     virtual void CreateHandle() {}
     void DeselectHandles();

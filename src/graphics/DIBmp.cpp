@@ -8,6 +8,7 @@
 #include "graphics/PixelBlock.h"
 #include "graphics/QuickLists.h"
 #include "system/Errors.h"
+#include "text/QuickDispMetrics.h"
 
 #include <cmath>
 #include <cstring>
@@ -234,8 +235,12 @@ TDIB::TDIB(const TDIB& Source, bool CopyPixels) : TDIB(Source.FWidth, Source.FHe
     DIBCopyRows(FImage->Bits, FWidthBytes, From, Src.FWidthBytes, RowBytes, FHeight);
 }
 
+TDIB::TCanvasHook TDIB::CanvasHook = nullptr;
+
 TDIB::~TDIB()
 {
+    // The canvas leaves the DC before the store (and the DC with it) may go.
+    NotifyCanvas(chFree);
     FImage->Release();
 }
 
@@ -258,6 +263,8 @@ TDIB* TDIB::CreateOnMemory(void* Bits, int32_t Width, int32_t Height, int32_t Wi
 void TDIB::SetImage(TDIBSharedImage* Image)
 {
     if (!Image->IsEmptyImage) Image->Reference();
+    // Unbound here, the canvas binds to the new store's DC when it next draws.
+    NotifyCanvas(chDetach);
     TDIBSharedImage* Old = FImage;
     FImage = Image;
     if (Old) Old->Release();
@@ -657,13 +664,17 @@ TDIB* AcquireScratchDIB(int32_t W, int32_t H, bool MemoryOnly)
 {
     if (W < 1) W = 1;
     if (H < 1) H = 1;
-    if (!GScratchPool) GScratchPool = new TQuickList(false);
+    if (!GScratchPool) {
+        GScratchPool = new TQuickList(false);
+        FreeScratchBitmapsProc = FreeScratchDIBs;
+    }
     for (int32_t I = 0; I < GScratchPool->Count(); ++I) {
         TDIB* D = static_cast<TDIB*>((*GScratchPool)[I]);
         if (D->FClipRect.Left != TDIB::FreeMark) continue;
         if (!MemoryOnly && D->FImage->MemoryOnly) continue;
         TDIBSharedImage* S = D->FImage;
         if (!S->Bits || S->Width < W || S->Height < H) {
+            D->NotifyCanvas(TDIB::chDetach);
             S->Reallocate(W, H);
             D->RefreshCopies();
         }
@@ -705,6 +716,8 @@ void FreeScratchDIBs()
 void DIBmpStartup()
 {
     if (!GScratchPool) GScratchPool = new TQuickList(false);
+    // A change of the display scale empties the pool.
+    FreeScratchBitmapsProc = FreeScratchDIBs;
     EmptyDIBImage();
     // The drawing tables: the clamp table and the row kernels for this processor.
     GeometryStartup();
@@ -725,6 +738,7 @@ void* TDIB::GetPalette()
 
 void DIBmpShutdown()
 {
+    if (FreeScratchBitmapsProc == FreeScratchDIBs) FreeScratchBitmapsProc = nullptr;
     FreeScratchDIBs();
     delete GScratchPool;
     GScratchPool = nullptr;

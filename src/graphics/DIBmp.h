@@ -15,6 +15,7 @@
 #include <vector>
 
 class TQuickList;
+class TCanvas;  // the form library's, Windows only
 
 struct TRGBQuad {
     uint8_t rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0;
@@ -163,6 +164,21 @@ public:
     void MakeSection();
     void MakeMemoryOnly();
     void* DC() const { return FImage->DC; }
+#ifdef _WIN32
+    // A canvas over the store's DC, made on first use (DIBCanvas_win.cpp).
+    // Before it draws, the bitmap gets a private, uncompressed section store
+    // (MakeUnique(false)), so a store shared with another bitmap is never
+    // drawn into; it binds to the DC only then, so a DC of a shared store
+    // carries no canvas. An empty bitmap's canvas raises EInvalidOperation
+    // "Canvas does not allow drawing" when asked to draw.
+    TCanvas* Canvas();
+#endif
+    bool CanvasAllocated() const { return FCanvas != nullptr; }
+    // How the platform keeps the canvas in step: chDetach before the store
+    // (and its DC) is replaced or reallocated, chFree when the bitmap goes.
+    enum TCanvasEvent { chDetach, chFree };
+    using TCanvasHook = void (*)(TDIB& Dib, TCanvasEvent Event);
+    static TCanvasHook CanvasHook;
 
     int32_t ColorTableCount() const { return FImage->ColorTableCount; }
     const TRGBQuad* ColorTableRef() const { return FImage->ColorTable; }
@@ -189,7 +205,15 @@ public:
     void SaveToStream(TBitmapStream& Stream);
     void ReadData(TBitmapStream& Stream);
     void WriteData(TBitmapStream& Stream);
+    // .BMP, .PNG and .TGA (any case) are read here; any other extension goes
+    // to OtherFileLoader and the result is made memory-only. Without a
+    // loader (native builds) such a name raises EInvalidGraphic "Unknown
+    // picture file extension (EXT)".
     void LoadFromFile(const std::string& FileName);
+    // Set by the Windows part at start-up: loads through the form library's
+    // picture class with whatever graphic formats are registered.
+    using TOtherFileLoader = void (*)(TDIB& Dib, const std::string& FileName);
+    static TOtherFileLoader OtherFileLoader;
     // Option bit 0 writes PNG files without compression.
     void SaveToFile(const std::string& FileName, uint32_t Options = 0);
     // Decoded from memory, as LoadFromFile does for the extension's type.
@@ -268,12 +292,19 @@ protected:
 
 private:
     friend TDIB* AcquireScratchDIB(int32_t, int32_t, bool);
+    friend class TDIBCanvasAccess;
     friend void ReleaseScratchDIB(TDIB*);
     void RecomputeBits();
     void ConvertBitCount(int32_t N);
     void ReplaceByCopy(bool MemoryOnly);  // an uncompressed private copy of that kind
 
+    void NotifyCanvas(TCanvasEvent Event)
+    {
+        if (FCanvas && CanvasHook) CanvasHook(*this, Event);
+    }
+
     TDIBSharedImage* FImage;
+    TCanvas* FCanvas = nullptr;  // owned; made and freed by the platform part
     uint8_t* FBits = nullptr;
     int32_t FOriginX = 0, FOriginY = 0;
     int32_t FBitCount = 0, FBytesPerPixel = 0, FWidthBytes = 0, FWidth = 0, FHeight = 0;

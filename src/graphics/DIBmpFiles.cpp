@@ -306,6 +306,8 @@ void TDIB::LoadTGA(const uint8_t* Data, size_t Size)
 // ---------------------------------------------------------------------------
 // By file name
 
+TDIB::TOtherFileLoader TDIB::OtherFileLoader = nullptr;
+
 void TDIB::LoadFromFile(const std::string& FileName)
 {
     const std::string Ext = UpperExtension(FileName);
@@ -318,9 +320,10 @@ void TDIB::LoadFromFile(const std::string& FileName)
     } else if (Ext == ".TGA") {
         const std::vector<uint8_t> Bytes = ReadWholeFile(FileName);
         LoadTGA(Bytes.data(), Bytes.size());
+    } else if (OtherFileLoader) {
+        OtherFileLoader(*this, FileName);
+        MakeMemoryOnly();
     } else {
-        // FIXME: other extensions go through the picture class of the form
-        // library once it exists.
         throw EInvalidGraphic("Unknown picture file extension (" + (Ext.empty() ? std::string() : Ext.substr(1)) + ")");
     }
 }

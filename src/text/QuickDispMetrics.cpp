@@ -58,6 +58,8 @@ int32_t SmoothingFactor = 128;
 bool MenuTransparency = true;
 int32_t MenuTransparencyMode = 0;
 bool HighVisibility = false;
+int32_t GUIInputDeviceType = 0;
+void (*FreeScratchBitmapsProc)() = nullptr;
 TScreenValues ScreenValues;
 
 bool CreateDispMetrics()
@@ -122,8 +124,16 @@ void ApplyPPISettings(int32_t Main, int32_t Popups, int32_t Toolbars, int32_t Ro
     PopupsDispMetrics->SetPPIs(Popups, True);
     ToolbarsDispMetrics->SetPPIs(Toolbars, True);
     RoundedDispMetrics->SetPPIs(Rounded, True);
-    // FIXME: refresh the input device type's values and empty the scratch
-    // bitmap pool once the touch engine and the bitmaps exist.
+    SetGUIInputDeviceType(GUIInputDeviceType, 0);
+    if (FreeScratchBitmapsProc) FreeScratchBitmapsProc();
+}
+
+void SetGUIInputDeviceType(int32_t Type, int32_t Flags)
+{
+    GUIInputDeviceType = Type;
+    // FIXME: hand Type and Flags to the touch engine's SetInputDeviceType
+    // once it exists; it reloads the cursors and refreshes the popup-menu
+    // look for a changed type.
 }
 
 void SetFancyAnimations(int32_t V)

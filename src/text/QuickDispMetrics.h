@@ -59,6 +59,19 @@ extern int32_t SmoothingFactor;
 extern bool MenuTransparency;
 extern int32_t MenuTransparencyMode;
 extern bool HighVisibility;
+// The input device type (1 = touch) as the settings last gave it; the
+// default of the next read of "Input device type".
+extern int32_t GUIInputDeviceType;
+
+// Set by the bitmap module while it is started: empties the scratch-bitmap
+// pool, whose bitmaps were sized at the old scale. Called at the end of
+// every ApplyPPISettings.
+extern void (*FreeScratchBitmapsProc)();
+
+// Stores the input device type. Flags bit 0: no cursor reload should the
+// type change (the settings read passes it; ApplyPPISettings passes 0 to
+// refresh what depends on the type).
+void SetGUIInputDeviceType(int32_t Type, int32_t Flags);
 
 // What the screen reports; filled by the platform start-up before the
 // settings are applied, and set directly by tests.

@@ -47,6 +47,7 @@ void LoadGUISettings()
     S.FancyAnimations = FancyAnimations;
     S.SmoothingFactor = SmoothingFactor;
     S.MenuTransparency = MenuTransparency;
+    S.InputDeviceType = GUIInputDeviceType;
     try {
         ReadSharedGUISettings(S, GUISettingsKey);
     } catch (...) {
@@ -54,7 +55,7 @@ void LoadGUISettings()
         // it stands, the rest keeps its default.
         ReportException(L"reading the GUI settings");
     }
-    // FIXME: hand S.InputDeviceType to the touch engine once it exists.
+    SetGUIInputDeviceType(S.InputDeviceType, 1);
     SetFancyAnimations(S.FancyAnimations);
     SetSmoothingFactor(S.SmoothingFactor);
     SetMenuTransparency(S.MenuTransparency);

@@ -2,6 +2,7 @@
 #include "graphics/PixelBlock.h"
 #include "graphics/QuickLists.h"
 #include "system/Errors.h"
+#include "text/QuickDispMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,28 @@ TEST(DIBmp, FrameRects)
     EXPECT_EQ(C.ILCount(), 4);
     EXPECT_EQ(C.DrawMode, dmAlphaBlend);
     EXPECT_EQ(C.Image(), B.Image());
+}
+
+TEST(ScratchPool, AppliedPPISettingsEmptyIt)
+{
+    // Pooled bitmaps were sized at the old scale; both ways the pool can
+    // come to exist must hand it to the metrics.
+    for (bool Started : {true, false}) {
+        SCOPED_TRACE(Started ? "started" : "made on first use");
+        DIBmpShutdown();
+        if (Started) DIBmpStartup();
+        TDIB* A = AcquireScratchDIB(40, 30, false);
+        ReleaseScratchDIB(AcquireScratchDIB(20, 10, true));
+        ReleaseScratchDIB(A);
+        ASSERT_EQ(ScratchDIBPool()->Count(), 2);
+        const bool Made = CreateDispMetrics();
+        ApplyPPISettings(144, 0, 0, 0, 0);
+        EXPECT_EQ(ScratchDIBPool()->Count(), 0);
+        if (Made) DoneDispMetrics();
+    }
+    DIBmpShutdown();
+    EXPECT_EQ(FreeScratchBitmapsProc, nullptr) << "no call into a pool that is gone";
+    DIBmpStartup();
 }
 
 TEST(ScratchPool, ReusesAndGrowsBlocks)
