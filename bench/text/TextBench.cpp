@@ -3,7 +3,9 @@
 // font cache), against FreeType rendering the same text from a glyph
 // cache of the same kind: coverage kept per glyph and quarter-pixel x
 // phase, advances and kerning from the font, light (vertical) hinting.
-// Both first measure the text; the run stops when their widths disagree.
+// Measuring is the same work on both sides: advances, kerning and the ink
+// bounds of the glyphs at their drawing phase. Both first measure the text;
+// the run stops when their widths disagree.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -13,6 +15,8 @@
 #include "graphics/DIBText.h"
 #include "text/QuickFont.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -73,17 +77,34 @@ public:
     }
     bool Ok() const { return FFace != nullptr; }
 
-    double Measure(const char16_t* Text)
+    // The bounds TextExtent gives: the advances with kerning, and the ink
+    // of every glyph at the x phase it would be drawn at.
+    struct Bounds {
+        double Left, Top, Right, Bottom;
+    };
+    Bounds Measure(const char16_t* Text)
     {
         long Pen = 0;   // 26.6
         FT_UInt Prev = 0;
+        int X0 = INT32_MAX, X1 = INT32_MIN, Y0 = INT32_MAX, Y1 = INT32_MIN;
         for (const char16_t* P = Text; *P; ++P) {
             FT_UInt G = Index(*P);
             if (Prev) Pen += Kern(Prev, G);
-            Pen += Glyph(G, 0).Advance;
+            const Cached& K = Glyph(G, int((Pen & 63) >> 4));
+            if (K.Width) {
+                const int Left = int(Pen >> 6) + K.Left;
+                X0 = std::min(X0, Left);
+                X1 = std::max(X1, Left + K.Width);
+                Y0 = std::min(Y0, FAscent - K.Top);
+                Y1 = std::max(Y1, FAscent - K.Top + K.Rows);
+            }
+            Pen += K.Advance;
             Prev = G;
         }
-        return Pen / 64.0;
+        const double Height = double(FFace->size->metrics.height >> 6);
+        if (X1 < X0) return {0, 0, Pen / 64.0, Height};
+        return {std::min(0.0, double(X0)), std::min(0.0, double(Y0)), std::max(Pen / 64.0, double(X1)),
+                std::max(Height, double(Y1))};
     }
 
     void Draw(const char16_t* Text, uint32_t* Pixels, int Width, int Height, int X, int Y, uint32_t C)
@@ -189,7 +210,7 @@ bool EqualText(benchmark::State& State)
 {
     int32_t W, H;
     Toolkit().Normal().TextExtent(kLine, W, H);
-    const double Ft = Peer().Measure(kLine);
+    const double Ft = Peer().Measure(kLine).Right;
     State.counters["width_px"] = W;
     State.counters["freetype_width_px"] = Ft;
     if (!Peer().Ok() || W <= 0 || std::fabs(W - Ft) > 0.05 * Ft) {
@@ -235,7 +256,10 @@ BENCHMARK(Measure_EngineAdvancesOnly);
 void Measure_FreeType(benchmark::State& State)
 {
     if (!EqualText(State)) return;
-    for (auto _ : State) benchmark::DoNotOptimize(Peer().Measure(kLine));
+    for (auto _ : State) {
+        auto B = Peer().Measure(kLine);
+        benchmark::DoNotOptimize(B);
+    }
     State.SetItemsProcessed(State.iterations() * 40);
 }
 BENCHMARK(Measure_FreeType);

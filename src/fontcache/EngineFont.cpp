@@ -16,6 +16,14 @@ constexpr size_t kMaxCacheBytes = 64u << 20;   // coverage kept per font before 
 
 double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
+// std::floor for |v| < 2^62 without the library call (the glyph position
+// checks keep every coordinate far below that).
+inline double Floor(double v)
+{
+    const double t = double(int64_t(v));
+    return t > v ? t - 1 : t;
+}
+
 // std::lround for v >= 0 without the library call: v - int(v) is exact.
 inline int RoundNonNegative(double v)
 {
@@ -61,12 +69,13 @@ TEngineFont::TEngineFont(std::shared_ptr<const TFontFile> file, std::string path
             float a = float(file_->AdvanceWidth(g)) * style_.scaleX;
             if (wholePixels_) a = std::round(a);
             chars_[cp] = {g, a};
+            plain_[cp] = cp >= 0x20 && cp != '&';
         }
         if (file_->HasKerning()) kern_.assign(kKernSlots, KernSlot{UINT32_MAX, 0});
     }
 }
 
-float TEngineFont::Kern(uint32_t left, uint32_t right)
+inline float TEngineFont::Kern(uint32_t left, uint32_t right)
 {
     if (kern_.empty()) return 0;
     const uint32_t key = left << 16 | right;
@@ -321,6 +330,190 @@ void TEngineFont::BreakLines(uint32_t flags, double boxWidth)
     }
 }
 
+double TEngineFont::LineHeight(double ySpacing, double& baseOffset) const
+{
+    double line = (ascent_ + descent_ + gap_) * ySpacing;
+    if (snapBaseline_) line = std::max(1.0, std::round(line));
+    baseOffset = (line - (ascent_ + descent_)) / 2 + ascent_;
+    if (snapBaseline_) baseOffset = std::round(baseOffset); // a whole box top keeps a whole baseline
+    return line;
+}
+
+bool TEngineFont::MeasureLine(TextJob& job)
+{
+    const uint32_t flags = job.Flags;
+    if (!file_ || (flags & (TF_HMask | TF_VMask | TF_EllipsisMask | TF_FillWidth | TF_WordWrap))) return false;
+    if (subX_ & (subX_ - 1)) return false; // the phase step below needs a power of two
+    // The same spacing and line box as Lay: one line, its top at Y1.
+    maxSpacing_ = std::clamp(FiniteOr(job.MaxXSpacing, 8), -1000.0, 1000.0);
+    spacing_ = std::clamp(std::min(FiniteOr(job.XSpacing, 0), maxSpacing_), -1000.0, 1000.0);
+    double ySpacing = FiniteOr(job.YSpacing, 1);
+    ySpacing = ySpacing > 0 ? std::clamp(ySpacing, 0.05, 20.0) : 1.0;
+    double baseOffset = 0;
+    const double line = LineHeight(ySpacing, baseOffset);
+    double top = job.Y1;
+    if (snapBaseline_) top = std::round(top + baseOffset) - baseOffset;
+    double xLine = job.X1;
+    if (wholePixels_) xLine = std::round(xLine);
+
+    // Every glyph of the line shares its baseline: the vertical part of
+    // the glyph position is found once.
+    const double y = (baseOffset + line * 0.0) + top;
+    const bool ink = (flags & TF_InkBounds) && std::fabs(y) < kMaxCoordinate;
+    int py = 0, sy = 0;
+    if (ink) {
+        double fy = Floor(y);
+        if (subY_ == 1) {
+            fy = Floor(y + 0.5);
+        } else {
+            sy = RoundNonNegative((y - fy) * subY_);
+            if (sy >= subY_) sy = 0, fy += 1;
+        }
+        py = int(fy);
+    }
+    // The line goes in chunks through three small loops (decode, pen,
+    // ink), each keeping its state in registers; one loop doing all three
+    // spills, and its rare calls (a glyph to render, a kerning pair to look
+    // up) would force every member to be reloaded per character.
+    constexpr uint32_t kChunk = 64;
+    uint32_t glyphs[kChunk];
+    float advances[kChunk];
+    int64_t cells[kChunk];   // floor(x * subX + 1/2): pixel and phase; kNoCell off the plane
+    constexpr int64_t kNoCell = INT64_MIN;
+    const uint32_t slots = uint32_t(subX_ * subY_), stepY = uint32_t(subY_);
+    const int subXMask = subX_ - 1, subXShift = subX_ == 8 ? 3 : subX_ == 4 ? 2 : subX_ == 2 ? 1 : 0;
+    const double subX = subX_;
+    const bool whole = wholePixels_;
+    uint64_t hits = 0;
+    int inkLeft = INT32_MAX, inkRight = INT32_MIN, inkTop = INT32_MAX, inkBottom = INT32_MIN;
+
+    const char16_t* text = job.Text ? job.Text : u"";
+    const bool prefix = !(flags & TF_NoPrefix), single = flags & TF_SingleLine;
+    const float spacing = float(spacing_), spaceAdvance = chars_[' '].advance;
+    double pen = 0;          // of the previous glyph
+    uint32_t prevGlyph = 0;
+    float prevAdvance = 0;
+    bool first = true;
+    uint32_t i = 0;
+    while (i < kMaxTextLength && text[i]) {
+        // Decode: glyphs and their advances.
+        uint32_t count = 0;
+        for (; count < kChunk && i < kMaxTextLength && text[i]; ++i) {
+            uint32_t cp = text[i];
+            if (cp < kDirectChars && plain_[cp]) [[likely]] {
+                glyphs[count] = chars_[cp].glyph;
+                advances[count++] = chars_[cp].advance;
+                continue;
+            }
+            // The rest of Decode's cases, in its order.
+            if (cp >= 0xD800 && cp <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                ++i;
+            } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+                cp = 0xFFFD;
+            }
+            if (prefix && cp == '&') {
+                if (text[i + 1] != '&') continue; // marks the next character; no ink of its own
+                ++i;
+            }
+            if (cp == '\r' || cp == '\n') {
+                if (!single) {
+                    counters_.cacheHits += hits;
+                    return false; // more than one line
+                }
+                if (cp == '\r' && text[i + 1] == '\n') ++i;
+                cp = ' ';
+            }
+            float advance;
+            uint32_t glyph;
+            if (cp == '\t') {
+                glyph = chars_[' '].glyph;
+                advance = 4 * spaceAdvance;
+            } else if (cp < 0x20) {
+                continue;
+            } else if (cp < kDirectChars) {
+                glyph = chars_[cp].glyph;
+                advance = chars_[cp].advance;
+            } else {
+                glyph = file_->GlyphIndex(cp);
+                advance = float(file_->AdvanceWidth(glyph)) * style_.scaleX;
+                if (whole) advance = std::round(advance);
+            }
+            glyphs[count] = glyph;
+            advances[count++] = advance;
+        }
+
+        // Pen: as the general layout, the advance and then the gap
+        // (kerning and spacing) added to the pen each on its own.
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t glyph = glyphs[k];
+            if (!first) {
+                pen += prevAdvance;
+                pen += Kern(prevGlyph, glyph) + spacing;
+            }
+            first = false;
+            prevGlyph = glyph;
+            prevAdvance = advances[k];
+            if (!ink) continue;
+            double x = pen + xLine;
+            if (!(std::fabs(x) < kMaxCoordinate)) [[unlikely]] {
+                cells[k] = kNoCell;
+                continue;
+            }
+            if (whole) x = std::round(x);
+            // Glyph()'s pixel floor(x) and phase round((x - floor(x)) * subX)
+            // with its carry, in one step: with subX a power of two both
+            // products are exact, so floor(x * subX + 1/2) holds the pixel in
+            // its high bits and the phase in its low bits. Branch-free: the
+            // phases of a line follow no pattern a predictor could learn.
+            const double v = x * subX + 0.5;
+            int64_t n = int64_t(v);
+            n -= double(n) > v;
+            cells[k] = n;
+        }
+        if (!ink) continue;
+
+        // Ink: the cached glyph at each pixel phase.
+        const CachedGlyph* const* direct = direct_.empty() ? nullptr : direct_.data();
+        for (uint32_t k = 0; k < count; ++k) {
+            const int64_t n = cells[k];
+            if (n == kNoCell) [[unlikely]]
+                continue;
+            const uint32_t glyph = glyphs[k];
+            const int sx = int(n & subXMask);
+            const CachedGlyph* g = nullptr;
+            if (glyph < kDirectGlyphs && direct) [[likely]]
+                g = direct[glyph * slots + uint32_t(sx) * stepY + uint32_t(sy)];
+            if (g) [[likely]] {
+                ++hits;
+            } else {
+                g = Miss(glyph, sx, sy);
+                direct = direct_.data(); // the first miss makes the table
+            }
+            if (!g->width) continue;
+            const int left = int(n >> subXShift) + g->left;
+            inkLeft = std::min(inkLeft, left);
+            inkRight = std::max(inkRight, left + int(g->width));
+            inkTop = std::min(inkTop, int(g->top));
+            inkBottom = std::max(inkBottom, int(g->top) + int(g->height));
+        }
+    }
+    counters_.cacheHits += hits;
+    const double width = first ? 0 : pen + prevAdvance;
+    double x0 = xLine, y0 = top, x1 = xLine + width, y1 = top + line * 1.0;
+    if (inkLeft < inkRight) {
+        x0 = std::min(x0, double(inkLeft));
+        y0 = std::min(y0, double(py + inkTop));
+        x1 = std::max(x1, double(inkRight));
+        y1 = std::max(y1, double(py + inkBottom));
+    }
+    job.X1 = x0;
+    job.Y1 = y0;
+    job.X2 = x1;
+    job.Y2 = y1;
+    return true;
+}
+
 bool TEngineFont::Lay(const TextJob& job, Layout& out)
 {
     placed_.clear();
@@ -335,10 +528,8 @@ bool TEngineFont::Lay(const TextJob& job, Layout& out)
     Decode(job.Text, flags, spacing_);
     BreakLines(flags, boxWidth);
 
-    double line = (ascent_ + descent_ + gap_) * ySpacing;
-    if (snapBaseline_) line = std::max(1.0, std::round(line));
-    double baseOffset = (line - (ascent_ + descent_)) / 2 + ascent_;
-    if (snapBaseline_) baseOffset = std::round(baseOffset); // a whole box top keeps a whole baseline
+    double baseOffset = 0;
+    const double line = LineHeight(ySpacing, baseOffset);
     const double height = line * double(lines_.size());
 
     // Horizontal placement of each line.
@@ -394,10 +585,10 @@ inline const TEngineFont::CachedGlyph* TEngineFont::Glyph(uint32_t glyph, double
 {
     if (!file_ || !(std::fabs(x) < kMaxCoordinate) || !(std::fabs(y) < kMaxCoordinate)) return nullptr;
     if (wholePixels_) x = std::round(x);
-    double fx = std::floor(x), fy = std::floor(y);
+    double fx = Floor(x), fy = Floor(y);
     int sx = RoundNonNegative((x - fx) * subX_), sy = RoundNonNegative((y - fy) * subY_);
     if (subY_ == 1) {
-        fy = std::floor(y + 0.5);
+        fy = Floor(y + 0.5);
         sy = 0;
     }
     if (sx >= subX_) sx = 0, fx += 1;
@@ -563,6 +754,7 @@ int32_t TEngineFont::RenderText(TextJob& job)
             return 0;
         }
     std::lock_guard<std::mutex> lock(lock_);
+    if (measuring && MeasureLine(job)) return 1;
     Layout l{};
     Lay(job, l);
     if (measuring) {

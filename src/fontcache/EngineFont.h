@@ -82,6 +82,11 @@ private:
     };
 
     bool Lay(const TextJob& job, Layout& out);
+    // The measuring of one left- and top-aligned line in a single pass, with
+    // results equal to Lay's; false (nothing written) for any other job,
+    // which then goes through Lay.
+    bool MeasureLine(TextJob& job);
+    double LineHeight(double ySpacing, double& baseOffset) const;
     void Decode(const char16_t* text, uint32_t flags, double spacing);
     void BreakLines(uint32_t flags, double boxWidth);
     void EmitLine(uint32_t begin, uint32_t end, uint32_t flags, double boxWidth);
@@ -117,6 +122,9 @@ private:
         float advance;
     };
     CharEntry chars_[kDirectChars] = {};
+    // Characters below kDirectChars that decode as themselves: not a
+    // control character and not '&' (the accelerator prefix).
+    bool plain_[kDirectChars] = {};
     bool effects_ = false; // the filter draws a second plane under the glyphs
 
     mutable std::mutex lock_;

@@ -6,6 +6,7 @@
 #include "system/TextConv.h"
 
 #include <cctype>
+#include <charconv>
 #include <cwctype>
 #include <map>
 #include <memory>
@@ -52,6 +53,13 @@ int TPropValue::AsInt() const
 {
     if (Kind != vkInt) Invalid();
     return int(Int);
+}
+
+double TPropValue::AsReal() const
+{
+    if (Kind == vkReal) return Real;
+    if (Kind != vkInt) Invalid();
+    return double(Int);
 }
 
 bool TPropValue::AsBool() const
@@ -322,8 +330,25 @@ private:
             }
             Expect(')');
         } else if (C == '-' || std::isdigit(static_cast<unsigned char>(C))) {
+            size_t Start = FPos;
             V.Kind = TPropValue::vkInt;
             V.Int = Number();
+            if (FPos < FText.size() && FText[FPos] == '.') {
+                // A decimal real: the integer part read above, then the
+                // fraction; from_chars so the locale cannot change the point.
+                size_t Dot = FPos++;
+                size_t Digits = FPos;
+                while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+                bool Hex = FText.substr(Start, Dot - Start).find_first_of("xX") != std::string_view::npos;
+                if (Digits == FPos || Hex) throw Error("Number expected");
+                double R = 0;
+                const char* First = FText.data() + Start;
+                auto Res = std::from_chars(First, FText.data() + FPos, R);
+                if (Res.ec != std::errc() || Res.ptr != FText.data() + FPos) throw Error("Number expected");
+                V.Kind = TPropValue::vkReal;
+                V.Real = R;
+                V.Int = 0;
+            }
         } else {
             V.Kind = TPropValue::vkIdent;
             V.Str = Utf8ToWide(Ident());

@@ -14,7 +14,8 @@
 //       }
 //     }
 //
-// Values are integers (decimal, 0x hexadecimal, negative), strings in
+// Values are integers (decimal, 0x hexadecimal, negative), decimal reals
+// (1.5, -0.075: digits on both sides of the point), strings in
 // double quotes (\" \\ \n escapes, UTF-8), identifiers (enumeration values,
 // colours, true/false, method names), sets [a, b] and number tuples
 // (0, 0, 8192, 8192). "#" starts a comment line.
@@ -42,14 +43,17 @@
 #include <vector>
 
 struct TPropValue {
-    enum TKind { vkInt, vkString, vkIdent, vkSet, vkTuple } Kind = vkInt;
+    enum TKind { vkInt, vkString, vkIdent, vkSet, vkTuple, vkReal } Kind = vkInt;
     int64_t Int = 0;
+    double Real = 0;
     std::wstring Str;   // string or identifier
     std::vector<std::wstring> Idents;
     std::vector<int64_t> Ints;
 
     // Each raises EReadError "Invalid property value" for another kind.
     int AsInt() const;
+    // An integer or a real.
+    double AsReal() const;
     bool AsBool() const;
     const std::wstring& AsString() const;
     const std::wstring& AsIdent() const;

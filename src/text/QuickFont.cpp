@@ -137,6 +137,8 @@ void TQuickFont::SetHeight(float Value)
     if (Store(FParams.Height, ClampHeight(std::fabs(Value)))) Changed();
 }
 
+bool TQuickFont::IsHeightStored() const { return FindPreset(FName) < 0; }
+
 float TQuickFont::Size() const { return float(double(FParams.Height) / (4.0 / 3.0)); }
 
 void TQuickFont::SetSize(float Value)

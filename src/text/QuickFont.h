@@ -59,6 +59,8 @@ public:
 
     float Height() const { return FParams.Height; }
     void SetHeight(float Value);          // |Value| clamped to [1, 1000]
+    // Whether a form file holds Height: a preset name brings its own.
+    bool IsHeightStored() const;
     float Size() const;                   // points at 96 pixels per inch
     void SetSize(float Value);            // Height := |Value × 4/3|, clamped
     float Aspect() const { return FParams.Aspect; }

@@ -229,3 +229,60 @@ TEST(Layout, HostileJobsAnswerNeutrally)
     EXPECT_EQ(f->Ops->RenderText(f, &j), 1);
     EXPECT_TRUE(std::isfinite(j.X2));
 }
+
+// Measuring one left- and top-aligned line takes a shorter road than the
+// general layout; a word-wrap flag with a box far wider than the text
+// sends the same job the general way without changing what it means. Both
+// must agree to the bit, for every hinting mode (pixel phases 1, 4 and 8,
+// vertical phases, whole pixels), spacing, box origin and character kind.
+// A failing iteration prints its seed; set kOnlySeed to replay it alone.
+TEST(Layout, OneLineMeasuringAgreesWithTheGeneralLayout)
+{
+    constexpr uint32_t kOnlySeed = 0;   // 0: all
+    struct FontCase {
+        uint16_t hinting;
+        float height, aspect, italic;
+        const char* file;
+    } const fonts[] = {
+        {QFH_Default, 11, 0.96f, 0, "OpenSans-Regular.ttf"}, {QFH_None, 13, 1, 0, "OpenSans-Regular.ttf"},
+        {QFH_Internal, 16, 1, 0, "OpenSans-Bold.ttf"},       {QFH_LCD, 9, 1, 0.3f, "OpenSans-Italic.ttf"},
+        {QFH_Light, 24, 1.2f, 0, "OpenSans-CondLight.ttf"},
+    };
+    // Plain letters most of the time, and every kind of character the
+    // decoder treats apart.
+    const std::u16string pieces[] = {u"a", u"W", u"o", u"T", u"y", u"V", u"A", u".", u" ", u"\u00A0", u"\u00E9",
+                                     u"&", u"&&", u"\t", u"\x01", u"\r\n", u"\n", u"\r", u"\u0416", u"\u2026",
+                                     u"\U0001F600", u"\xD800", u"\xDC00", u"fi", u"1"};
+    for (const FontCase& fc : fonts) {
+        FontParams p = Params(fc.height, QFF_Default, fc.hinting);
+        p.Aspect = fc.aspect;
+        p.Italic = fc.italic;
+        Font f(p, fc.file);
+        ASSERT_NE(f.f, nullptr);
+        for (uint32_t seed = 1; seed <= 300; ++seed) {
+            if (kOnlySeed && seed != kOnlySeed) continue;
+            uint32_t r = seed * 2654435761u + fc.hinting;
+            auto next = [&r](uint32_t n) {
+                r = r * 1664525u + 1013904223u;
+                return (r >> 8) % n;
+            };
+            std::u16string text;
+            const uint32_t length = next(30);
+            for (uint32_t i = 0; i < length; ++i)
+                text += next(3) ? pieces[next(7)] : pieces[next(std::size(pieces))];
+            const uint32_t flags = (next(4) ? uint32_t(TF_InkBounds) : 0u) | (next(2) ? uint32_t(TF_NoPrefix) : 0u) |
+                                   (next(2) ? uint32_t(TF_SingleLine) : 0u) | (next(4) ? 0u : uint32_t(TF_KeepInside));
+            const double x1 = (int(next(2001)) - 1000) / 16.0 + (next(2) ? 1 / 3.0 : 0);
+            const double y1 = (int(next(2001)) - 1000) / 16.0 + (next(2) ? 0.7 : 0);
+            const double spacing = next(2) ? 0 : (int(next(41)) - 20) / 8.0;
+            const Bounds box{x1, y1, x1 + kBig, y1 + kBig};
+            const Bounds shortRoad = Measure(f, text.c_str(), box, flags, spacing);
+            const Bounds general = Measure(f, text.c_str(), box, flags | TF_WordWrap, spacing);
+            const bool same = shortRoad.x1 == general.x1 && shortRoad.y1 == general.y1 &&
+                              shortRoad.x2 == general.x2 && shortRoad.y2 == general.y2;
+            EXPECT_TRUE(same) << "font " << fc.file << " hinting " << fc.hinting << " seed " << seed << ": "
+                              << shortRoad.x1 << ' ' << shortRoad.y1 << ' ' << shortRoad.x2 << ' ' << shortRoad.y2
+                              << " vs " << general.x1 << ' ' << general.y1 << ' ' << general.x2 << ' ' << general.y2;
+        }
+    }
+}

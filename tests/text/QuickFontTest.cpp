@@ -395,6 +395,35 @@ TEST_F(QuickFontTest, RegisterPresetReplacesByName)
     EXPECT_EQ(FontFolders, (std::vector<std::string>{"", std::string("a") + FontPathDelim, std::string("b") + FontPathDelim}));
 }
 
+// A form file holds Height only when the Name does not bring it: the
+// decision follows the name (any letter case), not whether Height was
+// changed after the preset.
+TEST_F(QuickFontTest, HeightIsStoredOnlyWithoutAPresetName)
+{
+    FontLayout L;
+    L.BuildPresets();
+    struct Case {
+        const char* Name;
+        float Height;   // set after the name; 0 = left as the name gave it
+        bool Stored;
+    } const Cases[] = {
+        {"P_Normal", 0, false}, {"p_largebold", 0, false}, {"P_Normal", 20, false},
+        {"arial", 0, true},     {"P_NoSuchPreset", 0, true}, {"Open Sans", 12, true},
+    };
+    for (const Case& C : Cases) {
+        TQuickFont F;
+        F.SetName(C.Name);
+        if (C.Height) F.SetHeight(C.Height);
+        EXPECT_EQ(F.IsHeightStored(), C.Stored) << C.Name;
+    }
+    TQuickFont Unset(nullptr);   // a control's font without a name
+    EXPECT_TRUE(Unset.IsHeightStored());
+    FreePresets();
+    TQuickFont Orphan;
+    Orphan.SetName("P_Normal");   // no presets: an ordinary font name
+    EXPECT_TRUE(Orphan.IsHeightStored());
+}
+
 TEST_F(QuickFontTest, InstalledFontValues)
 {
     struct Case {
