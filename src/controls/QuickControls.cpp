@@ -658,8 +658,10 @@ void PaintEntry(const TPaintEntry& E, HDC DC, TDIB* DIB, const TRect& Clip)
     SetWindowOrgEx(DC, Org.x - E.OffsetX, Org.y - E.OffsetY, nullptr);
     TRect Box = Moved(Intersect(E.Box, Clip), -E.OffsetX, -E.OffsetY);
     IntersectClipRect(DC, Box.Left, Box.Top, Box.Right, Box.Bottom);
-    RECT Visible;
-    bool Any = GetClipBox(DC, &Visible) > NULLREGION;
+    // Into a bitmap the entry's box decides (a memory DC behind a
+    // memory-only bitmap clips to nothing); onto a DC its clip does.
+    RECT Visible = ToRECT(Box);
+    bool Any = DIB ? !IsRectEmpty(Box) : GetClipBox(DC, &Visible) > NULLREGION;
     if (Any && QuickCanvasOf(E.Control)) {
         TRect SavedClip{};
         if (DIB) {

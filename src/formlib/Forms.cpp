@@ -160,9 +160,12 @@ void TCustomForm::CreateParams(TCreateParams& Params)
     if (FFormStyle == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
     Params.WndParent = nullptr;
     if (Application) {
+        // An owner that is no window (a host may answer anything) would
+        // make the window fail to exist at all.
         HWND Main = Application->MainFormHandle();
-        if (Main && Application->MainForm() != this) Params.WndParent = Main;
-        else if (Application->Handle()) Params.WndParent = Application->Handle();
+        HWND App = Application->Handle();
+        if (Main && IsWindow(Main) && Application->MainForm() != this) Params.WndParent = Main;
+        else if (App && IsWindow(App)) Params.WndParent = App;
     }
     if (FPosition == poDefault || FPosition == poDefaultPosOnly) Params.X = Params.Y = int(CW_USEDEFAULT);
 }

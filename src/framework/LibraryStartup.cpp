@@ -1,7 +1,11 @@
 #include "framework/LibraryStartup.h"
 
+#include "controls/CommonQuickControls.h"
+#include "controls/QuickControls.h"
 #include "formlib/Application.h"
 #include "forms/DesktopHelpers.h"
+#include "forms/WPControl.h"
+#include "forms/WPForms.h"
 #include "framework/PlugHelper.h"
 #include "framework/SoundProcs.h"
 #include "graphics/DIBColors.h"
@@ -33,6 +37,20 @@ void ProcessorStartup()
 // reported each missing name to the debugger output.
 void SignalLibraryStartup() { BindSignalLibrary(); }
 
+// The toolkit's classes join the form descriptions with their modules.
+void CommonControlsModuleStartup()
+{
+    RegisterQuickControlClasses();
+    RegisterCommonControlClasses();
+    CommonControlsStartup();
+}
+
+void FormsModuleStartup()
+{
+    RegisterFormClasses();
+    FormsStartup();
+}
+
 struct TModule {
     int Order;              // place in the start-up order of the system's modules
     const char* Name;
@@ -53,6 +71,8 @@ constexpr TModule Modules[] = {
     {7, "fonts", InitFonts, DoneFonts},
     {8, "signal smoothing", SmoothingStartup, nullptr},
     {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown},
+    {12, "common controls", CommonControlsModuleStartup, CommonControlsShutdown},
+    {13, "forms", FormsModuleStartup, FormsShutdown},
     {15, "display metrics", InitDispMetrics, DoneDispMetrics},
     {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown},
     {18, "plug-in framework", FrameworkStartup, FrameworkShutdown},

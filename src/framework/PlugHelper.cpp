@@ -1,6 +1,8 @@
 #include "framework/PlugHelper.h"
 
 #include "formlib/Application.h"
+#include "formlib/Controls.h"
+#include "system/Debug.h"
 #include "framework/VP_NativePlug.h"
 #include "system/NumberFormat.h"
 #include "text/AnimationTimer.h"
@@ -37,11 +39,38 @@ std::wstring GetLongHint(const std::wstring& Hint)
 void TPlugHelper::HintForwarder(TApplication* Sender)
 {
     if (EditorList->Count() == 0) return;
-    // FIXME: choose the editor that contains Sender->HintControl once editors
-    // hold controls; until then the hint goes to the first shown editor.
     int32_t Index = 0;
+    if (TControl* C = Sender->HintControl) {
+        for (int32_t I = EditorList->Count() - 1; I >= 0; --I)
+            if (EditorContains(EditorInstance(I), C)) {
+                Index = I;
+                break;
+            }
+    }
     EditorInstance(Index)->ShowHint(GetLongHint(Sender->Hint()));
 }
+
+namespace {
+
+void HintTracker(void*, fontcache::AnimTimer*)
+{
+    GuardedVoid(L"HintTracker", [] {
+        if (GetCaptureControl()) return;
+        POINT P;
+        if (!GetCursorPos(&P)) return;
+        TControl* C = FindDragTarget(FromPOINT(P), true);
+        if (!C || !Application) return;
+        Application->HintControl = C;
+        Application->SetHint(C->Hint());
+    });
+}
+
+fontcache::TickPair HintTrackerPair() { return {&HintTracker, Registry}; }
+
+}  // namespace
+
+void RegisterHintTracker() { RegisterAnimationTick(HintTrackerPair(), false); }
+void UnregisterHintTracker() { UnregisterAnimationTick(HintTrackerPair()); }
 
 namespace {
 

@@ -36,6 +36,12 @@ public:
 };
 
 extern TPlugHelper* Registry;
+
+// The hint tracker: on every animation tick the control under the mouse
+// becomes the application's hint control and its hint the application's
+// hint. One registration for the process, with the registry as object.
+void RegisterHintTracker();
+void UnregisterHintTracker();
 // Folder of the library file, with its trailing backslash.
 extern std::wstring LibraryFolder;
 

@@ -1,12 +1,16 @@
 #include "framework/VP_NativePlug.h"
 
+#include "controls/QuickControls.h"
 #include "formlib/Application.h"
+#include "formlib/Forms.h"
+#include "graphics/DIBmp.h"
 #include "framework/PlugHelper.h"
 #include "system/Debug.h"
 #include "text/AnimationTimer.h"
 #include "system/Progress.h"
 #include "system/TextConv.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 TNativeVexoPlug::TNativeVexoPlug(intptr_t Tag, TVexoHost* Host) : Host(Host)
@@ -44,14 +48,26 @@ void TNativeVexoPlug::Teardown() noexcept
     if (Registry) {
         Registry->LiveList->Remove(this);
         // A released instance must never be reachable through the editor
-        // list, whether or not its editor was hidden first.
-        Registry->EditorList->Remove(this);
+        // list, whether or not its editor was hidden first; nor may the hint
+        // tracker outlive the last shown editor.
+        if (Registry->EditorList->IndexOf(this) >= 0) {
+            Registry->EditorList->Remove(this);
+            if (Registry->EditorList->Count() == 0) UnregisterHintTracker();
+        }
         if (Registry->LiveList->Count() > 0)
             ProgressHook = {&NativePlugProgress, Registry->LiveInstance(0)};
         else
             ProgressHook = {};
     }
     Renderer.reset();
+    if (TCustomForm* F = EditorForm) {
+        EditorForm = nullptr;
+        try {
+            delete F;
+        } catch (...) {
+            ReportException(L"Freeing the editor");
+        }
+    }
     ReleaseBuffer();
     PathManager.reset();
     SideInputs.reset();
@@ -63,11 +79,94 @@ void TNativeVexoPlug::Release()
     GuardedVoid(L"Release", [&] { delete this; });
 }
 
-intptr_t TNativeVexoPlug::Command(int32_t, intptr_t, intptr_t)
+intptr_t TNativeVexoPlug::Command(int32_t Command, intptr_t, intptr_t Value)
 {
-    // FIXME: commands 0 (editor shown or hidden), 23 (popup navigation) and
-    // 35 (editor picture) need the editor; until then every command answers 0.
-    return 0;
+    switch (Command) {
+    case CMD_ShowEditor:
+        if (Value) ShowEditor();
+        else HideEditor();
+        return 0;
+    // FIXME: command 23 steers an open popup menu once popup menus exist;
+    // until then no menu takes the navigation and the answer is 0.
+    case CMD_TakePicture:
+        if (Value) TakeEditorPicture(*reinterpret_cast<TEditorPicture*>(Value));
+        return 0;
+    default: return 0;
+    }
+}
+
+namespace {
+
+void InstanceTick(void* Object, fontcache::AnimTimer*)
+{
+    GuardedVoid(L"AnimationTick", [&] { static_cast<TNativeVexoPlug*>(Object)->AnimationTick(); });
+}
+
+fontcache::TickPair TickOf(TNativeVexoPlug* P) { return {&InstanceTick, P}; }
+
+}  // namespace
+
+void TNativeVexoPlug::ShowEditor()
+{
+    if (Registry->EditorList->Count() == 0) RegisterHintTracker();
+    Registry->EditorList->AddIfAbsent(this);
+    RegisterAnimationTick(TickOf(this), false);
+}
+
+void TNativeVexoPlug::HideEditor()
+{
+    if (!KeepTickOnHide && AnimationTimer) UnregisterAnimationTick(TickOf(this));
+    Registry->EditorList->Remove(this);
+    if (Registry->EditorList->Count() == 0 && AnimationTimer) UnregisterHintTracker();
+}
+
+void TNativeVexoPlug::TakeEditorPicture(TEditorPicture& Record)
+{
+    if (!EditorHandle || Record.Width != 0) return;
+    PictureTaken = true;
+    TWinControl* C = FindControl(reinterpret_cast<HWND>(EditorHandle));
+    if (!C) return;
+    if (!dynamic_cast<TQuickWinControl*>(C)) {
+        for (int I = 0; I < C->ControlCount(); ++I)
+            if (auto* Q = dynamic_cast<TQuickWinControl*>(C->Controls(I))) {
+                C = Q;
+                break;
+            }
+    }
+    PaintEditorPicture(C, Record);
+}
+
+void PaintEditorPicture(TWinControl* C, TEditorPicture& Record)
+{
+    const int32_t W = std::max(0, std::min(C->Width(), Record.MaxWidth));
+    const int32_t H = std::max(0, std::min(C->Height(), Record.MaxHeight));
+    Record.Width = W;
+    Record.Height = H;
+    if (W == 0 || H == 0 || !Record.Pixels) return;
+    TDIB* S = AcquireScratchDIB(W, H, false);
+    try {
+        PaintControlToDIB(C, *S, 0, 0);
+        // The host's rows are unpadded and bottom-up.
+        std::unique_ptr<TDIB> Wrap(TDIB::CreateOnMemory(Record.Pixels + ptrdiff_t(H - 1) * W * 3, W, H, -3 * W, 24));
+        S->CopyTo(*Wrap, 0, 0, Bounds(0, 0, W, H));
+    } catch (...) {
+        ReleaseScratchDIB(S);
+        throw;
+    }
+    ReleaseScratchDIB(S);
+}
+
+bool EditorContains(TNativeVexoPlug* Instance, TControl* Control)
+{
+    if (!Instance || !Control || !Instance->EditorForm) return false;
+    if (Control->Owner() == Instance->EditorForm) return true;
+    if (!Instance->EditorHandle) return false;
+    auto* W = dynamic_cast<TWinControl*>(Control);
+    if (!W) W = Control->Parent();
+    if (!W) return false;
+    HWND H = W->Handle();
+    HWND E = reinterpret_cast<HWND>(Instance->EditorHandle);
+    return H && (H == E || IsChild(E, H));
 }
 
 void TNativeVexoPlug::HostSlot2() {}

@@ -9,8 +9,14 @@
 #include "framework/VP_PathManager.h"
 #include "framework/VP_PlugClass.h"
 
+class TControl;
+class TWinControl;
+
 #include <memory>
 #include <string>
+
+class TCustomForm;
+struct TEditorPicture;
 
 class TNativeVexoPlug : public TVexoPlug {
 public:
@@ -34,7 +40,16 @@ public:
     // The progress hook's handler: request 22 with the thread's progress text.
     void Progress(int32_t Position, int32_t Total);
 
+    // Editor bookkeeping of command 0: the hint tracker while any editor is
+    // shown, this instance's tick while its own is.
+    void ShowEditor();
+    void HideEditor();
+    // Command 35: the editor's top-left part into the host's record.
+    void TakeEditorPicture(TEditorPicture& Record);
+
     TVexoHost* Host = nullptr;
+    // The editor form; created by the concrete plug-in, freed here.
+    TCustomForm* EditorForm = nullptr;
     std::unique_ptr<TAudioRenderer> Renderer;
     uint8_t* Buffer = nullptr;
     int32_t BufferSize = 0;
@@ -50,6 +65,12 @@ private:
     // The destructor's work; safe on a partly built object.
     void Teardown() noexcept;
 };
+
+// Paints C and its subtree into the host's picture record: at most
+// MaxWidth × MaxHeight, three bytes per pixel, bottom row first.
+void PaintEditorPicture(TWinControl* C, TEditorPicture& Record);
+// Whether a control belongs to an instance's editor.
+bool EditorContains(TNativeVexoPlug* Instance, TControl* Control);
 
 // The progress hook's plain-function form, with the instance as object.
 void NativePlugProgress(void* Instance, int32_t Position, int32_t Total);

@@ -1,9 +1,14 @@
 // The demo host: lays out a plug-in installation with a copy of the library
 // in the folder of every identity, and for each one creates an instance,
 // prints its info record, restores states of several sizes, saves them and
-// checks that every byte came back.
+// checks that every byte came back; then shows the identity's editor in the
+// host window and saves its picture (command 35) as a PNG file.
+#include "graphics/DIBmp.h"
 #include "host/SharedInstall.h"
 #include "host/TestHost.h"
+#include "framework/host_interface.h"
+
+#include <memory>
 
 #include <cmath>
 #include <cstdio>
@@ -36,13 +41,86 @@ std::vector<std::vector<uint8_t>> States()
     return {{}, {0x5A}, Random(1234), Random(1 << 20), Random(77777)};
 }
 
+// Shows the editor in the host's window, takes its picture and writes it
+// to File; answers the picture's size (0 x 0 on failure).
+SIZE ShowAndPicture(PlugObject* Plug, TestHost& Host, const std::wstring& File)
+{
+    ShowWindow(Host.Window(), SW_SHOWNA);
+    Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
+    MSG M;
+    while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+    const int Max = 1024;
+    std::vector<uint8_t> Pixels(size_t(Max) * Max * 3);
+    TEditorPicture R{Pixels.data(), Max, Max, 0, 0, 0};
+    Plug->Ops->Command(Plug, CMD_TakePicture, 0, intptr_t(&R));
+    Plug->Ops->Command(Plug, CMD_ShowEditor, 0, 0);
+    if (R.Width <= 0 || R.Height <= 0) return SIZE{0, 0};
+    try {
+        // The record's rows are bottom-up: the first row in memory is the last.
+        std::unique_ptr<TDIB> Rows(TDIB::CreateOnMemory(Pixels.data() + size_t(R.Height - 1) * R.Width * 3, R.Width,
+                                                        R.Height, -3 * R.Width, 24));
+        TDIB Copy(R.Width, R.Height, 24, true);
+        Rows->CopyTo(Copy, 0, 0, TRect{0, 0, R.Width, R.Height});
+        Copy.SaveToFile(Narrow(File));
+    } catch (...) {
+        return SIZE{0, 0};
+    }
+    return SIZE{R.Width, R.Height};
+}
+
+bool Exists(const std::wstring& Path) { return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// For a screenshot on a real display: HESK's editor stays shown in the host
+// window at the screen's top-left until Folder\done appears (at most a
+// minute); its picture goes to Folder\editor-picture.png and the panel's
+// screen rectangle to Folder\panel.txt as "x y width height".
+int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
+{
+    if (Folder.back() != L'\\') Folder += L'\\';
+    MakeFolders(Folder);
+    RegistryChanges Settings;
+    if (!MainPPI.empty())
+        Settings.SetString(HKEY_CURRENT_USER, L"Software\\Korvane\\Shared\\General", L"Main PPI", MainPPI);
+    SharedInstall Shared({BuildFile(L"dsp_ippv2_x64.dll"), BuildFile(L"RovizOdovEzuza_x64.dll")}, Folder + L"Shared\\");
+    Shared.AddFonts({OpenSansFile(L"OpenSans-Regular.ttf"), OpenSansFile(L"OpenSans-CondLight.ttf")});
+    PlugLibrary Lib(InstallLibrary(Folder + L"Generators\\HESK"));
+    TestHost Host;
+    PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
+    if (!Plug) return 2;
+    DIBmpStartup();
+    SetWindowPos(Host.Window(), HWND_TOP, 0, 0, 800, 500, SWP_SHOWWINDOW);
+    SIZE Pic = ShowAndPicture(Plug, Host, Folder + L"editor-picture.png");
+    Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
+    RECT R{};
+    GetWindowRect(reinterpret_cast<HWND>(Plug->EditorHandle), &R);
+    UpdateWindow(Host.Window());
+    if (FILE* F = _wfopen((Folder + L"panel.txt").c_str(), L"w")) {
+        std::fprintf(F, "%ld %ld %ld %ld\n", R.left, R.top, R.right - R.left, R.bottom - R.top);
+        std::fclose(F);
+    }
+    std::printf("editor shown at %ld,%ld, picture %ldx%ld\n", R.left, R.top, long(Pic.cx), long(Pic.cy));
+    std::fflush(stdout);
+    for (int I = 0; I < 600 && !Exists(Folder + L"done"); ++I) {
+        MSG M;
+        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+        Sleep(100);
+    }
+    Plug->Ops->Command(Plug, CMD_ShowEditor, 0, 0);
+    Plug->Ops->Release(Plug);
+    return Pic.cx > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int wmain(int Argc, wchar_t** Argv)
 {
-    std::wstring Root;
-    for (int I = 1; I + 1 < Argc; ++I)
+    std::wstring Root, Screenshot, MainPPI;
+    for (int I = 1; I + 1 < Argc; ++I) {
         if (std::wstring(Argv[I]) == L"--install") Root = Argv[I + 1];
+        if (std::wstring(Argv[I]) == L"--screenshot") Screenshot = Argv[I + 1];
+        if (std::wstring(Argv[I]) == L"--main-ppi") MainPPI = Argv[I + 1];
+    }
+    if (!Screenshot.empty()) return HoldForScreenshot(Screenshot, MainPPI);
     if (Root.empty()) Root = TempFolder(L"DummyX64Demo");
     if (Root.back() != L'\\') Root += L'\\';
     RemoveTree(Root);
@@ -58,10 +136,13 @@ int wmain(int Argc, wchar_t** Argv)
     std::printf("Shared folder:        %s (%s)\n\n", Narrow(Shared.Folder()).c_str(),
                 Shared.Ok() ? (std::to_string(Shared.Copied().size()) + " support libraries").c_str() : "not written");
     std::printf("%-36s %-26s %-12s %-10s %6s %6s %6s  %s\n", "folder", "LongName", "ShortName", "Flags", "Params",
-                "Poly", "OutCC", "states           effect");
+                "Poly", "OutCC", "states           effect  editor");
 
     const auto Data = States();
     int Failures = 0;
+    DIBmpStartup();
+    const std::wstring Pictures = Root + L"Pictures\\";
+    MakeFolders(Pictures);
     for (const Place& P : Places) {
         std::wstring Dll = InstallLibrary(Root + P.Folder);
         std::string Name = Narrow(P.Folder);
@@ -87,15 +168,47 @@ int wmain(int Argc, wchar_t** Argv)
         for (size_t K = 0; K < In.size(); ++K) In[K] = std::sin(double(K) * 0.01);
         Plug->Ops->RenderEffect(Plug, In.data(), Out.data(), int32_t(In.size()));
         bool Through = In == Out;
-        bool Ok = Good == int(Data.size()) && Through;
+        std::wstring PictureName = P.Folder;
+        for (auto& Ch : PictureName)
+            if (Ch == L'\\') Ch = L'-';
+        SIZE Pic = ShowAndPicture(Plug, Host, Pictures + PictureName + L".png");
+        bool Ok = Good == int(Data.size()) && Through && Pic.cx == 356 && Pic.cy == 201;
         if (!Ok) ++Failures;
-        std::printf("%-36s %-26s %-12s 0x%06X %6d %6d %6d  %d/%d %-9s %s\n", Name.c_str(), I->LongName,
+        std::printf("%-36s %-26s %-12s 0x%06X %6d %6d %6d  %d/%d %-9s %-7s %ldx%ld\n", Name.c_str(), I->LongName,
                     I->ShortName, unsigned(I->Flags), I->ParamCount, I->DefaultPolyphony, I->OutputControllerCount,
                     Good, int(Data.size()), Good == int(Data.size()) ? "identical" : "MISMATCH",
-                    Through ? "passes" : "ALTERS");
+                    Through ? "passes" : "ALTERS", long(Pic.cx), long(Pic.cy));
         Plug->Ops->Release(Plug);
     }
-    std::printf("\n%d identities, %d with every state returned byte for byte, %d failed\n", int(std::size(Places)),
-                int(std::size(Places)) - Failures, Failures);
+    // At a main display scale of 192 pixels per inch the editor is drawn at
+    // twice the size, unless the desktop is too low for it: the scale is
+    // then clipped so that 512 scaled pixels still fit.
+    {
+        RegistryChanges Settings;
+        Settings.SetString(HKEY_CURRENT_USER, L"Software\\Korvane\\Shared\\General", L"Main PPI", L"192");
+        std::wstring Dll = InstallLibrary(Root + L"Scaled\\HESK");
+        PlugLibrary Lib(Dll);
+        TestHost Host;
+        PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
+        SIZE Pic = Plug ? ShowAndPicture(Plug, Host, Pictures + L"HESK-192ppi.png") : SIZE{0, 0};
+        if (Plug) Plug->Ops->Release(Plug);
+        const int Desktop = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        const int Limit = Desktop * 96 / 512;
+        bool Ok;
+        if (Limit >= 192) {
+            Ok = Pic.cx == 712 && Pic.cy == 402;
+            std::printf("\nMain PPI 192: HESK's editor is %ldx%ld pixels (%s)\n", long(Pic.cx), long(Pic.cy),
+                        Ok ? "twice the size" : "WRONG SIZE");
+        } else {
+            Ok = Pic.cx > 356 && Pic.cx < 712;
+            std::printf("\nMain PPI 192 on this %d-pixel-high desktop is clipped for safety to %d PPI: HESK's editor is "
+                        "%ldx%ld pixels (%s)\n", Desktop, Limit, long(Pic.cx), long(Pic.cy),
+                        Ok ? "scaled up, clipped" : "WRONG SIZE");
+        }
+        if (!Ok) ++Failures;
+    }
+    std::printf("Editor pictures:      %s\n", Narrow(Pictures).c_str());
+    std::printf("\n%d identities, %d with every state returned byte for byte and their editor shown, %d failed\n",
+                int(std::size(Places)), int(std::size(Places)) - Failures, Failures);
     return Failures ? 1 : 0;
 }

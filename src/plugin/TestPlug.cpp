@@ -1,6 +1,7 @@
 #include "plugin/TestPlug.h"
 
 #include "plugin/Identities.h"
+#include "plugin/SynthEditor.h"
 #include "system/DSP_IPP.h"
 #include "system/Debug.h"
 
@@ -12,7 +13,7 @@
 TTestPlug::TTestPlug(intptr_t Tag, TVexoHost* Host) : TNativeVexoPlug(Tag, Host)
 {
     Info = SelectedInfo;
-    // FIXME: create the editor form and write the plug-in's name into it.
+    CreateEditor(this);
     Request(REQ_Constructed, 0, 1);
 }
 
@@ -33,7 +34,11 @@ void TTestPlug::Release()
 
 intptr_t TTestPlug::Command(int32_t Command, intptr_t Index, intptr_t Value)
 {
-    return Guarded(L"Command", intptr_t(0), [&] { return TNativeVexoPlug::Command(Command, Index, Value); });
+    return Guarded(L"Command", intptr_t(0), [&] {
+        intptr_t R = TNativeVexoPlug::Command(Command, Index, Value);
+        if (Command == CMD_ShowEditor && R == 0) AttachEditor(this, Value);
+        return R;
+    });
 }
 
 void TTestPlug::SaveRestoreState(IStream* Stream, int32_t Save)

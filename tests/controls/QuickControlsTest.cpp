@@ -239,6 +239,16 @@ TEST_F(PaintPipeline, OverlayPassComesAfterTheChildren)
     EXPECT_EQ(PaintOrder[2], Root.get());
 }
 
+TEST_F(PaintPipeline, MemoryOnlyBitmapReceivesThePicture)
+{
+    new TBox(Root.get(), Bounds(10, 10, 20, 20), Red);
+    TDIB D(100, 80, 32, true);
+    D.FillRect(Bounds(0, 0, 100, 80), 0xFF000000, 256);
+    PaintControlToDIB(Root.get(), D, 0, 0);
+    EXPECT_EQ(Pixel(D, 15, 15), Red);
+    EXPECT_EQ(Pixel(D, 50, 50), Grey);
+}
+
 TEST_F(PaintPipeline, PictureOfAChildLandsAtTheGivenPoint)
 {
     auto* Box = new TBox(Root.get(), Bounds(30, 20, 10, 10), Red);

@@ -257,20 +257,32 @@ TEST_F(Placeholder, EverySlotGivesItsFixedAnswer)
     EXPECT_EQ(Host.Requests.size(), Before) << "fixed slots send nothing";
 }
 
-TEST_F(Placeholder, CommandsAnswerZeroAndTouchNothing)
+TEST_F(Placeholder, EditorCommandsThroughTheSlotTable)
 {
     TEditorPicture Pic{};
-    std::vector<uint8_t> Pixels(100 * 100 * 3, 0xEE);
+    std::vector<uint8_t> Pixels(100 * 100 * 3 + 3, 0xEE);
     Pic.Pixels = Pixels.data();
     Pic.MaxWidth = 100;
     Pic.MaxHeight = 100;
-    EXPECT_EQ(Plug->Ops->Command(Plug, 0, 0, reinterpret_cast<intptr_t>(Host.Window())), 0);
-    EXPECT_EQ(Plug->EditorHandle, 0);
     EXPECT_EQ(Plug->Ops->Command(Plug, 35, 0, reinterpret_cast<intptr_t>(&Pic)), 0);
-    EXPECT_EQ(Pic.Width, 0);
-    EXPECT_EQ(Pixels[0], 0xEE);
-    EXPECT_EQ(Plug->Ops->Command(Plug, 23, 1, 1), 0);
+    EXPECT_EQ(Pic.Width, 0) << "no editor window before the first show";
+
+    EXPECT_EQ(Plug->Ops->Command(Plug, 0, 0, reinterpret_cast<intptr_t>(Host.Window())), 0);
+    HWND Panel = reinterpret_cast<HWND>(Plug->EditorHandle);
+    ASSERT_NE(Panel, nullptr);
+    EXPECT_EQ(GetParent(Panel), Host.Window());
+    EXPECT_EQ(Plug->Ops->Command(Plug, 35, 0, reinterpret_cast<intptr_t>(&Pic)), 0);
+    EXPECT_EQ(Pic.Width, 100);
+    EXPECT_EQ(Pic.Height, 100);
+    // The panel's colour, blue green red, in the corner; nothing past the rows.
+    EXPECT_EQ(Pixels[0], 0x3B);
+    EXPECT_EQ(Pixels[1], 0x37);
+    EXPECT_EQ(Pixels[2], 0x31);
+    EXPECT_EQ(Pixels[100 * 100 * 3], 0xEE);
+    EXPECT_EQ(Plug->Ops->Command(Plug, 23, 1, 1), 0) << "no popup menu takes the navigation";
     EXPECT_EQ(Plug->Ops->Command(Plug, 0, 0, 0), 0);
+    EXPECT_EQ(reinterpret_cast<HWND>(Plug->EditorHandle), Panel);
+    EXPECT_FALSE(IsChild(Host.Window(), Panel));
     EXPECT_EQ(Plug->Ops->Command(Plug, 12345, 1, 1), 0);
     EXPECT_EQ(Plug->Ops->Command(Plug, -1, 0, 0), 0);
 }
