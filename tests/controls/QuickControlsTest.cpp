@@ -4,12 +4,17 @@
 #include "graphics/DIBmp.h"
 #include "text/AnimationTimer.h"
 #include "text/QuickDispMetrics.h"
+#include "text/QuickFont.h"
+#include "fontcache/FontCache.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -259,6 +264,86 @@ TEST_F(PaintPipeline, PictureOfAChildLandsAtTheGivenPoint)
     EXPECT_EQ(Pixel(D, 14, 14), Red);
     EXPECT_EQ(Pixel(D, 4, 4), Grey);
     EXPECT_EQ(Pixel(D, 15, 15), Grey);
+}
+
+// A windowed control that takes dropped files.
+class TDropTarget : public TExtraQuickCustomControl {
+public:
+    TDropTarget() : TExtraQuickCustomControl(nullptr) {}
+    void Dropped(TObject*, TStrings* Files, TPoint P)
+    {
+        for (int I = 0; I < Files->Count(); ++I) Names.push_back(Files->Get(I));
+        Point = P;
+    }
+    std::vector<std::wstring> Names;
+    TPoint Point{};
+};
+
+// A drop handle as the shell makes it: the point and the names, ANSI.
+HGLOBAL MakeDrop(POINT P, const std::vector<std::string>& Names)
+{
+    size_t Size = sizeof(DROPFILES) + 1;
+    for (auto& N : Names) Size += N.size() + 1;
+    HGLOBAL G = GlobalAlloc(GHND, Size);
+    auto* D = static_cast<DROPFILES*>(GlobalLock(G));
+    D->pFiles = sizeof(DROPFILES);
+    D->pt = P;
+    D->fWide = FALSE;
+    char* Out = reinterpret_cast<char*>(D + 1);
+    for (auto& N : Names) {
+        memcpy(Out, N.c_str(), N.size() + 1);
+        Out += N.size() + 1;
+    }
+    GlobalUnlock(G);
+    return G;
+}
+
+TEST_F(PaintPipeline, DroppedFilesReachTheEventWithTheirPoint)
+{
+    TDropTarget T;
+    T.SetBounds(0, 0, 50, 50);
+    T.SetParentWindow(Host);
+    T.HandleNeeded();
+    EXPECT_FALSE(GetWindowLongPtrW(T.Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    T.SetOnDropFiles(TOnDropFilesEvent::Bind<&TDropTarget::Dropped>(&T));
+    EXPECT_TRUE(GetWindowLongPtrW(T.Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    SendMessageW(T.Handle(), WM_DROPFILES, WPARAM(MakeDrop({7, 9}, {"C:\\a.wav", "C:\\b c.mid"})), 0);
+    ASSERT_EQ(T.Names.size(), 2u);
+    EXPECT_EQ(T.Names[0], L"C:\\a.wav");
+    EXPECT_EQ(T.Names[1], L"C:\\b c.mid");
+    EXPECT_EQ(T.Point, (TPoint{7, 9}));
+    T.SetOnDropFiles({});
+    EXPECT_FALSE(GetWindowLongPtrW(T.Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+}
+
+TEST_F(PaintPipeline, ShowDisabledFadesOnTheTimerAndBack)
+{
+    auto* Box = new TBox(Root.get(), Bounds(10, 10, 20, 20), Red);
+    ShowWindow(Root->Handle(), SW_SHOWNA);
+    ASSERT_TRUE(Root->Showing());
+    // The shared timer of the font cache engine linked into this program.
+    FontCache.AcquireSharedAnimTimer = ::AcquireSharedAnimTimer;
+    ASSERT_NE(AcquireAnimationTimer(), nullptr);
+    auto PumpUntil = [](auto Done) {
+        for (int I = 0; I < 300 && !Done(); ++I) {
+            MSG M;
+            while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+            Sleep(5);
+        }
+    };
+    Box->SetShowDisabled(true);
+    EXPECT_TRUE(Box->ShowDisabled());
+    EXPECT_GT(Box->PaintAlpha, 100) << "a visible control fades, it does not jump";
+    int Seen = Box->PaintAlpha;
+    PumpUntil([&] { return Box->PaintAlpha == 100; });
+    EXPECT_EQ(Box->PaintAlpha, 100);
+    EXPECT_LT(100, Seen);
+    Box->SetShowDisabled(false);
+    PumpUntil([&] { return Box->PaintAlpha == 256; });
+    EXPECT_EQ(Box->PaintAlpha, 256);
+    EXPECT_FALSE(Box->ShowDisabled());
+    ReleaseAnimationTimer();
+    FontCache.AcquireSharedAnimTimer = nullptr;
 }
 
 }  // namespace
