@@ -709,16 +709,15 @@ void PaintWithoutList(TWinControl* C, HDC DC, TDIB* DIB, const TRect& Clip)
 {
     int Saved = SaveDC(DC);
     int Left = SIMPLEREGION;
-    TControl* Children[64];
-    int N = 0;
+    auto Touches = [&](TControl* L) {
+        return !IsWindowed(L) && L->Visible() && !IsRectEmpty(Intersect(L->BoundsRect(), Clip));
+    };
     for (int I = 0; I < C->ControlCount(); ++I) {
         TControl* L = C->Controls(I);
-        if (IsWindowed(L) || !L->Visible()) continue;
+        if (!Touches(L)) continue;
         TRect B = Intersect(L->BoundsRect(), Clip);
-        if (IsRectEmpty(B)) continue;
         bool Hides = (L->ControlStyle & csOpaque) || (!DIB && (L->ControlStyle & csQuickTransparent));
         if (Hides) Left = ExcludeClipRect(DC, B.Left, B.Top, B.Right, B.Bottom);
-        if (N < 64) Children[N++] = L;
     }
     if (Left != NULLREGION) {
         BindCanvas(C, DIB, DC);
@@ -732,8 +731,9 @@ void PaintWithoutList(TWinControl* C, HDC DC, TDIB* DIB, const TRect& Clip)
         UnbindCanvas(C);
     }
     RestoreDC(DC, Saved);
-    for (int I = 0; I < N; ++I) {
-        TControl* L = Children[I];
+    for (int I = 0; I < C->ControlCount(); ++I) {
+        TControl* L = C->Controls(I);
+        if (!Touches(L)) continue;
         int S2 = SaveDC(DC);
         POINT Org;
         GetWindowOrgEx(DC, &Org);
