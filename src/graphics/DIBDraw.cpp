@@ -122,14 +122,32 @@ bool ClipToSelf(const TDIB& D, TRect& R)
 
 inline IppiSize Size(const TRect& R) { return IppiSize{R.Width(), R.Height()}; }
 
+// The drawing primitives work on 24- and 32-bit pixels; on other depths
+// they do nothing.
+inline bool TrueColour(const TDIB& D) { return D.BitCount() == 24 || D.BitCount() == 32; }
+
 }  // namespace
 
 // ---- pixel procedures ------------------------------------------------------
 
+namespace {
+
+// Bitmaps of other depths have no pixel procedures of their own: the three-
+// and four-byte ones would reach into the next pixels and past the last row.
+uint32_t GetNothing(const uint8_t*) { return 0; }
+void SetNothing(uint8_t*, uint32_t, int32_t) {}
+void BlendNothing(uint8_t*, uint32_t, int32_t, int32_t) {}
+
+}  // namespace
+
 void TDIB::BindPixelProcs()
 {
     const unsigned Mode = PixelMode & 3;
-    if (FBitCount == 24) {
+    if (FBitCount != 24 && FBitCount != 32) {
+        FGetPixel = GetNothing;
+        FSetPixel = SetNothing;
+        FBlendPixel = BlendNothing;
+    } else if (FBitCount == 24) {
         FGetPixel = GetPixelN<3>;
         FSetPixel = TProcs<3>::Set[Mode];
         FBlendPixel = TProcs<3>::Blend[Mode];
@@ -238,6 +256,8 @@ void TDIB::ComposeMaskedTo(TDIB& Second, int32_t SX, int32_t SY, TDIB& Dest, int
 {
     TRect S = SrcRect;
     const int32_t X0 = X, Y0 = Y;
+    // Three bitmaps of one true-colour depth, or the rows do not match.
+    if (!TrueColour(*this) || Second.FBitCount != FBitCount || Dest.FBitCount != FBitCount) return;
     if (!ClipToDest(Dest, X, Y, S)) return;
     SX += X - X0;
     SY += Y - Y0;
@@ -257,6 +277,7 @@ void TDIB::ComposeMaskedTo(TDIB& Second, int32_t SX, int32_t SY, TDIB& Dest, int
 
 void TDIB::CopyWithBorder(TDIB& Dest, int32_t X, int32_t Y, const TRect& S, const TRect& Border, bool Replicate)
 {
+    if (!TrueColour(*this) || Dest.FBitCount != FBitCount) return;
     const uint8_t* From = PixelAddress(S.Left, S.Top);
     uint8_t* To = Dest.PixelAddress(X - Border.Left, Y - Border.Top);
     const IppiSize SrcRoi = Size(S);
@@ -282,6 +303,8 @@ void TDIB::CopyWithBorder(TDIB& Dest, int32_t X, int32_t Y, const TRect& S, cons
 void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DestRect, double XFactor, double YFactor,
                     double XShift, double YShift, int32_t Mode)
 {
+    // One channel layout on both sides: 8, 24 or 32 bits.
+    if (Dest.FBitCount != FBitCount || (FBitCount != 8 && !TrueColour(*this))) return;
     TDIB* Source = this;
     TRect S = SrcRect;
     std::unique_ptr<TDIB> Temp;
@@ -320,7 +343,7 @@ void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DestRect, dou
 void TDIB::FillRect(const TRect& Rect, uint32_t C, int32_t Opacity)
 {
     TRect R = Rect;
-    if (Opacity <= 0 || !ClipToSelf(*this, R)) return;
+    if (Opacity <= 0 || !TrueColour(*this) || !ClipToSelf(*this, R)) return;
     const int32_t W = R.Width(), H = R.Height();
     uint8_t* Row = PixelAddress(R.Left, R.Top);
     const int32_t N = FBitCount == 24 ? 3 : 4;
@@ -413,7 +436,7 @@ void TDIB::FillFramed(const TRect& R, uint32_t F, uint32_t C, int32_t Opacity, i
 void TDIB::MultiplyRect(const TRect& Rect, float Factor)
 {
     TRect R = Rect;
-    if (!ClipToSelf(*this, R)) return;
+    if (!TrueColour(*this) || !ClipToSelf(*this, R)) return;
     // A negative factor darkens to black rather than wrapping bytes around.
     int64_t V = static_cast<int64_t>(std::nearbyint(static_cast<double>(Factor) * 256));
     if (V < 0) V = 0;
@@ -439,7 +462,8 @@ void TDIB::MultiplyRect(const TRect& Rect, float Factor)
 void TDIB::SetOpaque(const TRect& Rect)
 {
     TRect R = Rect;
-    if (!ClipToSelf(*this, R)) return;
+    // Only 32-bit pixels carry alpha.
+    if (FBitCount != 32 || !ClipToSelf(*this, R)) return;
     uint8_t* Row = PixelAddress(R.Left, R.Top);
     for (int32_t Y = 0; Y < R.Height(); ++Y, Row += FWidthBytes)
         DIB_IPP(ippsOrC_32u_I, 0xFF000000u, reinterpret_cast<Ipp32u*>(Row), R.Width());
@@ -447,7 +471,7 @@ void TDIB::SetOpaque(const TRect& Rect)
 
 void TDIB::Premultiply(const TRect& R)
 {
-    if (R.Left >= R.Right || R.Top >= R.Bottom) return;
+    if (FBitCount != 32 || R.Left >= R.Right || R.Top >= R.Bottom) return;
     DIB_IPP(ippiAlphaPremul_8u_AC4IR, PixelAddress(R.Left, R.Top), FWidthBytes, Size(R));
 }
 
@@ -469,6 +493,7 @@ void TDIB::Unpremultiply(const TRect& R)
 
 void TDIB::BoxBlur(const TRect& R, int32_t MW, int32_t MH, int32_t AX, int32_t AY)
 {
+    if (!TrueColour(*this)) return;
     if (R.Left + 2 * AX + MW > FWidth || R.Top + 2 * AY + MH > FHeight) return;
     const IppiSize Roi{R.Width() - MW + 1, R.Height() - MH + 1};
     if (Roi.width <= 0 || Roi.height <= 0) return;

@@ -752,3 +752,33 @@ TEST(DIBPalette, EqualTablesShareOnePaletteUntilTheLastRelease)
 }
 
 }  // namespace
+
+namespace {
+
+// Palette and 16-bit bitmaps have no drawing of their own: every primitive
+// leaves them as they are and stays inside their rows (the sanitizers
+// watch the last row).
+TEST(DIBDraw, PrimitivesLeaveOtherDepthsAlone)
+{
+    for (int32_t Bits : {1, 4, 8, 16}) {
+        TDIB D(5, 3, Bits, true), Other(5, 3, Bits, true);
+        std::vector<uint8_t> Before(D.Bits(), D.Bits() + size_t(D.WidthBytes()) * 3);
+        const TRect All{0, 0, 5, 3};
+        D.FillRect(All, 0xFFFFFFFF, 256);
+        D.FillRect(All, 0x80FFFFFF, 128);
+        D.FillFrame(All, 0xFFFFFFFF, 256, 1);
+        D.MultiplyRect(All, 2.0f);
+        D.SetOpaque(All);
+        D.Premultiply(All);
+        D.Unpremultiply(All);
+        D.BoxBlur(All, 3, 3, 1, 1);
+        D.SetPixel(4, 2, 0xFFFFFFFF);
+        D.BlendPixel(4, 2, 0xFFFFFFFF, 128);
+        EXPECT_EQ(D.GetPixel(4, 2), 0u) << Bits;
+        Other.ComposeMaskedTo(Other, 0, 0, D, 0, 0, All, 0, 255, 255);
+        Other.CopyWithBorder(D, 1, 1, TRect{0, 0, 3, 1}, TRect{1, 1, 1, 1}, true);
+        EXPECT_EQ(std::vector<uint8_t>(D.Bits(), D.Bits() + Before.size()), Before) << Bits << " bits";
+    }
+}
+
+}  // namespace
