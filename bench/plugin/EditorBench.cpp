@@ -104,8 +104,8 @@ int main()
 {
     using namespace host;
     std::wstring Root = TempFolder(L"DummyX64EditorBench");
-    SharedInstall Shared({BuildFile(L"dsp_ippv2_x64.dll"), BuildFile(L"RovizOdovEzuza_x64.dll")}, Root + L"Shared\\");
-    Shared.AddFonts({OpenSansFile(L"OpenSans-Regular.ttf"), OpenSansFile(L"OpenSans-CondLight.ttf")});
+    SharedInstall Shared(SupportLibraries(), Root + L"Shared\\");
+    Shared.AddFonts(SharedFonts());
     if (!RunModuleStartups()) {
         std::fprintf(stderr, "start-up failed\n");
         return 1;

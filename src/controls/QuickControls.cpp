@@ -642,6 +642,22 @@ void GetClipRects(HDC DC, TClipRects& Out)
     DeleteObject(Rgn);
 }
 
+// Runs Body once per rectangle of the DC's clip region that meets the
+// bitmap's clip, with the bitmap clipped to it; the caller restores the clip.
+template <class F>
+void ForEachClipRect(HDC DC, TDIB& DIB, F&& Body)
+{
+    TClipRects Rects;
+    GetClipRects(DC, Rects);
+    const TRect Inner = DIB.ClipRect();
+    for (int I = 0; I < Rects.Count; ++I) {
+        TRect Part = Intersect(Inner, FromRECT(Rects.R[I]));
+        if (IsRectEmpty(Part)) continue;
+        DIB.SetClipRect(Part);
+        Body();
+    }
+}
+
 void PaintEntry(const TPaintEntry& E, HDC DC, TDIB* DIB, const TRect& Clip)
 {
     int Saved = SaveDC(DC);
@@ -673,15 +689,7 @@ void PaintEntry(const TPaintEntry& E, HDC DC, TDIB* DIB, const TRect& Clip)
         try {
             if (!DIB || !DIB->ClipEmpty()) {
                 if ((CanvasFlagsOf(E.Control) & qfPaintPerClipRect) && DIB && !(E.Mode & 1)) {
-                    TClipRects Rects;
-                    GetClipRects(DC, Rects);
-                    TRect Inner = DIB->ClipRect();
-                    for (int I = 0; I < Rects.Count; ++I) {
-                        TRect Part = Intersect(Inner, FromRECT(Rects.R[I]));
-                        if (IsRectEmpty(Part)) continue;
-                        DIB->SetClipRect(Part);
-                        PaintEntryContent(E.Control, 0, DC, DIB);
-                    }
+                    ForEachClipRect(DC, *DIB, [&] { PaintEntryContent(E.Control, 0, DC, DIB); });
                 } else {
                     PaintEntryContent(E.Control, E.Mode, DC, DIB);
                 }
@@ -1172,15 +1180,7 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message)
             BindCanvas(this, Target, DC);
             try {
                 if (FQuickFlags & qfPaintPerClipRect) {
-                    TClipRects Rects;
-                    GetClipRects(DC, Rects);
-                    TRect Inner = Target->ClipRect();
-                    for (int I = 0; I < Rects.Count; ++I) {
-                        TRect Part = Intersect(Inner, FromRECT(Rects.R[I]));
-                        if (IsRectEmpty(Part)) continue;
-                        Target->SetClipRect(Part);
-                        Paint();
-                    }
+                    ForEachClipRect(DC, *Target, [&] { Paint(); });
                 } else {
                     Paint();
                 }

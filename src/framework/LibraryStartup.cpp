@@ -1,10 +1,8 @@
 #include "framework/LibraryStartup.h"
 
 #include "controls/CommonQuickControls.h"
-#include "controls/QuickControls.h"
 #include "formlib/Application.h"
 #include "forms/DesktopHelpers.h"
-#include "forms/WPControl.h"
 #include "forms/WPForms.h"
 #include "framework/PlugHelper.h"
 #include "framework/SoundProcs.h"
@@ -37,14 +35,8 @@ void ProcessorStartup()
 // reported each missing name to the debugger output.
 void SignalLibraryStartup() { BindSignalLibrary(); }
 
-// The toolkit's classes join the form descriptions with their modules.
-void CommonControlsModuleStartup()
-{
-    RegisterQuickControlClasses();
-    RegisterCommonControlClasses();
-    CommonControlsStartup();
-}
-
+// The forms' classes join the form descriptions with their module (the
+// common controls register theirs in their own start-up).
 void FormsModuleStartup()
 {
     RegisterFormClasses();
@@ -71,7 +63,7 @@ constexpr TModule Modules[] = {
     {7, "fonts", InitFonts, DoneFonts},
     {8, "signal smoothing", SmoothingStartup, nullptr},
     {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown},
-    {12, "common controls", CommonControlsModuleStartup, CommonControlsShutdown},
+    {12, "common controls", CommonControlsStartup, CommonControlsShutdown},
     {13, "forms", FormsModuleStartup, FormsShutdown},
     {15, "display metrics", InitDispMetrics, DoneDispMetrics},
     {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown},

@@ -1,8 +1,8 @@
 // Bitmap files: BMP after Microsoft's "Bitmap Storage" documentation
 // (BITMAPFILEHEADER, BITMAPCOREHEADER, BITMAPINFOHEADER, and "Bitmap
-// Compression" for RLE8 and RLE4), TGA after the "Truevision TGA File Format
-// Specification" version 2.0 (uncompressed true-colour images, type 2), and
-// PNG through PngCodec.
+// Compression" for RLE8 and RLE4), TGA after Truevision's file format,
+// version 2.0 (uncompressed true-colour images, type 2), and PNG through
+// PngCodec.
 #include "graphics/DIBmp.h"
 
 #include "graphics/DIBPlatform.h"

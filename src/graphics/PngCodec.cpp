@@ -1,5 +1,5 @@
-// PNG codec after the W3C recommendation "Portable Network Graphics (PNG)
-// Specification (Second Edition)", ISO/IEC 15948:2003: chunk layout and CRC
+// PNG codec after the W3C recommendation for Portable Network Graphics,
+// second edition (ISO/IEC 15948:2003): chunk layout and CRC
 // (clause 5), IHDR, PLTE, IDAT, IEND and pHYs (clause 11), filtering
 // (clause 9) and Adam7 interlacing (clause 8). The zlib stream is RFC 1950.
 #include "graphics/PngCodec.h"

@@ -1,6 +1,5 @@
-// PNG reading and writing over zlib, after the W3C recommendation
-// "Portable Network Graphics (PNG) Specification (Second Edition)",
-// ISO/IEC 15948:2003.
+// PNG reading and writing over zlib, after the W3C recommendation for
+// Portable Network Graphics, second edition (ISO/IEC 15948:2003).
 #pragma once
 
 #include <cstddef>

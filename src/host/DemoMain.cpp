@@ -81,8 +81,8 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     RegistryChanges Settings;
     if (!MainPPI.empty())
         Settings.SetString(HKEY_CURRENT_USER, L"Software\\Korvane\\Shared\\General", L"Main PPI", MainPPI);
-    SharedInstall Shared({BuildFile(L"dsp_ippv2_x64.dll"), BuildFile(L"RovizOdovEzuza_x64.dll")}, Folder + L"Shared\\");
-    Shared.AddFonts({OpenSansFile(L"OpenSans-Regular.ttf"), OpenSansFile(L"OpenSans-CondLight.ttf")});
+    SharedInstall Shared(SupportLibraries(), Folder + L"Shared\\");
+    Shared.AddFonts(SharedFonts());
     PlugLibrary Lib(InstallLibrary(Folder + L"Generators\\HESK"));
     TestHost Host;
     PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
@@ -130,8 +130,8 @@ int wmain(int Argc, wchar_t** Argv)
     }
     // The host's installation: the support libraries in the shared folder,
     // named by the shared-paths key.
-    SharedInstall Shared({BuildFile(L"dsp_ippv2_x64.dll"), BuildFile(L"RovizOdovEzuza_x64.dll")}, Root + L"Shared\\");
-    Shared.AddFonts({OpenSansFile(L"OpenSans-Regular.ttf"), OpenSansFile(L"OpenSans-CondLight.ttf")});
+    SharedInstall Shared(SupportLibraries(), Root + L"Shared\\");
+    Shared.AddFonts(SharedFonts());
     std::printf("Plug-in installation: %s\n", Narrow(Root).c_str());
     std::printf("Shared folder:        %s (%s)\n\n", Narrow(Shared.Folder()).c_str(),
                 Shared.Ok() ? (std::to_string(Shared.Copied().size()) + " support libraries").c_str() : "not written");

@@ -150,4 +150,14 @@ std::wstring OpenSansFile(const std::wstring& Name)
     return L"Z:\\usr\\share\\fonts\\truetype\\open-sans\\" + Name;
 }
 
+std::vector<std::wstring> SupportLibraries()
+{
+    return {BuildFile(L"dsp_ippv2_x64.dll"), BuildFile(L"RovizOdovEzuza_x64.dll")};
+}
+
+std::vector<std::wstring> SharedFonts()
+{
+    return {OpenSansFile(L"OpenSans-Regular.ttf"), OpenSansFile(L"OpenSans-CondLight.ttf")};
+}
+
 } // namespace host

@@ -87,4 +87,10 @@ private:
 // The Open Sans files of Debian's fonts-open-sans as Wine reaches them.
 std::wstring OpenSansFile(const std::wstring& Name);   // e.g. L"OpenSans-Regular.ttf"
 
+// What the host installs in its shared folder: the signal-processing and
+// font cache libraries built next to this program, and the fonts the
+// presets fall back to.
+std::vector<std::wstring> SupportLibraries();
+std::vector<std::wstring> SharedFonts();
+
 } // namespace host

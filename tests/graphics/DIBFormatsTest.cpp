@@ -226,15 +226,15 @@ TEST(Rle, DecodesAndClipsEveryCode)
         {"RLE4 literal cut by the data end", 8, 1, 4, {0, 8, 0x12}, {S({0x12, 0, 0, 0})}},
     };
     for (const TRleCase& C : Cases) {
-        TBmpLayout Spec;
-        Spec.Width = C.Width;
-        Spec.Height = C.Height;
-        Spec.BitCount = C.Bits;
-        Spec.Compression = C.Bits == 8 ? 1 : 2;
-        Spec.Pixels = C.Data;
-        Spec.Palette.assign(size_t(4) << C.Bits, 0);
+        TBmpLayout Layout;
+        Layout.Width = C.Width;
+        Layout.Height = C.Height;
+        Layout.BitCount = C.Bits;
+        Layout.Compression = C.Bits == 8 ? 1 : 2;
+        Layout.Pixels = C.Data;
+        Layout.Palette.assign(size_t(4) << C.Bits, 0);
         TDIB D;
-        LoadBMP(D, MakeBMP(Spec));
+        LoadBMP(D, MakeBMP(Layout));
         EXPECT_TRUE(D.Image()->Compressed) << C.Name;
         D.MakeUnique(true);
         ASSERT_FALSE(D.Image()->Compressed) << C.Name;
@@ -245,16 +245,16 @@ TEST(Rle, DecodesAndClipsEveryCode)
 
 TEST(Rle, CompressedStoresCopyConvertAndSaveBottomUp)
 {
-    TBmpLayout Spec;
-    Spec.Width = 4;
-    Spec.Height = 2;
-    Spec.BitCount = 8;
-    Spec.Compression = 1;
-    Spec.Palette.assign(1024, 0);
-    Spec.Palette[4 * 7 + 2] = 200;  // entry 7 is red 200
-    Spec.Pixels = {4, 7, 0, 0, 4, 1, 0, 1};
+    TBmpLayout Layout;
+    Layout.Width = 4;
+    Layout.Height = 2;
+    Layout.BitCount = 8;
+    Layout.Compression = 1;
+    Layout.Palette.assign(1024, 0);
+    Layout.Palette[4 * 7 + 2] = 200;  // entry 7 is red 200
+    Layout.Pixels = {4, 7, 0, 0, 4, 1, 0, 1};
     TDIB D;
-    LoadBMP(D, MakeBMP(Spec));
+    LoadBMP(D, MakeBMP(Layout));
     ASSERT_TRUE(D.Image()->Compressed);
     const TBytes Saved = SaveBMP(D);
     int32_t Height;

@@ -85,8 +85,8 @@ protected:
     // shared folder.
     static void SetUpTestSuite()
     {
-        Shared = new host::SharedInstall({host::BuildFile(L"dsp_ippv2_x64.dll"), host::BuildFile(L"RovizOdovEzuza_x64.dll")});
-        Shared->AddFonts({host::OpenSansFile(L"OpenSans-Regular.ttf"), host::OpenSansFile(L"OpenSans-CondLight.ttf")});
+        Shared = new host::SharedInstall(host::SupportLibraries());
+        Shared->AddFonts(host::SharedFonts());
         ASSERT_TRUE(RunModuleStartups());
     }
     static void TearDownTestSuite()
@@ -344,7 +344,9 @@ TEST_F(Editor, ReleasingWithTheEditorShownLeavesNothingBehind)
 
     Release(P);
     EXPECT_FALSE(IsWindow(Panel));
-    if (FormWindow) EXPECT_FALSE(IsWindow(FormWindow));
+    if (FormWindow) {
+        EXPECT_FALSE(IsWindow(FormWindow));
+    }
     for (HGDIOBJ R : Regions) EXPECT_EQ(GetObjectType(R), 0u);
     EXPECT_EQ(HandlerCount(), Base);
     EXPECT_EQ(Registry->EditorList->Count(), 0);
