@@ -38,3 +38,12 @@ function(dummy_check_exports target def)
         COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${target}> -DOBJDUMP=${DUMMY_OBJDUMP} -DDEF=${def}
                 -P ${PROJECT_SOURCE_DIR}/tests/check_exports.cmake)
 endfunction()
+
+# A test that fails when the DLL of target imports a library that a clean
+# Windows does not have in its system folder (Windows builds).
+function(dummy_check_imports target)
+    find_program(DUMMY_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+    add_test(NAME ${target}.ImportsOnlySystemLibraries
+        COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${target}> -DOBJDUMP=${DUMMY_OBJDUMP}
+                -P ${PROJECT_SOURCE_DIR}/tests/check_imports.cmake)
+endfunction()

@@ -1,5 +1,7 @@
 #include "system/QuickRegistry.h"
 
+#include "system/Errors.h"
+
 const wchar_t SharedGeneralKey[] = L"Software\\Korvane\\Shared\\General";
 const wchar_t SharedPathsKeyName[] = L"Software\\Korvane\\Shared\\Paths";
 
@@ -7,9 +9,21 @@ std::wstring SharedPathsKey = SharedPathsKeyName;
 
 namespace {
 
+// Any program can write these keys: a value of the wrong type, or one that
+// cannot be read, counts as missing, and only that value falls back.
+int32_t ReadInt(TQuickRegIniFile& Ini, const std::wstring& Section, const wchar_t* Ident, int32_t Default)
+{
+    try {
+        return Ini.ReadInteger(Section, Ident, Default);
+    } catch (const ERegistryException&) {
+        Ini.CloseKey();
+        return Default;
+    }
+}
+
 bool ReadBool(TQuickRegIniFile& Ini, const std::wstring& Section, const wchar_t* Ident, bool Current)
 {
-    return Ini.ReadInteger(Section, Ident, Current ? 1 : 0) != 0;
+    return ReadInt(Ini, Section, Ident, Current ? 1 : 0) != 0;
 }
 
 } // namespace
@@ -18,17 +32,17 @@ void ReadSharedGUISettings(TSharedGUISettings& S, const std::wstring& Section)
 {
     TQuickRegIniFile Ini;
     S.HighVisibility = ReadBool(Ini, Section, L"High Visibility", S.HighVisibility);
-    S.InputDeviceType = Ini.ReadInteger(Section, L"Input device type", S.InputDeviceType);
-    S.FancyAnimations = Ini.ReadInteger(Section, L"Fancy animations", S.FancyAnimations);
-    S.SmoothingFactor = Ini.ReadInteger(Section, L"Smoothing factor", S.SmoothingFactor);
+    S.InputDeviceType = ReadInt(Ini, Section, L"Input device type", S.InputDeviceType);
+    S.FancyAnimations = ReadInt(Ini, Section, L"Fancy animations", S.FancyAnimations);
+    S.SmoothingFactor = ReadInt(Ini, Section, L"Smoothing factor", S.SmoothingFactor);
     S.MenuTransparency = ReadBool(Ini, Section, L"Menu transparency", S.MenuTransparency);
-    S.MainPPI = Ini.ReadInteger(Section, L"Main PPI", 0);
-    S.PopupsPPI = Ini.ReadInteger(Section, L"Popups PPI", 0);
-    S.ToolbarsPPI = Ini.ReadInteger(Section, L"Toolbars PPI", 0);
-    S.CursorsPPI = Ini.ReadInteger(Section, L"Cursors PPI", 0);
-    S.RoundedPPI = Ini.ReadInteger(Section, L"Rounded PPI", 0);
-    S.TruePPI = Ini.ReadInteger(Section, L"True PPI", 0);
-    S.PPIFlags = Ini.ReadInteger(Section, L"PPI flags", 1);
+    S.MainPPI = ReadInt(Ini, Section, L"Main PPI", 0);
+    S.PopupsPPI = ReadInt(Ini, Section, L"Popups PPI", 0);
+    S.ToolbarsPPI = ReadInt(Ini, Section, L"Toolbars PPI", 0);
+    S.CursorsPPI = ReadInt(Ini, Section, L"Cursors PPI", 0);
+    S.RoundedPPI = ReadInt(Ini, Section, L"Rounded PPI", 0);
+    S.TruePPI = ReadInt(Ini, Section, L"True PPI", 0);
+    S.PPIFlags = ReadInt(Ini, Section, L"PPI flags", 1);
 }
 
 bool ReadHighVisibility(bool Current, const std::wstring& Section)
@@ -45,7 +59,14 @@ std::wstring ReadSharedPath(const std::wstring& Name, bool Machine32)
         TRegistry Reg(View32 ? KEY_READ | KEY_WOW64_32KEY : KEY_READ);
         Reg.SetRootKey(Root);
         if (!Reg.OpenKeyReadOnly(SharedPathsKey)) continue;
-        std::wstring Text = Reg.ReadString(Name);
+        // A value of the wrong type counts as missing: the next root may
+        // still have a good one, and the placeholder works without any.
+        std::wstring Text;
+        try {
+            Text = Reg.ReadString(Name);
+        } catch (const ERegistryException&) {
+            continue;
+        }
         if (!Text.empty()) return Text;
     }
     return {};

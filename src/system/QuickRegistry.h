@@ -43,8 +43,8 @@ struct TSharedGUISettings {
 
 // Reads every GUI value of Section (the shared key unless a test names
 // another) into Settings. The PPI values and "PPI flags" have fixed
-// defaults (0 and 1), not the current values. A value of a non-string type
-// raises ERegistryException.
+// defaults (0 and 1), not the current values. Each value is read on its own:
+// one of a non-string type, or one that cannot be read, counts as absent.
 void ReadSharedGUISettings(TSharedGUISettings& Settings, const std::wstring& Section = SharedGeneralKey);
 // "High Visibility" alone, with Current as the default.
 bool ReadHighVisibility(bool Current, const std::wstring& Section = SharedGeneralKey);
@@ -52,5 +52,5 @@ bool ReadHighVisibility(bool Current, const std::wstring& Section = SharedGenera
 // A value of the shared-paths key: HKEY_CURRENT_USER first, then
 // HKEY_LOCAL_MACHINE (in the 32-bit view when Machine32 is set); the first
 // non-empty text wins; empty when neither has one. A value of a non-string
-// type raises ERegistryException.
+// type, or one that cannot be read, counts as absent.
 std::wstring ReadSharedPath(const std::wstring& Name, bool Machine32);

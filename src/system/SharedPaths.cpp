@@ -53,6 +53,13 @@ struct TFPState {
     }
 };
 
+bool IsUsableSearchFolder(const std::wstring& Folder)
+{
+    if (Folder.empty() || Folder.size() >= MAX_PATH) return false;
+    DWORD A = GetFileAttributesW(Folder.c_str());
+    return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 } // namespace
 
 std::wstring IncludeTrailingBackslash(const std::wstring& Path)
@@ -151,8 +158,12 @@ HMODULE LoadSharedLibrary(const std::wstring& Name, bool Use64)
     std::wstring P = Resolve(Name, Use64, Found);
     std::wstring D = ExtractFilePath(P);
     if (D.empty()) D = SharedFolder;
-    // Its own dependencies are found next to it. An empty text also takes
-    // the current folder out of the search.
+    // Its own dependencies are found next to it. The setting is process-wide
+    // and stays: a folder that does not exist, or a path the loader cannot
+    // take, would spoil every later load of the host by name, so such a
+    // folder counts as unknown. An empty text also takes the current folder
+    // out of the search.
+    if (!IsUsableSearchFolder(D)) D.clear();
     SetDllDirectoryW(D.c_str());
 
     TFPState FP;

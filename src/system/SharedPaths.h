@@ -32,7 +32,7 @@ std::wstring GetEngineFolder();
 std::wstring GetSharedLibrariesFolder();
 
 // Fills the three folders; does nothing while SharedFolder is non-empty.
-// Path values of a non-string type raise ERegistryException.
+// Path values of a non-string type count as absent.
 void InitPaths();
 // Forgets the folders (at unload), so the next InitPaths reads them again.
 void ClearPaths();

@@ -51,8 +51,8 @@ void LoadGUISettings()
     try {
         ReadSharedGUISettings(S, GUISettingsKey);
     } catch (...) {
-        // A value of the wrong type ends the reading; what was read before
-        // it stands, the rest keeps its default.
+        // Each value falls back on its own; anything else that goes wrong
+        // leaves the values read so far and the defaults for the rest.
         ReportException(L"reading the GUI settings");
     }
     SetGUIInputDeviceType(S.InputDeviceType, 1);

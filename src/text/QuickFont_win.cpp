@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstring>
+#include <cwchar>
 #include <vector>
 
 std::wstring FontCacheLibraryName = L"RovizOdovEzuza.dll";
@@ -109,9 +111,10 @@ void ScanSystemFonts()
         LONG R = RegEnumValueW(Key, I, Name.data(), &NameLen, nullptr, &Type, Data.data(), &DataLen);
         if (R == ERROR_NO_MORE_ITEMS) break;
         if (R != ERROR_SUCCESS || (Type != REG_SZ && Type != REG_EXPAND_SZ)) continue;
-        Data[DataLen] = 0;
-        Data[DataLen + 1] = 0;
-        std::wstring Value(reinterpret_cast<const wchar_t*>(Data.data()));
+        // Stored strings need not end in a terminator, nor have an even size.
+        std::wstring Value(DataLen / sizeof(wchar_t), L'\0');
+        std::memcpy(Value.data(), Data.data(), Value.size() * sizeof(wchar_t));
+        Value.resize(std::wcslen(Value.c_str()));
         AddInstalledFont(SystemFonts, ToSystemCodePage(std::wstring(Name.data(), NameLen)), ToSystemCodePage(Value));
     }
     RegCloseKey(Key);

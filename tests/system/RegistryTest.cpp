@@ -80,8 +80,57 @@ TEST_F(RegistrySettings, AValueOfAnotherTypeRaisesInvalidDataType)
             EXPECT_STREQ(E.what(), "Invalid data type for 'High Visibility'") << C.What;
         }
         EXPECT_EQ(Ini.CurrentKey(), nullptr) << C.What << ": the key stays open after the error";
-        TSharedGUISettings S;
-        EXPECT_THROW(ReadSharedGUISettings(S, Section), ERegistryException) << C.What;
+    }
+}
+
+// Any program may write the shared key: a value of the wrong type counts as
+// absent for that value alone, and every other value is still read.
+TEST_F(RegistrySettings, AWrongTypedSettingFallsBackAloneAndTheRestIsRead)
+{
+    const TypeCase Types[] = {
+        {"32-bit number", REG_DWORD, {1, 0, 0, 0}},
+        {"binary", REG_BINARY, {'4', 0, '2', 0}},
+        {"string list", REG_MULTI_SZ, {'1', 0, 0, 0, 0, 0}},
+        {"empty, no type", REG_NONE, {}},
+        {"huge binary", REG_BINARY, std::vector<BYTE>(256 * 1024, '7')},
+    };
+    const wchar_t* Names[] = {L"High Visibility", L"Input device type", L"Fancy animations", L"Smoothing factor",
+                              L"Menu transparency", L"Main PPI", L"Popups PPI", L"Toolbars PPI",
+                              L"Cursors PPI", L"Rounded PPI", L"True PPI", L"PPI flags"};
+    for (const TypeCase& T : Types) {
+        for (const wchar_t* Bad : Names) {
+            SCOPED_TRACE(std::string(T.What) + " in " + host::Narrow(Bad));
+            host::RegistryChanges Local;
+            // Every value readable and different from its start value...
+            for (const wchar_t* N : Names)
+                ASSERT_TRUE(Local.SetString(HKEY_CURRENT_USER, Section, N,
+                                            std::wstring(N) == L"Menu transparency" ? L"0" : L"192"));
+            // ...but one.
+            ASSERT_TRUE(Local.SetValue(HKEY_CURRENT_USER, Section, Bad, T.Type, T.Data.data(),
+                                       DWORD(T.Data.size())));
+            TSharedGUISettings S;
+            ASSERT_NO_THROW(ReadSharedGUISettings(S, Section));
+            const TSharedGUISettings Start;
+            auto Want = [&](const wchar_t* N, int32_t Good, int32_t Fallback) {
+                return std::wstring(N) == Bad ? Fallback : Good;
+            };
+            EXPECT_EQ(S.HighVisibility, Want(L"High Visibility", 1, Start.HighVisibility) != 0);
+            EXPECT_EQ(S.InputDeviceType, Want(L"Input device type", 192, Start.InputDeviceType));
+            EXPECT_EQ(S.FancyAnimations, Want(L"Fancy animations", 192, Start.FancyAnimations));
+            EXPECT_EQ(S.SmoothingFactor, Want(L"Smoothing factor", 192, Start.SmoothingFactor));
+            EXPECT_EQ(S.MenuTransparency, Want(L"Menu transparency", 0, Start.MenuTransparency) != 0);
+            EXPECT_EQ(S.MainPPI, Want(L"Main PPI", 192, 0));
+            EXPECT_EQ(S.PopupsPPI, Want(L"Popups PPI", 192, 0));
+            EXPECT_EQ(S.ToolbarsPPI, Want(L"Toolbars PPI", 192, 0));
+            EXPECT_EQ(S.CursorsPPI, Want(L"Cursors PPI", 192, 0));
+            EXPECT_EQ(S.RoundedPPI, Want(L"Rounded PPI", 192, 0));
+            EXPECT_EQ(S.TruePPI, Want(L"True PPI", 192, 0));
+            EXPECT_EQ(S.PPIFlags, Want(L"PPI flags", 192, 1));
+            if (std::wstring(Bad) == L"High Visibility") {
+                EXPECT_TRUE(ReadHighVisibility(true, Section));
+                EXPECT_FALSE(ReadHighVisibility(false, Section));
+            }
+        }
     }
 }
 

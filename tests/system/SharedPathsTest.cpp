@@ -124,14 +124,69 @@ TEST_F(SharedPaths, InitPathsReadsAgainOnlyWhileTheSharedFolderIsEmpty)
     EXPECT_EQ(SharedFolder, L"D:\\First\\") << "the folders are read once per process";
 }
 
-TEST_F(SharedPaths, APathValueOfAnotherTypeReachesTheCaller)
+// Values of the wrong type as any program may write them.
+struct WrongType {
+    const char* What;
+    DWORD Type;
+    std::vector<BYTE> Data;
+};
+
+std::vector<WrongType> WrongTypes()
 {
-    ASSERT_TRUE(Changes.SetDword(HKEY_CURRENT_USER, SharedPathsKey, L"Sonvale engine", 1));
-    try {
-        InitPaths();
-        ADD_FAILURE() << "no exception";
-    } catch (const ERegistryException& E) {
-        EXPECT_STREQ(E.what(), "Invalid data type for 'Sonvale engine'");
+    std::vector<BYTE> Huge(256 * 1024, 'D');
+    return {
+        {"32-bit number", REG_DWORD, {1, 0, 0, 0}},
+        {"binary", REG_BINARY, {'D', 0, ':', 0, '\\', 0}},
+        {"string list", REG_MULTI_SZ, {'D', 0, ':', 0, 0, 0, 0, 0}},
+        {"empty, no type", REG_NONE, {}},
+        {"huge binary", REG_BINARY, Huge},
+    };
+}
+
+TEST_F(SharedPaths, APathValueOfAnotherTypeCountsAsMissing)
+{
+    for (const WrongType& T : WrongTypes()) {
+        SCOPED_TRACE(T.What);
+        for (const wchar_t* Name : {L"Sonvale engine", L"Shared DLLs"}) {
+            ClearPaths();
+            ASSERT_TRUE(Changes.SetValue(HKEY_CURRENT_USER, SharedPathsKey, Name, T.Type, T.Data.data(),
+                                         DWORD(T.Data.size())));
+            EXPECT_NO_THROW(InitPaths());
+            EXPECT_TRUE(SharedFolder.empty()) << host::Narrow(SharedFolder);
+            EXPECT_TRUE(EngineFolder.empty()) << host::Narrow(EngineFolder);
+            // The machine's value behind it is still found.
+            const bool Shared = std::wstring(Name) == L"Shared DLLs";
+            ASSERT_TRUE(Changes.SetString(HKEY_LOCAL_MACHINE, SharedPathsKey, Name,
+                                          Shared ? L"D:\\Machine" : L"D:\\Machine\\engine.dll",
+                                          Shared ? KEY_WOW64_32KEY : 0));
+            ClearPaths();
+            EXPECT_NO_THROW(InitPaths());
+            EXPECT_EQ(Shared ? SharedFolder : EngineFolder, L"D:\\Machine\\");
+            Changes.Undo();
+        }
+    }
+}
+
+TEST_F(SharedPaths, AFolderTheLoaderCannotTakeIsNeverMadeTheSearchFolder)
+{
+    const std::wstring Missing = NewFolder() + L"not here\\";
+    const std::wstring Huge = L"C:\\" + std::wstring(40000, L'x') + L"\\";
+    for (const std::wstring* Folder : {&Missing, &Huge}) {
+        SCOPED_TRACE(Folder == &Huge ? "40,000 characters" : "a folder that does not exist");
+        ClearPaths();
+        ASSERT_TRUE(Changes.SetString(HKEY_CURRENT_USER, SharedPathsKey, L"Shared DLLs", *Folder));
+        SetDllDirectoryW(nullptr);
+        // A library none of the folders holds: the shared folder is the one
+        // that would be set.
+        EXPECT_EQ(LoadSharedLibrary(L"no_such_support", true), nullptr);
+        wchar_t Search[MAX_PATH] = {L'?'};
+        GetDllDirectoryW(MAX_PATH, Search);
+        EXPECT_STREQ(Search, L"") << "the unusable folder is the search folder now";
+        // The host can still load a system library by name.
+        HMODULE System = LoadLibraryW(L"version.dll");
+        EXPECT_NE(System, nullptr);
+        if (System) FreeLibrary(System);
+        Changes.Undo();
     }
 }
 

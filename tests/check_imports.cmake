@@ -1,0 +1,32 @@
+# Fails unless every library the DLL imports lies in the system folder of
+# every Windows: a user's machine has no MinGW run time and no zlib1.dll, and
+# a DLL that imports one does not load there at all, whatever Wine ships.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "objdump failed on ${DLL}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" rows "${dump}")
+set(system_libraries
+    kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 msimg32 msvcrt winmm shlwapi comctl32 comdlg32
+    imm32 version uxtheme)
+set(imported "")
+set(foreign "")
+foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^DLL Name: " "" name "${row}")
+    string(STRIP "${name}" name)
+    string(TOLOWER "${name}" lower)
+    string(REGEX REPLACE "\\.dll$" "" base "${lower}")
+    list(APPEND imported "${lower}")
+    if(NOT base IN_LIST system_libraries)
+        list(APPEND foreign "${name}")
+    endif()
+endforeach()
+list(LENGTH imported count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no import table read from ${DLL}")
+endif()
+if(foreign)
+    message(FATAL_ERROR "${DLL} imports libraries outside the system folder: [${foreign}]; all imports: [${imported}]")
+endif()
+message(STATUS "${count} imported libraries, all of the system folder: [${imported}]")
