@@ -3,6 +3,7 @@
 #include "formlib/Graphics.h"
 #include "system/SharedPaths.h"
 #include "text/AnimationTimer.h"
+#include "text/GdiText_win.h"
 #include "text/QuickFont.h"
 #include "text/QuickFont_Util.h"
 
@@ -122,6 +123,8 @@ void InitFonts()
     if (FontsStarted) return;
     FontsStarted = true;
     FontFileExists = Win32FontFileExists;
+    // Whatever the font cache cannot serve, the platform's text still shows.
+    InstallGdiText();
     LoadFontCacheLibrary();
     CreatePresets(ToSystemCodePage(SystemFontsFolder()), ToSystemCodePage(GetSharedLibrariesFolder()));
 }
@@ -134,6 +137,7 @@ void DoneFonts()
         for (TQuickFont* P : FontPresets) delete P;
         FontPresets.clear();
         UnloadFontCacheLibrary();
+        RemoveGdiText();
         FontsStarted = false;
     }
     FontFolders.clear();
