@@ -30,6 +30,22 @@ bool Win32FontFileExists(const std::string& Path)
     return A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Whether this is the first copy of the library in this process to report
+// the missing font cache: a host loads one copy per plug-in folder, and the
+// user is told once. The marker is a named event of this process.
+bool FirstReportInProcess()
+{
+    const std::wstring Name = L"Local\\RovizOdovEzuzaNotFound." + std::to_wstring(GetCurrentProcessId());
+    HANDLE Marker = CreateEventW(nullptr, TRUE, FALSE, Name.c_str());
+    if (!Marker) return true;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(Marker);
+        return false;
+    }
+    // Kept open for the life of the process on purpose: the marker must outlive this copy's unload.
+    return true;
+}
+
 template <class F>
 F Bind(const char* Name)
 {
@@ -73,7 +89,8 @@ bool LoadFontCacheLibrary()
     if (!FontCacheModule) {
         if (!MissingLibraryShown) {
             MissingLibraryShown = true;
-            MessageBoxW(nullptr, L"RovizOdovEzuza DLL not found!", L"Failed to load RovizOdovEzuza", MB_OK);
+            if (FirstReportInProcess())
+                MessageBoxW(nullptr, L"RovizOdovEzuza DLL not found!", L"Failed to load RovizOdovEzuza", MB_OK);
         }
         return false;
     }
