@@ -207,6 +207,20 @@ int wmain(int Argc, wchar_t** Argv)
         }
         if (!Ok) ++Failures;
     }
+    // An installation without the font files: the editor's text comes from
+    // the platform's text output instead of the font cache.
+    {
+        SharedInstall NoFonts(SupportLibraries(), Root + L"SharedWithoutFonts\\");
+        PlugLibrary Lib(InstallLibrary(Root + L"WithoutFonts\\HESK"));
+        TestHost Host;
+        PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
+        SIZE Pic = Plug ? ShowAndPicture(Plug, Host, Pictures + L"HESK-without-fonts.png") : SIZE{0, 0};
+        if (Plug) Plug->Ops->Release(Plug);
+        const bool Ok = Pic.cx == 356 && Pic.cy == 201;
+        std::printf("Without the font files: HESK's editor is %ldx%ld pixels (%s)\n", long(Pic.cx), long(Pic.cy),
+                    Ok ? "platform text" : "WRONG SIZE");
+        if (!Ok) ++Failures;
+    }
     std::printf("Editor pictures:      %s\n", Narrow(Pictures).c_str());
     std::printf("\n%d identities, %d with every state returned byte for byte and their editor shown, %d failed\n",
                 int(std::size(Places)), int(std::size(Places)) - Failures, Failures);

@@ -8,6 +8,7 @@
 #include <memory>
 
 TFontCacheBinding FontCache;
+TTextFallback TextFallback;
 
 namespace {
 
@@ -257,12 +258,15 @@ void TQuickFont::Realize()
         Old->Ops->Release(Old);
     }
     if (FontCache.AcquireFont) FEngineFont = FontCache.AcquireFont(FFileName.c_str(), &FParams);
+    // The engine makes a font of a missing file too, one that draws nothing.
+    FFileFound = FontFileExists(FFileName);
     FDirty = false;
 }
 
 bool TQuickFont::RenderText(fontcache::TextJob& Job)
 {
     Realize();
+    if (!HasEngineFont() && TextFallback.RenderText) return TextFallback.RenderText(*this, Job);
     if (!FEngineFont) return false;
     FEngineFont->Ops->RenderText(FEngineFont, &Job);
     return true;
@@ -311,8 +315,9 @@ void TQuickFont::TextExtentF(const char16_t* Text, double& Width, double& Height
 float TQuickFont::GetMetricHeight()
 {
     Realize();
-    if (!FEngineFont) return 0;
     fontcache::FontMetricsRecord R{};
+    if (!HasEngineFont() && TextFallback.GetMetrics) return TextFallback.GetMetrics(*this, R) ? R.M : 0;
+    if (!FEngineFont) return 0;
     FEngineFont->Ops->GetMetrics(FEngineFont, &R);
     return R.M;
 }

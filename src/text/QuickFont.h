@@ -17,6 +17,7 @@
 #include <vector>
 
 class TFont;   // the form library's platform font (Windows only)
+class TQuickFont;
 
 // The entry points of the font cache library; null while it is not loaded.
 struct TFontCacheBinding {
@@ -31,6 +32,19 @@ extern TFontCacheBinding FontCache;
 // Whether a font file exists. The Windows start-up replaces the portable
 // check by one that keeps the system's critical-error boxes off.
 extern bool (*FontFileExists)(const std::string& Path);
+
+// Text output for a font the font cache cannot serve: the library is not
+// loaded, or the font's file exists nowhere. Without it such text is
+// neither drawn nor measured (0 x 0); the Windows start-up installs the
+// platform's own text output so that an editor is never left without
+// words. RenderText gets the job the engine would have got (same
+// coordinates, flags and target) and answers whether it did anything;
+// GetMetrics fills the record as the engine's GetMetrics does.
+struct TTextFallback {
+    bool (*RenderText)(const TQuickFont& Font, fontcache::TextJob& Job) = nullptr;
+    bool (*GetMetrics)(const TQuickFont& Font, fontcache::FontMetricsRecord& Record) = nullptr;
+};
+extern TTextFallback TextFallback;
 
 // The separator the font folders end in.
 #ifdef _WIN32
@@ -113,18 +127,23 @@ public:
     // Acquires a new engine font when a parameter changed.
     void Realize();
     // Measures Text (null-terminated UTF-16); the sizes are rounded as
-    // the toolkit lays out text. 0 x 0 without an engine font.
+    // the toolkit lays out text. 0 x 0 when nothing can serve the font.
     void TextExtent(const char16_t* Text, int32_t& Width, int32_t& Height, uint32_t Flags = 0);
     void TextExtentF(const char16_t* Text, double& Width, double& Height, uint32_t Flags = 0,
                      bool Absolute = false);
-    // The font's metric M (the capitals' height); 0 without an engine font.
+    // The font's metric M (the capitals' height); 0 when neither the engine
+    // nor the text fallback can serve the font.
     float GetMetricHeight();
     // A row height whose excess over round(M) is odd.
     int32_t GetRowHeight(float Factor);
     // Color as 0xFFRRGGBB.
     uint32_t GetColorARGB() const;
-    // Realize, then the engine's RenderText; false without an engine font.
+    // Realize, then the engine's RenderText, or the text fallback when the
+    // engine cannot serve this font; false when neither did.
     bool RenderText(fontcache::TextJob& Job);
+    // Whether the engine can serve this font: it gave an engine font and the
+    // file that font was made from existed (as of the last Realize).
+    bool HasEngineFont() const { return FEngineFont && FFileFound; }
 
 #if defined(_WIN32)
     void TextExtent(const wchar_t* Text, int32_t& Width, int32_t& Height, uint32_t Flags = 0)
@@ -143,6 +162,7 @@ private:
     void ResolveFile(const std::string& File);
 
     fontcache::EngineFont* FEngineFont = nullptr;
+    bool FFileFound = false;
     bool FDirty = true;
     std::string FName;
     std::string FFileName;

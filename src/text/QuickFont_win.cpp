@@ -3,6 +3,7 @@
 #include "formlib/Graphics.h"
 #include "system/SharedPaths.h"
 #include "text/AnimationTimer.h"
+#include "text/GdiText_win.h"
 #include "text/QuickFont.h"
 #include "text/QuickFont_Util.h"
 
@@ -29,6 +30,22 @@ bool Win32FontFileExists(const std::string& Path)
     DWORD A = GetFileAttributesA(Path.c_str());
     SetErrorMode(Old);
     return A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether this is the first copy of the library in this process to report
+// the missing font cache: a host loads one copy per plug-in folder, and the
+// user is told once. The marker is a named event of this process.
+bool FirstReportInProcess()
+{
+    const std::wstring Name = L"Local\\RovizOdovEzuzaNotFound." + std::to_wstring(GetCurrentProcessId());
+    HANDLE Marker = CreateEventW(nullptr, TRUE, FALSE, Name.c_str());
+    if (!Marker) return true;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(Marker);
+        return false;
+    }
+    // Kept open for the life of the process on purpose: the marker must outlive this copy's unload.
+    return true;
 }
 
 template <class F>
@@ -74,7 +91,8 @@ bool LoadFontCacheLibrary()
     if (!FontCacheModule) {
         if (!MissingLibraryShown) {
             MissingLibraryShown = true;
-            MessageBoxW(nullptr, L"RovizOdovEzuza DLL not found!", L"Failed to load RovizOdovEzuza", MB_OK);
+            if (FirstReportInProcess())
+                MessageBoxW(nullptr, L"RovizOdovEzuza DLL not found!", L"Failed to load RovizOdovEzuza", MB_OK);
         }
         return false;
     }
@@ -125,6 +143,8 @@ void InitFonts()
     if (FontsStarted) return;
     FontsStarted = true;
     FontFileExists = Win32FontFileExists;
+    // Whatever the font cache cannot serve, the platform's text still shows.
+    InstallGdiText();
     LoadFontCacheLibrary();
     CreatePresets(ToSystemCodePage(SystemFontsFolder()), ToSystemCodePage(GetSharedLibrariesFolder()));
 }
@@ -137,6 +157,7 @@ void DoneFonts()
         for (TQuickFont* P : FontPresets) delete P;
         FontPresets.clear();
         UnloadFontCacheLibrary();
+        RemoveGdiText();
         FontsStarted = false;
     }
     FontFolders.clear();

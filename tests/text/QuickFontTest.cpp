@@ -235,6 +235,101 @@ TEST_F(QuickFontTest, WithoutTheLibraryNothingIsMeasured)
     EXPECT_EQ(F.EngineFont(), nullptr);
 }
 
+// A text fallback that measures every text as 40 x 12 and records what it
+// was given.
+struct FakeFallback {
+    static inline int Calls = 0, MetricCalls = 0;
+    static inline bool Answer = true;
+    static inline fontcache::TextJob LastJob{};
+    static inline const TQuickFont* LastFont = nullptr;
+
+    static bool Render(const TQuickFont& Font, fontcache::TextJob& Job)
+    {
+        ++Calls;
+        LastFont = &Font;
+        LastJob = Job;
+        if (Answer && (Job.Flags & (fontcache::TF_Measure | fontcache::TF_MeasureTop))) {
+            Job.X1 = Job.Y1 = 0;
+            Job.X2 = 40;
+            Job.Y2 = 12;
+        }
+        return Answer;
+    }
+    static bool Metrics(const TQuickFont&, fontcache::FontMetricsRecord& R)
+    {
+        ++MetricCalls;
+        R.M = 7.5f;
+        return Answer;
+    }
+    struct Installed {
+        Installed()
+        {
+            Calls = MetricCalls = 0;
+            Answer = true;
+            LastFont = nullptr;
+            TextFallback = {Render, Metrics};
+        }
+        ~Installed() { TextFallback = {}; }
+    };
+};
+
+TEST_F(QuickFontTest, FallbackServesWhatTheEngineCannot)
+{
+    FontLayout L;
+    L.BuildPresets();
+    const std::string Present = L.SharedFontsFolder() + "OpenSans-Regular.ttf";
+    struct Case {
+        const char* Name;
+        bool Library;
+        bool FileExists;
+        bool FallbackUsed;
+    } const Cases[] = {
+        {"engine with its file", true, true, false},
+        {"engine, file missing", true, false, true},
+        {"no library, file present", false, true, true},
+        {"no library, file missing", false, false, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        FakeEngine::Bind();
+        if (!C.Library) FontCache = {};
+        FakeFallback::Installed Fallback;
+        FakeEngine::X2 = 20;
+        FakeEngine::Y2 = 9;
+        FakeEngine::M = 6;
+        TQuickFont F;
+        F.SetName(C.FileExists ? "OpenSans-Regular" : "NoSuchFont");
+        ASSERT_EQ(F.FileName() == Present, C.FileExists);
+        int32_t W = -1, H = -1;
+        F.TextExtent(u"abc", W, H);
+        EXPECT_EQ(FakeFallback::Calls, C.FallbackUsed ? 1 : 0);
+        EXPECT_EQ(W, C.FallbackUsed ? 40 : 20);   // X2 + 0.5, rounded half to even
+        EXPECT_EQ(H, C.FallbackUsed ? 12 : 9);
+        EXPECT_EQ(F.GetMetricHeight(), C.FallbackUsed ? 7.5f : 6.0f);
+        EXPECT_EQ(F.HasEngineFont(), !C.FallbackUsed);
+        if (!C.FallbackUsed) continue;
+        EXPECT_EQ(FakeFallback::LastFont, &F);
+        // The fallback gets the measuring job the engine would have got.
+        EXPECT_EQ(FakeFallback::LastJob.Flags, 0x180000u);
+        EXPECT_EQ(double(FakeFallback::LastJob.X2), 1048576.0);
+    }
+}
+
+TEST_F(QuickFontTest, FallbackThatDoesNothingMeasuresNothing)
+{
+    FontCache = {};
+    FakeFallback::Installed Fallback;
+    FakeFallback::Answer = false;
+    TQuickFont F;
+    int32_t W = 5, H = 5;
+    F.TextExtent(u"abc", W, H);
+    EXPECT_EQ(W, 0);
+    EXPECT_EQ(H, 0);
+    EXPECT_EQ(F.GetMetricHeight(), 0);
+    EXPECT_EQ(FakeFallback::Calls, 1);
+    EXPECT_EQ(FakeFallback::MetricCalls, 1);
+}
+
 TEST_F(QuickFontTest, ColourAsPixelWord)
 {
     TQuickFont F;

@@ -2,16 +2,15 @@
 // may have written: whatever the shared keys hold, every known identity
 // gives an instance, keeps its state byte for byte and shows its editor, and
 // the host can still load libraries by name afterwards.
+#include "host/BoxWatcher.h"
 #include "host/SharedInstall.h"
 #include "host/TestHost.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <random>
-#include <thread>
 
 using namespace host;
 
@@ -20,44 +19,6 @@ namespace {
 const wchar_t PathsKey[] = L"Software\\Korvane\\Shared\\Paths";
 const wchar_t GeneralKey[] = L"Software\\Korvane\\Shared\\General";
 const wchar_t FontsKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
-
-// Closes every message box of this process, so that no case can hang on
-// one, and counts them.
-class BoxCloser {
-public:
-    BoxCloser()
-        : FThread([this] {
-              while (!FStop) {
-                  EnumWindows(
-                      [](HWND W, LPARAM Self) -> BOOL {
-                          wchar_t Class[32] = {};
-                          DWORD Pid = 0;
-                          GetWindowThreadProcessId(W, &Pid);
-                          GetClassNameW(W, Class, 32);
-                          if (Pid == GetCurrentProcessId() && lstrcmpW(Class, L"#32770") == 0 && IsWindowVisible(W)) {
-                              ++reinterpret_cast<BoxCloser*>(Self)->Boxes;
-                              PostMessageW(W, WM_CLOSE, 0, 0);
-                              for (int I = 0; I < 400 && IsWindow(W); ++I) Sleep(5);
-                          }
-                          return TRUE;
-                      },
-                      reinterpret_cast<LPARAM>(this));
-                  Sleep(10);
-              }
-          })
-    {
-    }
-    ~BoxCloser()
-    {
-        FStop = true;
-        FThread.join();
-    }
-    std::atomic<int> Boxes{0};
-
-private:
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-};
 
 struct WrongType {
     const char* What;
@@ -148,7 +109,7 @@ protected:
 
 TEST_F(DamagedInstall, WrongTypedPathValuesLeaveEveryIdentityWorking)
 {
-    BoxCloser Boxes;
+    BoxWatcher Boxes(10 * 60 * 1000);
     std::vector<Scenario> Cases;
     for (const WrongType& T : WrongTypes())
         for (const wchar_t* Name : {L"Shared DLLs", L"Sonvale engine"})
@@ -171,12 +132,13 @@ TEST_F(DamagedInstall, WrongTypedPathValuesLeaveEveryIdentityWorking)
         ExpectAlive(Live(L"Generators\\HESK"));
         ExpectAlive(Live(L"Effects\\Jorvinworks"));
     }
+    Boxes.Finish();
     EXPECT_EQ(Boxes.Boxes, 0) << "the support libraries lie next to the host: no box is due";
 }
 
 TEST_F(DamagedInstall, AWrongTypedGUISettingDoesNotHideAValidMainPPI)
 {
-    BoxCloser Boxes;
+    BoxWatcher Boxes(10 * 60 * 1000);
     const Outcome Plain = Live(L"Generators\\Tolvex");
     ExpectAlive(Plain);
     SIZE Scaled;
@@ -211,12 +173,13 @@ TEST_F(DamagedInstall, AWrongTypedGUISettingDoesNotHideAValidMainPPI)
         ExpectAlive(O);
         EXPECT_EQ(O.Picture.cx, Plain.Picture.cx) << "a wrong-typed Main PPI counts as not set";
     }
+    Boxes.Finish();
     EXPECT_EQ(Boxes.Boxes, 0);
 }
 
 TEST_F(DamagedInstall, OddValuesInTheInstalledFontsTableAreSkipped)
 {
-    BoxCloser Boxes;
+    BoxWatcher Boxes(10 * 60 * 1000);
     const std::wstring Prefix = L"Dummy test font " + std::to_wstring(GetCurrentProcessId());
     RegistryChanges Registry;
     int N = 0;
@@ -230,6 +193,7 @@ TEST_F(DamagedInstall, OddValuesInTheInstalledFontsTableAreSkipped)
     ASSERT_TRUE(Registry.SetString(HKEY_LOCAL_MACHINE, FontsKey, Prefix + L" huge (TrueType)",
                                    std::wstring(300000, L'f') + L".ttf"));
     ExpectAlive(Live(L"Generators\\Vexo Quarn"));
+    Boxes.Finish();
     EXPECT_EQ(Boxes.Boxes, 0);
 }
 

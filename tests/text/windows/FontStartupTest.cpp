@@ -5,6 +5,7 @@
 #include "framework/LibraryStartup.h"
 #include "formlib/Graphics.h"
 #include "graphics/DIBText.h"
+#include "host/BoxWatcher.h"
 #include "host/SharedInstall.h"
 #include "system/QuickRegistry.h"
 #include "system/SharedPaths.h"
@@ -19,9 +20,7 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -33,72 +32,7 @@ std::wstring Lower(std::wstring S)
 
 std::string Narrow(const std::wstring& S) { return ToSystemCodePage(S); }
 
-// Watches for a message box from another thread, reads its caption and
-// text and closes it, so that no test waits on a box.
-class BoxWatcher {
-public:
-    explicit BoxWatcher(DWORD TimeoutMs)
-        : FThread([this, TimeoutMs] {
-              const DWORD End = GetTickCount() + TimeoutMs;
-              while (!FStop && int(End - GetTickCount()) > 0) {
-                  if (HWND Box = OwnBox()) {
-                      wchar_t Buffer[256] = {};
-                      GetWindowTextW(Box, Buffer, 256);
-                      Caption = Buffer;
-                      // The text child may still be on its way.
-                      for (int I = 0; I < 400 && Text.empty(); ++I) {
-                          EnumChildWindows(
-                              Box,
-                              [](HWND Child, LPARAM Self) -> BOOL {
-                                  wchar_t Class[32] = {}, Text[256] = {};
-                                  GetClassNameW(Child, Class, 32);
-                                  GetWindowTextW(Child, Text, 256);
-                                  if (lstrcmpiW(Class, L"Static") == 0 && Text[0])
-                                      reinterpret_cast<BoxWatcher*>(Self)->Text = Text;
-                                  return TRUE;
-                              },
-                              reinterpret_cast<LPARAM>(this));
-                          if (Text.empty()) Sleep(5);
-                      }
-                      ++Boxes;
-                      PostMessageW(Box, WM_CLOSE, 0, 0);
-                      for (int I = 0; I < 400 && IsWindow(Box); ++I) Sleep(5);
-                  }
-                  Sleep(5);
-              }
-          })
-    {
-    }
-    ~BoxWatcher() { Finish(); }
-    void Finish()
-    {
-        FStop = true;
-        if (FThread.joinable()) FThread.join();
-    }
-    std::wstring Caption, Text;
-    std::atomic<int> Boxes{0};
-
-private:
-    // A dialog-class window of this process: tests run side by side.
-    static HWND OwnBox()
-    {
-        HWND Found = nullptr;
-        EnumWindows(
-            [](HWND W, LPARAM Out) -> BOOL {
-                wchar_t Class[32] = {};
-                DWORD Pid = 0;
-                GetWindowThreadProcessId(W, &Pid);
-                GetClassNameW(W, Class, 32);
-                if (Pid != GetCurrentProcessId() || lstrcmpW(Class, L"#32770") != 0) return TRUE;
-                *reinterpret_cast<HWND*>(Out) = W;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&Found));
-        return Found;
-    }
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-};
+using host::BoxWatcher;
 
 void Pump(DWORD Ms)
 {
@@ -259,19 +193,27 @@ TEST_F(FontStartupTest, MissingLibraryShowsTheBoxOnce)
         EXPECT_EQ(Watcher.Text, L"RovizOdovEzuza DLL not found!");
     }
     EXPECT_EQ(FontCache.AcquireFont, nullptr);
-    ASSERT_EQ(FontPresets.size(), 15u);   // the presets exist; they only measure nothing
+    ASSERT_EQ(FontPresets.size(), 15u);
+    // The presets still measure and draw, through the platform's text.
+    EXPECT_NE(TextFallback.RenderText, nullptr);
     int32_t W = -1, H = -1;
     FontPresets[0]->TextExtent(L"abc", W, H);
-    EXPECT_EQ(W, 0);
-    EXPECT_EQ(H, 0);
+    EXPECT_GT(W, 8);
+    EXPECT_LT(W, 32);
+    EXPECT_GE(H, 9);
+    EXPECT_LT(H, 16);
     TDIB Dib(32, 16, 32, true);
     std::fill_n(Dib.Bits(), size_t(Dib.WidthBytes()) * 16, uint8_t(0));
     TRect R{0, 0, 32, 16};
     DrawText(Dib, *FontPresets[0], u"abc", R, 0, 0xFF000000, 256);
-    for (int I = 0; I < Dib.WidthBytes() * 16; ++I) ASSERT_EQ(Dib.Bits()[I], 0);
+    int Ink = 0;
+    for (int Y = 0; Y < 16; ++Y)
+        for (int X = 0; X < 32; ++X) Ink += Dib.ScanLine(Y)[X * 4 + 3] != 0;
+    EXPECT_GT(Ink, 10);
     EXPECT_FALSE(RegisterAnimationTick({[](void*, fontcache::AnimTimer*) {}, nullptr}, true));
 
     DoneFonts();
+    EXPECT_EQ(TextFallback.RenderText, nullptr);
     BoxWatcher Again(300);
     InitFonts();
     Again.Finish();

@@ -1,0 +1,261 @@
+// The product in a host installation that lacks its font cache library or
+// the font files: copies of Dummy_x64.dll loaded by path, reached through
+// CreatePlugInstance and the slot table only. This program lives in a folder
+// of its own, without the font cache DLL that the other programs have next
+// to them (a program's folder is searched for it too).
+#include "graphics/DIBmp.h"
+#include "host/BoxWatcher.h"
+#include "host/SharedInstall.h"
+#include "host/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+
+using namespace host;
+
+namespace {
+
+// The panel's colour 3880753 and the labels' 13486271, as (R, G, B).
+constexpr uint8_t BgR = 0x31, BgG = 0x37, BgB = 0x3B;
+constexpr uint8_t FgR = 0xBF, FgG = 0xC8, FgB = 0xCD;
+
+// The support libraries built one folder up, with the other programs.
+std::wstring Built(const wchar_t* Name) { return ExeFolder() + L"..\\" + Name; }
+
+// A picture as command 35 fills it: rows bottom-up, three bytes per pixel
+// in blue, green, red order.
+struct Picture {
+    std::vector<uint8_t> Bytes;
+    TEditorPicture Record{};
+
+    Picture(int W, int H) : Bytes(size_t(W) * H * 3, 0)
+    {
+        Record.Pixels = Bytes.data();
+        Record.MaxWidth = W;
+        Record.MaxHeight = H;
+    }
+    // Top-down coordinates.
+    const uint8_t* At(int X, int Y) const
+    {
+        return Bytes.data() + (size_t(Record.Height - 1 - Y) * Record.Width + X) * 3;
+    }
+    bool IsBackground(int X, int Y) const
+    {
+        const uint8_t* P = At(X, Y);
+        return P[0] == BgB && P[1] == BgG && P[2] == BgR;
+    }
+    // Written as a PNG file for a look at it; false when that failed.
+    bool Save(const std::wstring& File) const
+    {
+        try {
+            std::vector<uint8_t> Rows(Bytes.begin(), Bytes.begin() + size_t(Record.Width) * Record.Height * 3);
+            std::unique_ptr<TDIB> Source(TDIB::CreateOnMemory(Rows.data() + size_t(Record.Height - 1) * Record.Width * 3,
+                                                              Record.Width, Record.Height, -3 * Record.Width, 24));
+            TDIB Copy(Record.Width, Record.Height, 24, true);
+            Source->CopyTo(Copy, 0, 0, TRect{0, 0, Record.Width, Record.Height});
+            Copy.SaveToFile(Narrow(File));
+            return GetFileAttributesW(File.c_str()) != INVALID_FILE_ATTRIBUTES;
+        } catch (...) {
+            return false;
+        }
+    }
+};
+
+// How far a pixel lies from the line between background and text colour:
+// anti-aliased text mixes the two and nothing else.
+double OffTheTextLine(const uint8_t* P)
+{
+    const double B[3] = {BgR, BgG, BgB}, F[3] = {FgR, FgG, FgB}, V[3] = {double(P[2]), double(P[1]), double(P[0])};
+    double D[3], Len2 = 0, T = 0;
+    for (int K = 0; K < 3; ++K) {
+        D[K] = F[K] - B[K];
+        Len2 += D[K] * D[K];
+        T += (V[K] - B[K]) * D[K];
+    }
+    T = std::clamp(T / Len2, 0.0, 1.0);
+    double Dist = 0;
+    for (int K = 0; K < 3; ++K) Dist = std::max(Dist, std::abs(B[K] + T * D[K] - V[K]));
+    return Dist;
+}
+
+std::vector<uint8_t> RandomBytes(size_t N, unsigned Seed)
+{
+    std::mt19937 Rng(Seed);
+    std::vector<uint8_t> V(N);
+    for (auto& B : V) B = uint8_t(Rng());
+    return V;
+}
+
+class FaultyInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(GetFileAttributesW((ExeFolder() + L"RovizOdovEzuza_x64.dll").c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the font cache must not lie next to this program";
+        Root = TempFolder(L"FaultyInstall");
+        ASSERT_FALSE(Root.empty());
+    }
+    void TearDown() override
+    {
+        Libraries.clear();
+        RemoveTree(Root);
+    }
+
+    // Loads a fresh copy of the library from Root\Folder.
+    PlugLibrary& Load(const std::wstring& Folder)
+    {
+        const std::wstring Path = InstallLibrary(Root + Folder);
+        EXPECT_FALSE(Path.empty()) << "cannot install into " << Narrow(Folder);
+        Libraries.push_back(std::make_unique<PlugLibrary>(Path));
+        EXPECT_TRUE(Libraries.back()->Loaded()) << "load error " << Libraries.back()->Error();
+        return *Libraries.back();
+    }
+
+    std::wstring Root;
+    std::vector<std::unique_ptr<PlugLibrary>> Libraries;
+};
+
+// First in this file: the box shows once per process, and this test is the
+// one that counts it when the whole program runs in one process.
+TEST_F(FaultyInstall, MissingFontCacheIsReportedOncePerProcess)
+{
+    SharedInstall Shared({Built(L"dsp_ippv2_x64.dll")}, Root + L"Shared\\");
+    ASSERT_TRUE(Shared.Ok());
+    ASSERT_TRUE(Shared.AddFonts(SharedFonts()));
+    const wchar_t* const Folders[] = {L"Generators\\HESK", L"Generators\\Tolvex", L"Effects\\Jorvinworks",
+                                      L"Generators\\HESK ZR"};
+    struct Slot {
+        TestHost Host;
+        PlugObject* Plug = nullptr;
+    };
+    std::vector<std::unique_ptr<Slot>> Slots;
+    BoxWatcher Watcher(30000);
+    for (const wchar_t* Folder : Folders) {
+        SCOPED_TRACE(Narrow(Folder));
+        PlugLibrary& Lib = Load(Folder);
+        Slots.push_back(std::make_unique<Slot>());
+        Slots.back()->Plug = Lib.Create(Slots.back()->Host, intptr_t(Slots.size()));
+        ASSERT_NE(Slots.back()->Plug, nullptr);
+    }
+    EXPECT_EQ(Watcher.Boxes, 1) << "one box for four copies";
+
+    // The copy that showed it goes; one loaded afterwards stays quiet too.
+    Slots.front()->Plug->Ops->Release(Slots.front()->Plug);
+    Slots.front()->Plug = nullptr;
+    Libraries.front().reset();
+    PlugLibrary& Later = Load(L"Generators\\Marnel");
+    Slots.push_back(std::make_unique<Slot>());
+    Slots.back()->Plug = Later.Create(Slots.back()->Host, 9);
+    ASSERT_NE(Slots.back()->Plug, nullptr);
+    Watcher.Finish();
+    EXPECT_EQ(Watcher.Boxes, 1) << "a copy loaded after the first one's unload showed another box";
+    EXPECT_EQ(Watcher.Caption, L"Failed to load RovizOdovEzuza");
+    EXPECT_EQ(Watcher.Text, L"RovizOdovEzuza DLL not found!");
+
+    // Every instance still keeps its state byte for byte.
+    unsigned Seed = 1;
+    for (auto& S : Slots) {
+        if (!S->Plug) continue;
+        const auto Data = RandomBytes(4096 + Seed, Seed);
+        ++Seed;
+        EXPECT_EQ(RoundTrip(S->Plug, Data), Data) << S->Plug->Info->LongName;
+        S->Plug->Ops->Release(S->Plug);
+    }
+}
+
+// The editor's name and three lines stay readable when the font cache
+// cannot serve: drawn by the platform's text in the labels' colour, centred
+// in their rows.
+TEST_F(FaultyInstall, EditorTextIsReadableWithoutTheFontCache)
+{
+    struct Case {
+        const char* Name;
+        bool Library, Fonts;
+        const wchar_t* PictureFile;
+    } const Cases[] = {
+        {"font cache library missing", false, true, L"editor-without-font-cache.png"},
+        {"font files missing", true, false, L"editor-without-fonts.png"},
+    };
+    DIBmpStartup();
+    int Index = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::vector<std::wstring> Libs{Built(L"dsp_ippv2_x64.dll")};
+        if (C.Library) Libs.push_back(Built(L"RovizOdovEzuza_x64.dll"));
+        const std::wstring Tag = std::to_wstring(++Index);
+        SharedInstall Shared(Libs, Root + L"Shared" + Tag + L"\\");
+        ASSERT_TRUE(Shared.Ok());
+        ASSERT_EQ(Shared.Copied().size(), Libs.size());
+        if (C.Fonts) {
+            ASSERT_TRUE(Shared.AddFonts(SharedFonts()));
+        }
+
+        BoxWatcher Watcher(30000);   // closes the box, if this process shows one
+        PlugLibrary& Lib = Load(L"Case" + Tag + L"\\Generators\\HESK");
+        TestHost Host;
+        ShowWindow(Host.Window(), SW_SHOWNA);
+        PlugObject* Plug = Lib.Create(Host, 1);
+        ASSERT_NE(Plug, nullptr);
+        Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
+        ASSERT_NE(Plug->EditorHandle, 0);
+        MSG M;
+        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+        Picture Pic(400, 300);
+        Plug->Ops->Command(Plug, CMD_TakePicture, 0, intptr_t(&Pic.Record));
+        Plug->Ops->Command(Plug, CMD_ShowEditor, 0, 0);
+        Plug->Ops->Release(Plug);
+        Watcher.Finish();
+        ASSERT_EQ(Pic.Record.Width, 356);
+        ASSERT_EQ(Pic.Record.Height, 201);
+        const std::wstring File = ExeFolder() + C.PictureFile;
+        EXPECT_TRUE(Pic.Save(File)) << Narrow(File);
+
+        // An editor without text is the bare panel.
+        Picture Blank(356, 201);
+        Blank.Record.Width = 356;
+        Blank.Record.Height = 201;
+        for (size_t I = 0; I < Blank.Bytes.size(); I += 3) {
+            Blank.Bytes[I] = BgB;
+            Blank.Bytes[I + 1] = BgG;
+            Blank.Bytes[I + 2] = BgR;
+        }
+        EXPECT_NE(Pic.Bytes, Blank.Bytes);
+
+        // Rows (top, bottom) of the name and the three lines; the text may
+        // reach one pixel outside its label.
+        const int Rows[4][2] = {{45, 63}, {70, 85}, {90, 105}, {110, 125}};
+        int Stray = 0, OffColour = 0;
+        for (int Y = 0; Y < 201; ++Y)
+            for (int X = 0; X < 356; ++X) {
+                if (Pic.IsBackground(X, Y)) continue;
+                bool InRow = false;
+                for (auto& R : Rows) InRow |= Y >= R[0] - 1 && Y <= R[1] && X >= 4 && X <= 341;
+                Stray += !InRow;
+                OffColour += OffTheTextLine(Pic.At(X, Y)) > 3;
+            }
+        EXPECT_EQ(Stray, 0) << "pixels drawn outside the label rows";
+        EXPECT_EQ(OffColour, 0) << "pixels neither panel colour, text colour nor a mix of them";
+        for (auto& R : Rows) {
+            int Left = 1 << 30, Right = -1, Ink = 0, Closest = 255;
+            for (int Y = R[0] - 1; Y <= R[1]; ++Y)
+                for (int X = 0; X < 356; ++X) {
+                    if (Pic.IsBackground(X, Y)) continue;
+                    ++Ink;
+                    Left = std::min(Left, X);
+                    Right = std::max(Right, X);
+                    const uint8_t* P = Pic.At(X, Y);
+                    Closest = std::min(Closest, std::max({std::abs(P[0] - FgB), std::abs(P[1] - FgG), std::abs(P[2] - FgR)}));
+                }
+            SCOPED_TRACE("row at " + std::to_string(R[0]));
+            EXPECT_GT(Ink, 60) << "no text in the row";
+            EXPECT_LE(Closest, 12) << "no pixel near the label colour";
+            EXPECT_LE(std::abs((Left - 5) - (341 - 1 - Right)), 3) << "not centred";
+        }
+    }
+}
+
+} // namespace
