@@ -42,6 +42,13 @@ std::string Row(TDIB& D, int Y, int Bytes)
     return std::string(reinterpret_cast<const char*>(D.ScanLine(Y)), size_t(Bytes));
 }
 
+std::string S(std::initializer_list<int> B)
+{
+    std::string R;
+    for (int V : B) R.push_back(char(V));
+    return R;
+}
+
 // ---------------------------------------------------------------------------
 // BMP
 
@@ -194,13 +201,6 @@ struct TRleCase {
     TBytes Data;
     std::vector<std::string> Rows;  // top row first, WidthBytes each
 };
-
-std::string S(std::initializer_list<int> B)
-{
-    std::string R;
-    for (int V : B) R.push_back(char(V));
-    return R;
-}
 
 TEST(Rle, DecodesAndClipsEveryCode)
 {
@@ -550,6 +550,11 @@ TEST(TgaRead, TrueColourRowsAndDamage)
     D.LoadTGA(Sixteen.data(), Sixteen.size());
     EXPECT_EQ(D.BitCount(), 16);
     EXPECT_EQ(D.PixelFormatRef(), PixelFormat555());
+    // Five-bit channels widen with their own top bits, as in BMP files.
+    const TBytes Widened = MakeTGA(2, 2, 1, 16, 0, {0x41, 0x51, 0xFF, 0x7F});  // 10100 01010 00001, full scale
+    D.LoadTGA(Widened.data(), Widened.size());
+    D.SetBitCount(24);
+    EXPECT_EQ(Row(D, 0, 6), S({0x08, 0x52, 165, 255, 255, 255}));
 
     const TBytes Before = MakeTGA(2, 3, 3, 24, 0, TBytes(27, 5));
     D.LoadTGA(Before.data(), Before.size());
