@@ -65,14 +65,30 @@ uint32_t PackPixel(const TPixelFormat& F, uint8_t R, uint8_t G, uint8_t B)
            (ShiftBy(B, -F.BShift) & uint32_t(F.BMask));
 }
 
+uint8_t ExpandChannel(uint32_t V, int32_t Bits)
+{
+    if (Bits <= 0) return 0;
+    if (Bits >= 8) return static_cast<uint8_t>(V >> (Bits - 8));
+    // The value's bits fill the byte from the top and repeat below it until
+    // all eight are set, so channels of one to three bits repeat more than
+    // once.
+    const uint32_t Top = V << (8 - Bits);
+    uint32_t E = Top;
+    for (int32_t S = Bits; S < 8; S += Bits) E |= Top >> S;
+    return static_cast<uint8_t>(E);
+}
+
 void UnpackPixel(const TPixelFormat& F, uint32_t P, uint8_t& R, uint8_t& G, uint8_t& B)
 {
+    // The shifts leave each channel's top bits at the top of a byte; a
+    // channel of eight bits or more is then complete, a narrower one is
+    // widened from its own value.
     const uint32_t R1 = ShiftBy(P & uint32_t(F.RMask), -F.RShift);
     const uint32_t G1 = ShiftBy(P & uint32_t(F.GMask), -F.GShift);
     const uint32_t B1 = ShiftBy(P & uint32_t(F.BMask), F.BShift);
-    R = static_cast<uint8_t>(R1 | ShiftBy(R1, -F.RFill));
-    G = static_cast<uint8_t>(G1 | ShiftBy(G1, -F.GFill));
-    B = static_cast<uint8_t>(B1 | ShiftBy(B1, -F.BFill));
+    R = F.RFill > 0 ? ExpandChannel(R1 >> F.RFill, F.RBits) : static_cast<uint8_t>(R1);
+    G = F.GFill > 0 ? ExpandChannel(G1 >> F.GFill, F.GBits) : static_cast<uint8_t>(G1);
+    B = F.BFill > 0 ? ExpandChannel(B1 >> F.BFill, F.BBits) : static_cast<uint8_t>(B1);
 }
 
 const TPixelFormat& PixelFormat888()

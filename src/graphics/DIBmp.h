@@ -54,8 +54,15 @@ TPixelFormat MakePixelFormat(int32_t R, int32_t G, int32_t B);
 // From three masks: each channel's bit count is the run of set bits from the
 // mask's lowest set bit. False when a mask is empty or the counts exceed 32.
 bool PixelFormatFromMasks(uint32_t RMask, uint32_t GMask, uint32_t BMask, TPixelFormat& Format);
+// Packing keeps each channel's top bits; unpacking widens them again with
+// ExpandChannel, so a packed value survives unpacking and packing unchanged.
 uint32_t PackPixel(const TPixelFormat& F, uint8_t R, uint8_t G, uint8_t B);
 void UnpackPixel(const TPixelFormat& F, uint32_t P, uint8_t& R, uint8_t& G, uint8_t& B);
+// Widens a channel value V of Bits bits (V below 2^Bits) to eight bits by
+// repeating its bits from the top down: 0 stays 0 and full scale becomes
+// 255 (five bits: (V shl 3) or (V shr 2)). Channels of more than eight bits
+// keep their top eight.
+uint8_t ExpandChannel(uint32_t V, int32_t Bits);
 const TPixelFormat& PixelFormat888();
 const TPixelFormat& PixelFormat555();
 

@@ -12,6 +12,7 @@
 #include "system/Errors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -38,6 +39,73 @@ std::string UpperExtension(const std::string& Name)
 }
 
 using TStoreHolder = std::unique_ptr<TDIBSharedImage>;
+
+// One colour channel of a BI_BITFIELDS header: where its bits lie in the
+// pixel value.
+struct TMaskField {
+    uint32_t Mask = 0;
+    int32_t Shift = 0, Bits = 0;
+};
+
+// Red, green and blue masks of 16- and 32-bit pixels. Each must be one run
+// of set bits inside the pixel, and no two may share a bit; anything else
+// describes no colour a reader could recover.
+bool ReadMaskFields(const uint32_t (&Masks)[3], uint32_t PixelBits, TMaskField (&F)[3])
+{
+    uint32_t Used = 0;
+    for (int I = 0; I < 3; ++I) {
+        const uint32_t M = Masks[I];
+        if (!M || (PixelBits < 32 && (M >> PixelBits)) || (M & Used)) return false;
+        const int32_t Shift = std::countr_zero(M);
+        const uint32_t Run = M >> Shift;
+        if (Run & (Run + 1)) return false;
+        F[I] = {M, Shift, std::popcount(Run)};
+        Used |= M;
+    }
+    return true;
+}
+
+// Moves 16-bit pixels whose channels lie elsewhere to the positions of the
+// store's format (red highest, blue at bit 0, same widths), row by row in
+// place. Bits outside the three masks are dropped.
+void RepackRows16(TDIBSharedImage& S, const TMaskField (&F)[3])
+{
+    const int32_t To[3] = {F[1].Bits + F[2].Bits, F[2].Bits, 0};
+    for (int32_t Y = 0; Y < S.Height; ++Y) {
+        uint8_t* P = S.Bits + static_cast<ptrdiff_t>(Y) * S.WidthBytes;
+        for (int32_t X = 0; X < S.Width; ++X, P += 2) {
+            const uint32_t V = LE16(P);
+            uint32_t N = 0;
+            for (int I = 0; I < 3; ++I) N |= ((V & F[I].Mask) >> F[I].Shift) << To[I];
+            PutLE16(P, N);
+        }
+    }
+}
+
+// Turns 32-bit pixels of any masks of up to eight bits per channel into
+// blue, green, red bytes, each channel widened by ExpandChannel. The fourth
+// byte stays as stored when no mask reaches into it, as it does for the
+// standard masks; when colour lives there the pixel is opaque.
+void ExpandRows32(TDIBSharedImage& S, const TMaskField (&F)[3])
+{
+    uint8_t Table[3][256];
+    for (int I = 0; I < 3; ++I)
+        for (uint32_t V = 0; V < (1u << F[I].Bits); ++V) Table[I][V] = ExpandChannel(V, F[I].Bits);
+    const bool KeepAlpha = !((F[0].Mask | F[1].Mask | F[2].Mask) & 0xFF000000u);
+    for (int32_t Y = 0; Y < S.Height; ++Y) {
+        uint8_t* P = S.Bits + static_cast<ptrdiff_t>(Y) * S.WidthBytes;
+        for (int32_t X = 0; X < S.Width; ++X, P += 4) {
+            const uint32_t V = LE32(P);
+            const uint8_t R = Table[0][(V & F[0].Mask) >> F[0].Shift];
+            const uint8_t G = Table[1][(V & F[1].Mask) >> F[1].Shift];
+            const uint8_t B = Table[2][(V & F[2].Mask) >> F[2].Shift];
+            P[0] = B;
+            P[1] = G;
+            P[2] = R;
+            if (!KeepAlpha) P[3] = 0xFF;
+        }
+    }
+}
 
 }  // namespace
 
@@ -148,12 +216,28 @@ void TDIB::ReadData(TBitmapStream& Stream)
     if ((Compression == BI_RLE8_ && BitCount != 8) || (Compression == BI_RLE4_ && BitCount != 4)) Invalid();
 
     TPixelFormat Format = BitCount == 16 ? PixelFormat555() : PixelFormat888();
+    // Pixels whose masks differ from the store's layout are moved into it
+    // after reading.
+    TMaskField Fields[3];
+    bool Repack = false;
     if (Compression == BI_BITFIELDS_) {
         uint8_t M[12];
         Stream.ReadBuffer(M, 12);
+        const uint32_t Masks[3] = {LE32(M), LE32(M + 4), LE32(M + 8)};
         TPixelFormat Masked;
-        if (!PixelFormatFromMasks(LE32(M), LE32(M + 4), LE32(M + 8), Masked)) Invalid();
-        if (BitCount == 16 || BitCount == 32) Format = Masked;
+        if (!PixelFormatFromMasks(Masks[0], Masks[1], Masks[2], Masked)) Invalid();
+        if (BitCount == 16) {
+            if (!ReadMaskFields(Masks, 16, Fields)) Invalid();
+            Format = Masked;
+            Repack = uint32_t(Format.RMask) != Masks[0] || uint32_t(Format.GMask) != Masks[1] ||
+                     uint32_t(Format.BMask) != Masks[2];
+        } else if (BitCount == 32) {
+            // A 32-bit store has one byte per channel; wider channels are
+            // refused rather than cut.
+            if (!ReadMaskFields(Masks, 32, Fields) || Fields[0].Bits > 8 || Fields[1].Bits > 8 || Fields[2].Bits > 8)
+                Invalid();
+            Repack = Masks[0] != 0x00FF0000u || Masks[1] != 0x0000FF00u || Masks[2] != 0x000000FFu;
+        }
     }
     uint32_t Colours = ClrUsed;
     if (Colours == 0 && BitCount <= 8) Colours = 1u << BitCount;
@@ -188,6 +272,10 @@ void TDIB::ReadData(TBitmapStream& Stream)
     } else {
         for (int32_t Y = S->Height - 1; Y >= 0; --Y)
             Stream.ReadBuffer(S->Bits + static_cast<ptrdiff_t>(Y) * S->WidthBytes, static_cast<size_t>(S->WidthBytes));
+    }
+    if (Repack) {
+        if (BitCount == 16) RepackRows16(*S, Fields);
+        else ExpandRows32(*S, Fields);
     }
     SetImage(S.release());
     Changed();

@@ -42,6 +42,13 @@ std::string Row(TDIB& D, int Y, int Bytes)
     return std::string(reinterpret_cast<const char*>(D.ScanLine(Y)), size_t(Bytes));
 }
 
+std::string S(std::initializer_list<int> B)
+{
+    std::string R;
+    for (int V : B) R.push_back(char(V));
+    return R;
+}
+
 // ---------------------------------------------------------------------------
 // BMP
 
@@ -143,6 +150,22 @@ TEST(BmpRead, ImpossibleHeadersAreInvalidAndChangeNothing)
         {"RLE4 on 8 bits", [](TBmpLayout& S) { S.Compression = 2; S.BitCount = 8; }},
         {"empty red mask", [](TBmpLayout& S) { S.BitCount = 16; S.Compression = 3; S.Masks = {0, 0x3E0, 0x1F}; }},
         {"masks of 96 bits", [](TBmpLayout& S) { S.BitCount = 32; S.Compression = 3; S.Masks = {~0u, ~0u, ~0u}; }},
+        {"16-bit red mask in two runs",
+         [](TBmpLayout& S) { S.BitCount = 16; S.Compression = 3; S.Masks = {0x7801, 0x03E0, 0x001E}; }},
+        {"16-bit green mask over red",
+         [](TBmpLayout& S) { S.BitCount = 16; S.Compression = 3; S.Masks = {0xF800, 0xFFE0, 0x001F}; }},
+        {"16-bit red mask above the pixel",
+         [](TBmpLayout& S) { S.BitCount = 16; S.Compression = 3; S.Masks = {0x1F0000, 0x07E0, 0x001F}; }},
+        {"32-bit 10-10-10",
+         [](TBmpLayout& S) { S.BitCount = 32; S.Compression = 3; S.Masks = {0x3FF00000, 0xFFC00, 0x3FF}; }},
+        {"32-bit blue of 9 bits",
+         [](TBmpLayout& S) { S.BitCount = 32; S.Compression = 3; S.Masks = {0xFF000000, 0xFF0000, 0x1FF}; }},
+        {"32-bit blue mask in two runs",
+         [](TBmpLayout& S) { S.BitCount = 32; S.Compression = 3; S.Masks = {0xFF0000, 0xFF00, 0x0F0F}; }},
+        {"32-bit green mask over red",
+         [](TBmpLayout& S) { S.BitCount = 32; S.Compression = 3; S.Masks = {0xFF0000, 0xFFFF00, 0xFF}; }},
+        {"32-bit empty green mask",
+         [](TBmpLayout& S) { S.BitCount = 32; S.Compression = 3; S.Masks = {0xFF0000, 0, 0xFF}; }},
         {"RLE size of 2 GiB",
          [](TBmpLayout& S) { S.BitCount = 8; S.Compression = 1; S.Palette.assign(1024, 0); S.SizeImage = 0x80000000ll; }},
     };
@@ -162,6 +185,116 @@ TEST(BmpRead, ImpossibleHeadersAreInvalidAndChangeNothing)
     EXPECT_EQ(ErrorOf([&] { LoadBMP(D, Sig); }), "DIB is invalid");
     EXPECT_EQ(ErrorOf([&] { LoadBMP(D, {}); }), "") << "an empty stream is no error";
     EXPECT_EQ(D.Image(), Before);
+}
+
+// A bottom-up 2 x 2 file whose pixels all hold V, rows padded with 0xEE.
+TBmpLayout SameValuePixels(uint16_t BitCount, uint32_t Compression, std::vector<uint32_t> Masks, uint32_t V)
+{
+    TBmpLayout S;
+    S.Width = 2;
+    S.Height = 2;
+    S.BitCount = BitCount;
+    S.Compression = Compression;
+    S.Masks = std::move(Masks);
+    const size_t Bytes = BitCount / 8, RowBytes = (2 * Bytes + 3) / 4 * 4;
+    for (int Y = 0; Y < 2; ++Y) {
+        for (int X = 0; X < 2; ++X)
+            for (size_t I = 0; I < Bytes; ++I) S.Pixels.push_back(uint8_t(V >> (8 * I)));
+        S.Pixels.resize(S.Pixels.size() + RowBytes - 2 * Bytes, 0xEE);
+    }
+    return S;
+}
+
+TEST(BmpRead, SixteenBitChannelsWidenThroughTheirMasks)
+{
+    struct Case {
+        const char* Name;
+        uint32_t Compression;
+        std::vector<uint32_t> Masks;
+        int32_t Bits[3];  // the store's red, green and blue widths
+        uint32_t Pixel;
+        uint8_t R, G, B;
+    };
+    const Case Cases[] = {
+        {"5-5-5 without masks", 0, {}, {5, 5, 5}, 20 << 10 | 10 << 5 | 31, 165, 0x52, 255},
+        {"5-5-5 zero", 0, {}, {5, 5, 5}, 0, 0, 0, 0},
+        {"5-5-5 full scale", 0, {}, {5, 5, 5}, 0x7FFF, 255, 255, 255},
+        {"1-5-5-5: the top bit is no colour", 3, {0x7C00, 0x03E0, 0x001F}, {5, 5, 5}, 0x8000 | 1 << 10, 8, 0, 0},
+        {"5-6-5", 3, {0xF800, 0x07E0, 0x001F}, {5, 6, 5}, 20 << 11 | 33 << 5 | 1, 165, 0x86, 0x08},
+        {"5-6-5 full scale", 3, {0xF800, 0x07E0, 0x001F}, {5, 6, 5}, 0xFFFF, 255, 255, 255},
+        {"5-6-5 zero", 3, {0xF800, 0x07E0, 0x001F}, {5, 6, 5}, 0, 0, 0, 0},
+        {"4-4-4", 3, {0x0F00, 0x00F0, 0x000F}, {4, 4, 4}, 0xFA53, 0xAA, 0x55, 0x33},
+        {"4-4-4 full scale", 3, {0x0F00, 0x00F0, 0x000F}, {4, 4, 4}, 0x0FFF, 255, 255, 255},
+        {"6-5-5", 3, {0xFC00, 0x03E0, 0x001F}, {6, 5, 5}, 33 << 10 | 20 << 5 | 31, 0x86, 165, 255},
+        {"3-3-2", 3, {0x00E0, 0x001C, 0x0003}, {3, 3, 2}, 5 << 5 | 1 << 2 | 2, 0xB6, 0x24, 0xAA},
+        {"4-4-4 in the top bits", 3, {0xF000, 0x0F00, 0x00F0}, {4, 4, 4}, 0xA53F, 0xAA, 0x55, 0x33},
+        {"5-6-5 with blue highest", 3, {0x001F, 0x07E0, 0xF800}, {5, 6, 5}, 1 << 11 | 33 << 5 | 20, 165, 0x86, 0x08},
+    };
+    for (const Case& C : Cases) {
+        TDIB D;
+        LoadBMP(D, MakeBMP(SameValuePixels(16, C.Compression, C.Masks, C.Pixel)));
+        ASSERT_EQ(D.BitCount(), 16) << C.Name;
+        EXPECT_EQ(D.PixelFormatRef(), MakePixelFormat(C.Bits[0], C.Bits[1], C.Bits[2])) << C.Name;
+        // Saved with the store's masks and read again, the colours stay.
+        TDIB Again;
+        LoadBMP(Again, SaveBMP(D));
+        for (TDIB* T : {&D, &Again}) {
+            T->SetBitCount(24);
+            for (int Y = 0; Y < 2; ++Y)
+                EXPECT_EQ(Row(*T, Y, 6), S({C.B, C.G, C.R, C.B, C.G, C.R}))
+                    << C.Name << ", row " << Y << (T == &Again ? ", saved and read again" : "");
+        }
+    }
+}
+
+TEST(BmpRead, ThirtyTwoBitMasksGiveBlueGreenRedBytes)
+{
+    struct Case {
+        const char* Name;
+        uint32_t Compression;
+        std::vector<uint32_t> Masks;
+        uint32_t Pixel;
+        uint8_t Want[4];  // blue, green, red, fourth byte
+    };
+    const Case Cases[] = {
+        {"no masks keep every byte", 0, {}, 0x12345678, {0x78, 0x56, 0x34, 0x12}},
+        {"standard masks keep every byte", 3, {0xFF0000, 0xFF00, 0xFF}, 0x12345678, {0x78, 0x56, 0x34, 0x12}},
+        {"red and blue exchanged", 3, {0xFF, 0xFF00, 0xFF0000}, 0x12345678, {0x34, 0x56, 0x78, 0x12}},
+        {"shifted up a byte: opaque", 3, {0xFF000000, 0xFF0000, 0xFF00}, 0x12345678, {0x56, 0x34, 0x12, 0xFF}},
+        {"5-6-5 in the low word", 3, {0xF800, 0x07E0, 0x001F}, 0x7F000000 | 20 << 11 | 33 << 5 | 1,
+         {0x08, 0x86, 165, 0x7F}},
+        {"5-6-5 full scale", 3, {0xF800, 0x07E0, 0x001F}, 0xFFFF, {255, 255, 255, 0}},
+        {"5-6-5 zero", 3, {0xF800, 0x07E0, 0x001F}, 0xFF000000, {0, 0, 0, 0xFF}},
+        {"4-4-4 in the middle", 3, {0xF00000, 0x0F0000, 0x00F000}, 0x01A53FFF, {0x33, 0x55, 0xAA, 0x01}},
+        {"1-bit channels", 3, {4, 2, 1}, 5, {255, 0, 255, 0}},
+        {"7-bit red over the fourth byte", 3, {0x7F000000, 0xFF00, 0xFF}, 0xC1345678, {0x78, 0x56, 0x83, 0xFF}},
+    };
+    for (const Case& C : Cases) {
+        TDIB D;
+        LoadBMP(D, MakeBMP(SameValuePixels(32, C.Compression, C.Masks, C.Pixel)));
+        ASSERT_EQ(D.BitCount(), 32) << C.Name;
+        EXPECT_EQ(D.PixelFormatRef(), PixelFormat888()) << C.Name;
+        const std::string Px(reinterpret_cast<const char*>(C.Want), 4);
+        for (int Y = 0; Y < 2; ++Y) EXPECT_EQ(Row(D, Y, 8), Px + Px) << C.Name << ", row " << Y;
+    }
+
+    // Files in the standard layout load as stored, byte for byte.
+    TTestRandom Rnd(7);
+    TBmpLayout Raw;
+    Raw.Width = 5;
+    Raw.Height = 3;
+    Raw.BitCount = 32;
+    for (int I = 0; I < 60; ++I) Raw.Pixels.push_back(uint8_t(Rnd.Next()));
+    TBmpLayout Fields = Raw;
+    Fields.Compression = 3;
+    Fields.Masks = {0xFF0000, 0xFF00, 0xFF};
+    for (const TBmpLayout* L : {&Raw, &Fields}) {
+        TDIB D;
+        LoadBMP(D, MakeBMP(*L));
+        for (int Y = 0; Y < 3; ++Y)
+            EXPECT_EQ(Row(D, Y, 20), std::string(reinterpret_cast<const char*>(L->Pixels.data()) + (2 - Y) * 20, 20))
+                << "row " << Y;
+    }
 }
 
 TEST(BmpRead, StreamEndingInsideTheDataIsAReadError)
@@ -194,13 +327,6 @@ struct TRleCase {
     TBytes Data;
     std::vector<std::string> Rows;  // top row first, WidthBytes each
 };
-
-std::string S(std::initializer_list<int> B)
-{
-    std::string R;
-    for (int V : B) R.push_back(char(V));
-    return R;
-}
 
 TEST(Rle, DecodesAndClipsEveryCode)
 {
@@ -550,6 +676,11 @@ TEST(TgaRead, TrueColourRowsAndDamage)
     D.LoadTGA(Sixteen.data(), Sixteen.size());
     EXPECT_EQ(D.BitCount(), 16);
     EXPECT_EQ(D.PixelFormatRef(), PixelFormat555());
+    // Five-bit channels widen with their own top bits, as in BMP files.
+    const TBytes Widened = MakeTGA(2, 2, 1, 16, 0, {0x41, 0x51, 0xFF, 0x7F});  // 10100 01010 00001, full scale
+    D.LoadTGA(Widened.data(), Widened.size());
+    D.SetBitCount(24);
+    EXPECT_EQ(Row(D, 0, 6), S({0x08, 0x52, 165, 255, 255, 255}));
 
     const TBytes Before = MakeTGA(2, 3, 3, 24, 0, TBytes(27, 5));
     D.LoadTGA(Before.data(), Before.size());

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -59,15 +60,52 @@ TEST(PixelFormat, FieldsPackingAndMasks)
     uint8_t R, G, B;
     UnpackPixel(F, PackPixel(F, 255, 255, 255), R, G, B);
     EXPECT_EQ(R, 255); EXPECT_EQ(G, 255); EXPECT_EQ(B, 255);
-    UnpackPixel(F, 0x8410, R, G, B);  // 10000 100000 10000: R' or (R' shr RFill)
-    EXPECT_EQ(R, 0x90); EXPECT_EQ(G, 0xA0); EXPECT_EQ(B, 0x90);
+    UnpackPixel(F, 0x8410, R, G, B);  // 10000 100000 10000
+    EXPECT_EQ(R, 0x84); EXPECT_EQ(G, 0x82); EXPECT_EQ(B, 0x84);
     const TPixelFormat& E = PixelFormat888();
     EXPECT_EQ(PackPixel(E, 0x12, 0x34, 0x56), 0x123456u);
     // Formats of fewer than eight bits in all shift to the right.
     const TPixelFormat T = MakePixelFormat(1, 1, 1);
     EXPECT_EQ(PackPixel(T, 0x80, 0, 0x80), 5u);
     UnpackPixel(T, 7, R, G, B);
-    EXPECT_EQ(R, 0x81); EXPECT_EQ(B, 0x81);
+    EXPECT_EQ(R, 0xFF); EXPECT_EQ(B, 0xFF);
+}
+
+TEST(PixelFormat, NarrowChannelsRepeatTheirTopBits)
+{
+    struct Case { int32_t Bits; uint32_t V; uint8_t Want; };
+    const Case Cases[] = {
+        {5, 20, 165}, {5, 0, 0}, {5, 31, 255}, {5, 1, 0x08}, {5, 16, 0x84},
+        {6, 33, 0x86}, {6, 0, 0}, {6, 63, 255}, {6, 1, 0x04},
+        {4, 0xA, 0xAA}, {4, 15, 255}, {3, 5, 0xB6}, {3, 1, 0x24}, {2, 1, 0x55}, {2, 2, 0xAA},
+        {1, 1, 255}, {1, 0, 0}, {7, 0x41, 0x83}, {8, 0x5A, 0x5A},
+        {10, 0x3FF, 255}, {10, 0x2A5, 0xA9},  // wider channels keep their top eight bits
+    };
+    for (const Case& C : Cases) EXPECT_EQ(ExpandChannel(C.V, C.Bits), C.Want) << C.Bits << " bits, " << C.V;
+
+    // Every value of every width: the top bits are the value itself, so
+    // packing gives it back, and the low bits repeat it from its top.
+    for (int32_t Bits = 1; Bits <= 8; ++Bits)
+        for (uint32_t V = 0; V < (1u << Bits); ++V) {
+            std::string Pattern;
+            while (Pattern.size() < 8)
+                for (int32_t I = Bits - 1; I >= 0; --I) Pattern.push_back((V >> I) & 1 ? '1' : '0');
+            EXPECT_EQ(ExpandChannel(V, Bits), std::stoul(Pattern.substr(0, 8), nullptr, 2)) << Bits << ", " << V;
+        }
+
+    // Unpacking then packing gives every 16-bit value of a layout back.
+    const int32_t Layouts[][3] = {{5, 5, 5}, {5, 6, 5}, {4, 4, 4}, {6, 5, 5}, {3, 3, 2}, {1, 1, 1}};
+    for (const auto& L : Layouts) {
+        const TPixelFormat F = MakePixelFormat(L[0], L[1], L[2]);
+        const uint32_t Used = uint32_t(F.RMask | F.GMask | F.BMask);
+        int Bad = 0;
+        for (uint32_t P = 0; P < 0x10000; ++P) {
+            uint8_t R, G, B;
+            UnpackPixel(F, P, R, G, B);
+            if (PackPixel(F, R, G, B) != (P & Used)) ++Bad;
+        }
+        EXPECT_EQ(Bad, 0) << L[0] << "-" << L[1] << "-" << L[2];
+    }
 }
 
 TEST(DIB, ConstructionAndSizeSetters)
@@ -238,7 +276,7 @@ TEST(DIB, BitCountConversion)
     D.SetBitCount(24);
     EXPECT_EQ(D.PixelFormatRef(), PixelFormat888());
     // Five bits per channel, the top bits replicated on the way back.
-    for (int I = 0; I < 6; ++I) EXPECT_EQ(D.Bits()[I], (Px[I] & 0xF8) | ((Px[I] & 0xF8) >> 3)) << I;
+    for (int I = 0; I < 6; ++I) EXPECT_EQ(D.Bits()[I], (Px[I] & 0xF8) | (Px[I] >> 5)) << I;
 
     // Down to palette images: nearest entries of the fixed tables.
     TDIB M(3, 1, 24, true);

@@ -57,6 +57,10 @@ int main(int argc, char** argv)
         TBmpLayout F; F.Width = 3; F.Height = 2; F.BitCount = 16; F.Compression = 3;
         F.Masks = {0xF800, 0x07E0, 0x001F}; F.Pixels = Ramp(16, 3);
         Put("bmp/rgb565.bmp", MakeBMP(F));
+        TBmpLayout F4 = F; F4.Masks = {0xF000, 0x0F00, 0x00F0};
+        Put("bmp/rgb444-high.bmp", MakeBMP(F4));
+        TBmpLayout FB = A; FB.Compression = 3; FB.Masks = {0x000000FF, 0x0000FF00, 0x00FF0000};
+        Put("bmp/bgr32-bitfields.bmp", MakeBMP(FB));
         TBmpLayout P; P.Width = 6; P.Height = 2; P.BitCount = 8; P.ClrUsed = 4;
         P.Palette = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0}; P.Pixels = {0, 1, 2, 3, 2, 1, 0, 0, 3, 3, 1, 1, 0, 0, 0, 0};
         Put("bmp/pal8.bmp", MakeBMP(P));
@@ -77,6 +81,10 @@ int main(int argc, char** argv)
         Put("bad/bits2.bmp", MakeBMP(B2));
         TBmpLayout B3 = S; B3.Width = 100000;
         Put("bad/wide.bmp", MakeBMP(B3));
+        TBmpLayout B4 = F; B4.Masks = {0xF800, 0xFFE0, 0x001F};
+        Put("bad/masks-overlap.bmp", MakeBMP(B4));
+        TBmpLayout B5 = FB; B5.Masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+        Put("bad/rgb32-101010.bmp", MakeBMP(B5));
     }
     // PNG: every colour type and bit depth, plain and interlaced.
     {
