@@ -210,6 +210,11 @@ public:
     virtual void Assign(const TDIB* Source);
     void LoadFromStream(TBitmapStream& Stream);
     void SaveToStream(TBitmapStream& Stream);
+    // BI_BITFIELDS pixels come out in the store's layout: 32-bit files of
+    // any masks as blue, green, red bytes, 16-bit files red highest with the
+    // file's channel widths. Masks that are empty, split, overlapping,
+    // outside the pixel or (32 bits) wider than eight bits raise
+    // EInvalidGraphic "DIB is invalid" and leave the bitmap unchanged.
     void ReadData(TBitmapStream& Stream);
     void WriteData(TBitmapStream& Stream);
     // .BMP, .PNG and .TGA (any case) are read here; any other extension goes
