@@ -424,7 +424,7 @@ void AddPaintEntry(TQuickPaintList* List, TControl* Control, TPoint Offset, cons
     } else {
         E->Region = V;
     }
-    if (!(Mode & (1 | 8))) {
+    if (!(Mode & (pmWindowed | pmCutsNothing))) {
         TRect O;
         Control->GetRect_Opacity(O);
         O = Intersect(Moved(O, Offset.X, Offset.Y), Box);
@@ -553,9 +553,9 @@ void UnbindCanvas(TControl* Control)
 
 void PaintOnce(TControl* Control, int32_t Mode, HDC DC, TDIB* DIB)
 {
-    if (Mode & 1) {
+    if (Mode & pmWindowed) {
         PaintControlTree(static_cast<TWinControl*>(Control), DC, DIB);
-    } else if (Mode & 4) {
+    } else if (Mode & pmOverlayPhase) {
         TQuickControlCanvasEx* C = QuickCanvasOf(Control);
         C->PaintPhase |= 1;
         try {
@@ -572,7 +572,7 @@ void PaintOnce(TControl* Control, int32_t Mode, HDC DC, TDIB* DIB)
 
 void PaintEntryContent(TControl* Control, int32_t Mode, HDC DC, TDIB* DIB)
 {
-    if (Control->PaintAlpha > 255 || (Mode & 2)) {
+    if (Control->PaintAlpha > 255 || (Mode & pmOwner)) {
         PaintOnce(Control, Mode, DC, DIB);
         return;
     }
@@ -688,8 +688,9 @@ void PaintEntry(const TPaintEntry& E, HDC DC, TDIB* DIB, const TRect& Clip)
         BindCanvas(E.Control, DIB, DC);
         try {
             if (!DIB || !DIB->ClipEmpty()) {
-                if ((CanvasFlagsOf(E.Control) & qfPaintPerClipRect) && DIB && !(E.Mode & 1)) {
-                    ForEachClipRect(DC, *DIB, [&] { PaintEntryContent(E.Control, 0, DC, DIB); });
+                if ((CanvasFlagsOf(E.Control) & qfPaintPerClipRect) && DIB && !(E.Mode & pmWindowed)) {
+                    // Each part as a plain paint, whatever the entry's mode.
+                    ForEachClipRect(DC, *DIB, [&] { PaintEntryContent(E.Control, pmChild, DC, DIB); });
                 } else {
                     PaintEntryContent(E.Control, E.Mode, DC, DIB);
                 }

@@ -44,13 +44,16 @@ enum : TQuickFlags {
     qfHotMargins = 0x2000,
 };
 
-// Paint entry modes.
+// Paint entry modes: sets of bits, tested bit by bit.
 enum : int32_t {
-    pmChild = 0,      // a light-weight child
-    pmWindowed = 1,   // a windowed Quick child, painted with its own tree
-    pmOwner = 2,      // the list's owner itself
-    pmOverlay = 14,   // the owner's overlay pass (2 + 4 + 8)
+    pmChild = 0,          // a light-weight child
+    pmWindowed = 1,       // a windowed Quick child, painted with its own tree
+    pmOwner = 2,          // the list's owner itself
+    pmOverlayPhase = 4,   // painted with PaintPhase bit 0 set
+    pmCutsNothing = 8,    // its opaque part hides nothing behind it
+    pmOverlay = pmOwner | pmOverlayPhase | pmCutsNothing,   // the owner's overlay pass
 };
+static_assert(pmOverlay == 14);
 
 struct TPaintEntry {
     TControl* Control;
