@@ -1,5 +1,7 @@
 #include "controls/QuickControls.h"
 
+#include "controls/PaintGuards.h"
+
 #include "formlib/Application.h"
 #include "formlib/Forms.h"
 #include "formlib/FormReader.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 TPaintCounters PaintCounters;
 
@@ -74,15 +77,38 @@ TQuickPaintList* RootList(TControl* C)
 
 void RebuildPaintList(TWinControl* C)
 {
-    HRGN Rgn = CreateRectRgn(0, 0, C->Width(), C->Height());
-    try {
-        BuildPaintList(C, nullptr, Rgn, Bounds(0, 0, C->Width(), C->Height()));
-    } catch (...) {
-        DeleteObject(Rgn);
-        throw;
-    }
-    DeleteObject(Rgn);
+    TOwnedRegion Rgn(CreateRectRgn(0, 0, C->Width(), C->Height()));
+    BuildPaintList(C, nullptr, Rgn.Get(), Bounds(0, 0, C->Width(), C->Height()));
 }
+
+// Alignment held off; Release lets a pending realignment run (and fail)
+// on the normal path. Passed by an exception, the destructor lets it run
+// too, but what it throws then would end the program, so that is dropped
+// for the exception already on its way.
+class TAlignHeld {
+public:
+    explicit TAlignHeld(TWinControl* Control) : FControl(Control) { FControl->DisableAlign(); }
+    ~TAlignHeld()
+    {
+        if (!FControl) return;
+        try {
+            FControl->EnableAlign();
+        } catch (...) {
+            ReportException(L"Realign after a failed rescale");
+        }
+    }
+    TAlignHeld(const TAlignHeld&) = delete;
+    TAlignHeld& operator=(const TAlignHeld&) = delete;
+    void Release()
+    {
+        TWinControl* C = FControl;
+        FControl = nullptr;
+        C->EnableAlign();
+    }
+
+private:
+    TWinControl* FControl;
+};
 
 // A list usable for invalidation: exists, not locked, current.
 TQuickPaintList* UsableList(TControl* Root)
@@ -381,18 +407,10 @@ void ScaleToMainMetrics(TWinControl* Form)
     SetMetricsTree(Form, MainDispMetrics);
     int32_t PPI = MainDispMetrics->PPI;
     if (PPI == 96) return;
-    TQuickPaintList* L = RootList(Form);
-    if (L) ++L->LockCount;
-    Form->DisableAlign();
-    try {
-        Form->ScaleBy(PPI, 96);
-    } catch (...) {
-        Form->EnableAlign();
-        if (L) --L->LockCount;
-        throw;
-    }
-    Form->EnableAlign();
-    if (L) --L->LockCount;
+    TPaintListLock Lock(RootList(Form));
+    TAlignHeld Held(Form);
+    Form->ScaleBy(PPI, 96);
+    Held.Release();
 }
 
 // --- building the list ----------------------------------------------------------
@@ -480,25 +498,17 @@ void BuildPaintList(TWinControl* C, HRGN OpaqueRgn, HRGN Rgn, TRect R)
         TRect B = Intersect(Moved(Outside, W->Left(), W->Top()), R);
         if (IsQuickNonRoot(W)) {
             if (W->HandleAllocated() && W->Visible()) AddPaintEntry(List, W, TPoint{W->Left(), W->Top()}, B, Rgn, pmWindowed);
-            // A translucent child's own cuts must not hide what lies behind it.
-            HRGN Area = Rgn;
-            if (W->PaintAlpha <= 255) {
-                Area = CreateRectRgn(0, 0, 0, 0);
-                CombineRgn(Area, Rgn, nullptr, RGN_COPY);
+            // A translucent child's own cuts must not hide what lies behind
+            // it: it gets a copy, moved into its coordinates and dropped;
+            // an opaque one cuts Rgn itself, moved there and back.
+            TOwnedRegion Copy(W->PaintAlpha <= 255 ? CreateRectRgn(0, 0, 0, 0) : nullptr);
+            if (Copy) {
+                CombineRgn(Copy.Get(), Rgn, nullptr, RGN_COPY);
+                OffsetRgn(Copy.Get(), -W->Left(), -W->Top());
             }
-            OffsetRgn(Area, -W->Left(), -W->Top());
-            if (OpaqueRgn) OffsetRgn(OpaqueRgn, -W->Left(), -W->Top());
-            try {
-                BuildPaintList(W, OpaqueRgn, Area, Moved(B, -W->Left(), -W->Top()));
-            } catch (...) {
-                if (OpaqueRgn) OffsetRgn(OpaqueRgn, W->Left(), W->Top());
-                if (Area != Rgn) DeleteObject(Area);
-                else OffsetRgn(Rgn, W->Left(), W->Top());
-                throw;
-            }
-            if (OpaqueRgn) OffsetRgn(OpaqueRgn, W->Left(), W->Top());
-            if (Area != Rgn) DeleteObject(Area);
-            else OffsetRgn(Rgn, W->Left(), W->Top());
+            TRegionOffset Shifted(Copy ? nullptr : Rgn, -W->Left(), -W->Top());
+            TRegionOffset OpaqueShifted(OpaqueRgn, -W->Left(), -W->Top());
+            BuildPaintList(W, OpaqueRgn, Copy ? Copy.Get() : Rgn, Moved(B, -W->Left(), -W->Top()));
         } else if (W->Visible() && OpaqueRgn) {
             TRect Cut = Intersect(W->BoundsRect(), B);
             if (!IsRectEmpty(Cut)) {
@@ -535,36 +545,13 @@ void BuildPaintList(TWinControl* C, HRGN OpaqueRgn, HRGN Rgn, TRect R)
 
 namespace {
 
-void BindCanvas(TControl* Control, TDIB* DIB, HDC DC)
-{
-    TQuickControlCanvasEx* C = QuickCanvasOf(Control);
-    if (!C) return;
-    C->DIB = DIB;
-    if (!(C->QuickFlags & qfNoCanvasBinding)) C->SetHandle(DC);
-}
-
-void UnbindCanvas(TControl* Control)
-{
-    TQuickControlCanvasEx* C = QuickCanvasOf(Control);
-    if (!C) return;
-    C->DIB = nullptr;
-    if (!(C->QuickFlags & qfNoCanvasBinding)) C->SetHandle(nullptr);
-}
-
 void PaintOnce(TControl* Control, int32_t Mode, HDC DC, TDIB* DIB)
 {
     if (Mode & pmWindowed) {
         PaintControlTree(static_cast<TWinControl*>(Control), DC, DIB);
     } else if (Mode & pmOverlayPhase) {
-        TQuickControlCanvasEx* C = QuickCanvasOf(Control);
-        C->PaintPhase |= 1;
-        try {
-            Control->Paint();
-        } catch (...) {
-            C->PaintPhase &= ~1;
-            throw;
-        }
-        C->PaintPhase &= ~1;
+        TOverlayPhase Overlay(QuickCanvasOf(Control));
+        Control->Paint();
     } else {
         Control->Paint();
     }
@@ -580,31 +567,18 @@ void PaintEntryContent(TControl* Control, int32_t Mode, HDC DC, TDIB* DIB)
     // Translucent: painted over a copy of the background, then blended.
     TRect Clip = DIB->ClipRect();
     if (IsRectEmpty(Clip)) return;
-    TDIB* S = AcquireScratchDIB(Clip.Width(), Clip.Height(), false);
-    try {
-        DIB->CopyTo(*S, 0, 0, Clip);
-        S->MoveOrigin(-Clip.Left, -Clip.Top);
+    TScratchDIB S(Clip.Width(), Clip.Height(), false);
+    DIB->CopyTo(*S, 0, 0, Clip);
+    {
+        TDIBOrigin Origin(S.Get(), -Clip.Left, -Clip.Top);
         HDC SDC = static_cast<HDC>(S->DC());
-        POINT OldOrg{};
-        if (SDC) SetWindowOrgEx(SDC, Clip.Left, Clip.Top, &OldOrg);
-        BindCanvas(Control, S, SDC);
-        try {
-            PaintOnce(Control, Mode, SDC ? SDC : DC, S);
-        } catch (...) {
-            BindCanvas(Control, DIB, DC);
-            if (SDC) SetWindowOrgEx(SDC, OldOrg.x, OldOrg.y, nullptr);
-            S->MoveOrigin(Clip.Left, Clip.Top);
-            throw;
-        }
-        BindCanvas(Control, DIB, DC);
-        if (SDC) SetWindowOrgEx(SDC, OldOrg.x, OldOrg.y, nullptr);
-        S->MoveOrigin(Clip.Left, Clip.Top);
-        S->BlendTo(*DIB, Clip.Left, Clip.Top, Bounds(0, 0, Clip.Width(), Clip.Height()), -Control->PaintAlpha);
-    } catch (...) {
-        ReleaseScratchDIB(S);
-        throw;
+        TWindowOrigin WindowOrigin(SDC, Clip.Left, Clip.Top);
+        // Bound to the copy while it paints, then back to the bitmap and DC
+        // the entry was bound to.
+        TCanvasBinding Binding(Control, S.Get(), SDC, DIB, DC);
+        PaintOnce(Control, Mode, SDC ? SDC : DC, S.Get());
     }
-    ReleaseScratchDIB(S);
+    S->BlendTo(*DIB, Clip.Left, Clip.Top, Bounds(0, 0, Clip.Width(), Clip.Height()), -Control->PaintAlpha);
 }
 
 // The rectangles of the DC's clip region in logical coordinates; a fixed
@@ -660,7 +634,7 @@ void ForEachClipRect(HDC DC, TDIB& DIB, F&& Body)
 
 void PaintEntry(const TPaintEntry& E, HDC DC, TDIB* DIB, const TRect& Clip)
 {
-    int Saved = SaveDC(DC);
+    TSavedDC Saved(DC);
     POINT Org;
     GetWindowOrgEx(DC, &Org);
     POINT VOrg;
@@ -678,97 +652,53 @@ void PaintEntry(const TPaintEntry& E, HDC DC, TDIB* DIB, const TRect& Clip)
     // memory-only bitmap clips to nothing); onto a DC its clip does.
     RECT Visible = ToRECT(Box);
     bool Any = DIB ? !IsRectEmpty(Box) : GetClipBox(DC, &Visible) > NULLREGION;
-    if (Any && QuickCanvasOf(E.Control)) {
-        TRect SavedClip{};
-        if (DIB) {
-            DIB->MoveOrigin(E.OffsetX, E.OffsetY);
-            SavedClip = DIB->ClipRect();
-            DIB->IntersectClip(FromRECT(Visible));
-        }
-        BindCanvas(E.Control, DIB, DC);
-        try {
-            if (!DIB || !DIB->ClipEmpty()) {
-                if ((CanvasFlagsOf(E.Control) & qfPaintPerClipRect) && DIB && !(E.Mode & pmWindowed)) {
-                    // Each part as a plain paint, whatever the entry's mode.
-                    ForEachClipRect(DC, *DIB, [&] { PaintEntryContent(E.Control, pmChild, DC, DIB); });
-                } else {
-                    PaintEntryContent(E.Control, E.Mode, DC, DIB);
-                }
-            }
-        } catch (...) {
-            UnbindCanvas(E.Control);
-            if (DIB) {
-                DIB->SetClipRect(SavedClip);
-                DIB->MoveOrigin(-E.OffsetX, -E.OffsetY);
-            }
-            RestoreDC(DC, Saved);
-            throw;
-        }
-        UnbindCanvas(E.Control);
-        if (DIB) {
-            DIB->SetClipRect(SavedClip);
-            DIB->MoveOrigin(-E.OffsetX, -E.OffsetY);
-        }
+    if (!Any || !QuickCanvasOf(E.Control)) return;
+    TDIBOrigin Origin(DIB, E.OffsetX, E.OffsetY);
+    TDIBClip SavedClip(DIB);
+    if (DIB) DIB->IntersectClip(FromRECT(Visible));
+    TCanvasBinding Binding(E.Control, DIB, DC);
+    if (DIB && DIB->ClipEmpty()) return;
+    if ((CanvasFlagsOf(E.Control) & qfPaintPerClipRect) && DIB && !(E.Mode & pmWindowed)) {
+        // Each part as a plain paint, whatever the entry's mode.
+        ForEachClipRect(DC, *DIB, [&] { PaintEntryContent(E.Control, pmChild, DC, DIB); });
+    } else {
+        PaintEntryContent(E.Control, E.Mode, DC, DIB);
     }
-    RestoreDC(DC, Saved);
 }
 
 // Without a list: the control's own surface, then each light-weight child.
 void PaintWithoutList(TWinControl* C, HDC DC, TDIB* DIB, const TRect& Clip)
 {
-    int Saved = SaveDC(DC);
-    int Left = SIMPLEREGION;
     auto Touches = [&](TControl* L) {
         return !IsWindowed(L) && L->Visible() && !IsRectEmpty(Intersect(L->BoundsRect(), Clip));
     };
-    for (int I = 0; I < C->ControlCount(); ++I) {
-        TControl* L = C->Controls(I);
-        if (!Touches(L)) continue;
-        TRect B = Intersect(L->BoundsRect(), Clip);
-        bool Hides = (L->ControlStyle & csOpaque) || (!DIB && (L->ControlStyle & csQuickTransparent));
-        if (Hides) Left = ExcludeClipRect(DC, B.Left, B.Top, B.Right, B.Bottom);
-    }
-    if (Left != NULLREGION) {
-        BindCanvas(C, DIB, DC);
-        try {
-            C->Paint();
-        } catch (...) {
-            UnbindCanvas(C);
-            RestoreDC(DC, Saved);
-            throw;
+    {
+        TSavedDC Saved(DC);
+        int Left = SIMPLEREGION;
+        for (int I = 0; I < C->ControlCount(); ++I) {
+            TControl* L = C->Controls(I);
+            if (!Touches(L)) continue;
+            TRect B = Intersect(L->BoundsRect(), Clip);
+            bool Hides = (L->ControlStyle & csOpaque) || (!DIB && (L->ControlStyle & csQuickTransparent));
+            if (Hides) Left = ExcludeClipRect(DC, B.Left, B.Top, B.Right, B.Bottom);
         }
-        UnbindCanvas(C);
+        if (Left != NULLREGION) {
+            TCanvasBinding Binding(C, DIB, DC);
+            C->Paint();
+        }
     }
-    RestoreDC(DC, Saved);
     for (int I = 0; I < C->ControlCount(); ++I) {
         TControl* L = C->Controls(I);
         if (!Touches(L)) continue;
-        int S2 = SaveDC(DC);
+        TSavedDC Saved(DC);
         POINT Org;
         GetWindowOrgEx(DC, &Org);
         SetWindowOrgEx(DC, Org.x - L->Left(), Org.y - L->Top(), nullptr);
         IntersectClipRect(DC, 0, 0, L->Width(), L->Height());
-        TRect SavedClip{};
-        if (DIB) {
-            DIB->MoveOrigin(L->Left(), L->Top());
-            SavedClip = DIB->ClipRect();
-            DIB->IntersectClip(Bounds(0, 0, L->Width(), L->Height()));
-        }
-        try {
-            L->Perform(WM_PAINT, WPARAM(DC), LPARAM(DIB));
-        } catch (...) {
-            if (DIB) {
-                DIB->SetClipRect(SavedClip);
-                DIB->MoveOrigin(-L->Left(), -L->Top());
-            }
-            RestoreDC(DC, S2);
-            throw;
-        }
-        if (DIB) {
-            DIB->SetClipRect(SavedClip);
-            DIB->MoveOrigin(-L->Left(), -L->Top());
-        }
-        RestoreDC(DC, S2);
+        TDIBOrigin Origin(DIB, L->Left(), L->Top());
+        TDIBClip SavedClip(DIB);
+        if (DIB) DIB->IntersectClip(Bounds(0, 0, L->Width(), L->Height()));
+        L->Perform(WM_PAINT, WPARAM(DC), LPARAM(DIB));
     }
 }
 
@@ -779,8 +709,7 @@ void PaintControlTree(TWinControl* C, HDC DC, TDIB* DIB)
     TQuickControlCanvasEx* Canvas = QuickCanvasOf(C);
     if (!Canvas) return;
     bool Buffered = (Canvas->QuickFlags & qfNoFlicker) || Canvas->HasPaintList();
-    PAINTSTRUCT PS{};
-    bool Began = false;
+    std::optional<TWindowPaint> Painting;
     TRect Clip{};
     HWND H = C->HandleAllocated() ? C->Handle() : nullptr;
     if (DC) {
@@ -806,58 +735,41 @@ void PaintControlTree(TWinControl* C, HDC DC, TDIB* DIB)
             ValidateRect(H, nullptr);
             return;
         }
-        DC = BeginPaint(H, &PS);
-        Began = true;
-        Clip = FromRECT(PS.rcPaint);
+        Painting.emplace(H);
+        DC = Painting->DC();
+        Clip = Painting->Rect();
     }
-    TDIB* Scratch = nullptr;
-    try {
-        if (!IsRectEmpty(Clip) && !(C->ComponentState() & csDestroying)) {
-            ++PaintCounters.RootPaints;
-            TDIB* Target = DIB;
-            int SavedDC = 0;
-            if (!Target && Buffered) {
-                if (!Canvas->PaintList()->Valid) RebuildPaintList(C);
-                SavedDC = SaveDC(DC);
-                if (HRGN Base = Canvas->PaintList()->BaseClip) ExtSelectClipRgn(DC, Base, RGN_AND);
-                Scratch = AcquireScratchDIB(Clip.Width(), Clip.Height(), false);
-                Scratch->SetClipRect(Bounds(0, 0, Clip.Width(), Clip.Height()));
-                Scratch->MoveOrigin(-Clip.Left, -Clip.Top);
-                Target = Scratch;
+    if (IsRectEmpty(Clip) || (C->ComponentState() & csDestroying)) return;
+    ++PaintCounters.RootPaints;
+    TDIB* Target = DIB;
+    // Undone in reverse order: the DC's state comes back before the scratch
+    // bitmap returns to the pool, and painting ends last.
+    std::optional<TScratchDIB> Scratch;
+    std::optional<TSavedDC> SavedDC;
+    if (!Target && Buffered) {
+        if (!Canvas->PaintList()->Valid) RebuildPaintList(C);
+        SavedDC.emplace(DC);
+        if (HRGN Base = Canvas->PaintList()->BaseClip) ExtSelectClipRgn(DC, Base, RGN_AND);
+        Scratch.emplace(Clip.Width(), Clip.Height(), false);
+        (*Scratch)->SetClipRect(Bounds(0, 0, Clip.Width(), Clip.Height()));
+        Target = Scratch->Get();
+    }
+    {
+        TDIBOrigin Origin(Scratch ? Scratch->Get() : nullptr, -Clip.Left, -Clip.Top);
+        TCanvasDIB CanvasTarget(Canvas, Target);
+        if (!Canvas->HasPaintList() || (C->ControlState & csPaintCopy)) {
+            PaintWithoutList(C, DC, Target, Clip);
+        } else {
+            TQuickPaintList* L = Canvas->PaintList();
+            for (int32_t I = L->Count() - 1; I >= 0; --I) {
+                const TPaintEntry& E = L->Entry(I);
+                RECT A = ToRECT(E.Box), B = ToRECT(Clip), X;
+                if (!IntersectRect(&X, &A, &B)) continue;
+                PaintEntry(E, DC, Target, Clip);
             }
-            TDIB* OldDIB = Canvas->DIB;
-            Canvas->DIB = Target;
-            try {
-                if (!Canvas->HasPaintList() || (C->ControlState & csPaintCopy)) {
-                    PaintWithoutList(C, DC, Target, Clip);
-                } else {
-                    TQuickPaintList* L = Canvas->PaintList();
-                    for (int32_t I = L->Count() - 1; I >= 0; --I) {
-                        const TPaintEntry& E = L->Entry(I);
-                        RECT A = ToRECT(E.Box), B = ToRECT(Clip), X;
-                        if (!IntersectRect(&X, &A, &B)) continue;
-                        PaintEntry(E, DC, Target, Clip);
-                    }
-                }
-            } catch (...) {
-                Canvas->DIB = OldDIB;
-                if (SavedDC) RestoreDC(DC, SavedDC);
-                throw;
-            }
-            Canvas->DIB = OldDIB;
-            if (Scratch) {
-                Scratch->MoveOrigin(Clip.Left, Clip.Top);
-                Scratch->CopyToDC(DC, Clip.Left, Clip.Top, Bounds(0, 0, Clip.Width(), Clip.Height()));
-            }
-            if (SavedDC) RestoreDC(DC, SavedDC);
         }
-    } catch (...) {
-        if (Scratch) ReleaseScratchDIB(Scratch);
-        if (Began) EndPaint(H, &PS);
-        throw;
     }
-    if (Scratch) ReleaseScratchDIB(Scratch);
-    if (Began) EndPaint(H, &PS);
+    if (Scratch) (*Scratch)->CopyToDC(DC, Clip.Left, Clip.Top, Bounds(0, 0, Clip.Width(), Clip.Height()));
 }
 
 void PaintControlToDIB(TControl* Control, TDIB& DIB, int X, int Y)
@@ -875,23 +787,13 @@ void PaintControlToDIB(TControl* Control, TDIB& DIB, int X, int Y)
     if (!Root || !(CanvasFlagsOf(Root) & qfPaintRoot)) return;
     TQuickControlCanvasEx* Canvas = QuickCanvasOf(Root);
     if (!Canvas->PaintList()->Valid) RebuildPaintList(Root);
-    HDC DC = static_cast<HDC>(DIB.DC());
-    HDC Own = nullptr;
-    if (!DC) DC = Own = CreateCompatibleDC(nullptr);
-    DIB.MoveOrigin(-Offset.X, -Offset.Y);
-    POINT OldOrg;
-    SetWindowOrgEx(DC, Offset.X, Offset.Y, &OldOrg);
-    try {
-        PaintControlTree(Root, DC, &DIB);
-    } catch (...) {
-        SetWindowOrgEx(DC, OldOrg.x, OldOrg.y, nullptr);
-        DIB.MoveOrigin(Offset.X, Offset.Y);
-        if (Own) DeleteDC(Own);
-        throw;
-    }
-    SetWindowOrgEx(DC, OldOrg.x, OldOrg.y, nullptr);
-    DIB.MoveOrigin(Offset.X, Offset.Y);
-    if (Own) DeleteDC(Own);
+    // A memory-only bitmap has no DC; the tree still wants one for its
+    // origin and clip.
+    TOwnedDC Own(DIB.DC() ? nullptr : CreateCompatibleDC(nullptr));
+    HDC DC = Own.Get() ? Own.Get() : static_cast<HDC>(DIB.DC());
+    TDIBOrigin Origin(&DIB, -Offset.X, -Offset.Y);
+    TWindowOrigin WindowOrigin(DC, Offset.X, Offset.Y);
+    PaintControlTree(Root, DC, &DIB);
 }
 
 void SetPaintAlpha(TControl* Control, int32_t A)
@@ -961,6 +863,19 @@ void RecordContextTarget(TControl* C)
     if ((C->ControlStyle & csTouch) && FromTouch()) return;
     ContextTarget = C;
 }
+
+// The shell's drop handle, released however the drop ends.
+class TDropHandle {
+public:
+    explicit TDropHandle(HDROP Drop) : FDrop(Drop) {}
+    ~TDropHandle() { DragFinish(FDrop); }
+    TDropHandle(const TDropHandle&) = delete;
+    TDropHandle& operator=(const TDropHandle&) = delete;
+    HDROP Get() const { return FDrop; }
+
+private:
+    HDROP FDrop;
+};
 
 }  // namespace
 
@@ -1129,21 +1044,14 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message)
     HDC DC = reinterpret_cast<HDC>(Message.WParam);
     TDIB* Given = reinterpret_cast<TDIB*>(Message.LParam);
     if (!DC || (ComponentState() & csDestroying)) return;
-    TQuickControlCanvasEx* Canvas = QuickCanvas();
     if (!(FQuickFlags & qfNoFlicker)) {
-        BindCanvas(this, Given, DC);
-        try {
-            Paint();
-        } catch (...) {
-            UnbindCanvas(this);
-            throw;
-        }
-        UnbindCanvas(this);
+        TCanvasBinding Binding(this, Given, DC);
+        Paint();
         return;
     }
     TRect Clip;
     TDIB* Target = Given;
-    TDIB* Scratch = nullptr;
+    std::optional<TScratchDIB> Scratch;
     if (Given) {
         Clip = Bounds(0, 0, Width(), Height());
     } else {
@@ -1151,58 +1059,34 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message)
         GetClipBox(DC, &B);
         Clip = Intersect(FromRECT(B), Bounds(0, 0, Width(), Height()));
         if (IsRectEmpty(Clip)) return;
-        Scratch = Target = AcquireScratchDIB(Clip.Width(), Clip.Height(), false);
-        Scratch->SetClipRect(Bounds(0, 0, Clip.Width(), Clip.Height()));
+        Scratch.emplace(Clip.Width(), Clip.Height(), false);
+        Target = Scratch->Get();
+        Target->SetClipRect(Bounds(0, 0, Clip.Width(), Clip.Height()));
     }
-    try {
-        if (Scratch) {
-            Scratch->MoveOrigin(-Clip.Left, -Clip.Top);
-            if (Transparent() && Parent()) {
-                // The parent's background lines up under the control.
-                Scratch->MoveOrigin(Left(), Top());
-                if (TQuickControlCanvasEx* PC = QuickCanvasOf(Parent())) {
-                    // The parent's own surface only, as its PaintWindow draws it.
-                    TDIB* Old = PC->DIB;
-                    PC->DIB = Scratch;
-                    try {
-                        if (!(PC->QuickFlags & qfNoSelfPaint)) Parent()->Paint();
-                    } catch (...) {
-                        PC->DIB = Old;
-                        throw;
-                    }
-                    PC->DIB = Old;
-                }
-                Scratch->MoveOrigin(-Left(), -Top());
+    {
+        TDIB* S = Scratch ? Scratch->Get() : nullptr;
+        TDIBOrigin Origin(S, -Clip.Left, -Clip.Top);
+        if (S && Transparent() && Parent()) {
+            // The parent's background lines up under the control.
+            TDIBOrigin UnderParent(S, Left(), Top());
+            if (TQuickControlCanvasEx* PC = QuickCanvasOf(Parent())) {
+                // The parent's own surface only, as its PaintWindow draws it.
+                TCanvasDIB ParentTarget(PC, S);
+                if (!(PC->QuickFlags & qfNoSelfPaint)) Parent()->Paint();
             }
         }
-        TRect SavedClip = Target->ClipRect();
+        TDIBClip SavedClip(Target);
         Target->IntersectClip(Clip);
         if (!Target->ClipEmpty()) {
-            BindCanvas(this, Target, DC);
-            try {
-                if (FQuickFlags & qfPaintPerClipRect) {
-                    ForEachClipRect(DC, *Target, [&] { Paint(); });
-                } else {
-                    Paint();
-                }
-            } catch (...) {
-                UnbindCanvas(this);
-                Target->SetClipRect(SavedClip);
-                throw;
+            TCanvasBinding Binding(this, Target, DC);
+            if (FQuickFlags & qfPaintPerClipRect) {
+                ForEachClipRect(DC, *Target, [&] { Paint(); });
+            } else {
+                Paint();
             }
-            UnbindCanvas(this);
         }
-        Target->SetClipRect(SavedClip);
-        if (Scratch) {
-            Scratch->MoveOrigin(Clip.Left, Clip.Top);
-            Scratch->CopyToDC(DC, Clip.Left, Clip.Top, Bounds(0, 0, Clip.Width(), Clip.Height()));
-        }
-    } catch (...) {
-        if (Scratch) ReleaseScratchDIB(Scratch);
-        throw;
     }
-    if (Scratch) ReleaseScratchDIB(Scratch);
-    (void)Canvas;
+    if (Scratch) (*Scratch)->CopyToDC(DC, Clip.Left, Clip.Top, Bounds(0, 0, Clip.Width(), Clip.Height()));
 }
 
 // --- TQuickWinControl -----------------------------------------------------------
@@ -1282,15 +1166,10 @@ void TQuickWinControl::CreateWindowHandle(const TCreateParams& Params)
 
 void TQuickWinControl::AlignControls(TControl* AControl, TRect& Rect)
 {
-    TQuickPaintList* L = RootList(this);
-    if (L) ++L->LockCount;
-    try {
+    {
+        TPaintListLock Lock(RootList(this));
         TWinControl::AlignControls(AControl, Rect);
-    } catch (...) {
-        if (L) --L->LockCount;
-        throw;
     }
-    if (L) --L->LockCount;
     MarkPaintListStale(this);
 }
 
@@ -1423,15 +1302,8 @@ void TQuickCustomControl::DisabledFadeTick() { FadeTickOf(this); }
 void TQuickCustomControl::PaintWindow(HDC DC)
 {
     if (FQuickFlags & qfNoSelfPaint) return;
-    TQuickControlCanvasEx* C = QuickCanvas();
-    C->SetHandle(DC);
-    try {
-        Paint();
-    } catch (...) {
-        C->SetHandle(nullptr);
-        throw;
-    }
-    C->SetHandle(nullptr);
+    TCanvasDC Bound(QuickCanvas(), DC);
+    Paint();
 }
 
 void TQuickCustomControl::Dispatch(TMessage& Message)
@@ -1468,27 +1340,23 @@ void TExtraQuickCustomControl::Dispatch(TMessage& Message)
         TQuickCustomControl::Dispatch(Message);
         return;
     }
-    auto Drop = reinterpret_cast<HDROP>(Message.WParam);
-    try {
-        UINT Count = DragQueryFileA(Drop, 0xFFFFFFFF, nullptr, 0);
+    {
+        TDropHandle Drop(reinterpret_cast<HDROP>(Message.WParam));
+        UINT Count = DragQueryFileA(Drop.Get(), 0xFFFFFFFF, nullptr, 0);
         if (Count > 0 && FOnDropFiles) {
             TStringList List;
             for (UINT I = 0; I < Count; ++I) {
                 char Name[261] = {};
-                DragQueryFileA(Drop, I, Name, 261);
+                DragQueryFileA(Drop.Get(), I, Name, 261);
                 wchar_t Wide[261] = {};
                 MultiByteToWideChar(CP_ACP, 0, Name, -1, Wide, 261);
                 List.Add(Wide);
             }
             POINT P{};
-            DragQueryPoint(Drop, &P);
+            DragQueryPoint(Drop.Get(), &P);
             FOnDropFiles(this, &List, FromPOINT(P));
         }
-    } catch (...) {
-        DragFinish(Drop);
-        throw;
     }
-    DragFinish(Drop);
     Message.Result = 0;
     TQuickCustomControl::Dispatch(Message);
 }
