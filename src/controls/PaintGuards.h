@@ -12,7 +12,7 @@
 // paths that change that state only sometimes.
 #pragma once
 
-#include "controls/QuickControls.h"
+#include "controls/QuickPaint.h"
 #include "graphics/DIBmp.h"
 
 #include <windows.h>
