@@ -466,6 +466,63 @@ TEST_F(PaintPipeline, PaintThatThrowsIntoAGivenDCLeavesTheDCAsItWas)
     DeleteDC(DC);
 }
 
+// A panel whose alignment fails while armed, after the toolkit's own.
+class TFailingAlignPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    bool FailAlign = false;
+    int Aligns = 0;
+
+protected:
+    void AlignControls(TControl* AControl, TRect& Rect) override
+    {
+        TPanel::AlignControls(AControl, Rect);
+        ++Aligns;
+        if (FailAlign) throw std::runtime_error("align failed");
+    }
+};
+
+// A rescale that fails, in the scaling itself or in the realignment it let
+// wait, leaves the root's list unlocked, so invalidation goes on using it.
+TEST_F(PaintPipeline, RescaleThatFailsLeavesThePaintListUnlocked)
+{
+    ASSERT_NE(MainDispMetrics, nullptr);
+    const int32_t OldPPI = MainDispMetrics->PPI;
+    MainDispMetrics->SetPPI(192);
+    for (bool InRealign : {false, true}) {
+        SCOPED_TRACE(InRealign ? "realignment fails" : "scaling fails");
+        auto Form = std::make_unique<TFailingAlignPanel>(Bounds(0, 0, 60, 40), Grey);
+        Form->SetParentWindow(Host);
+        SetPaintRoot(Form.get(), true);
+        Form->HandleNeeded();
+        auto* Box = new TFailingBox(Form.get(), Bounds(5, 5, 10, 10), Red);
+        TQuickPaintList* L = QuickCanvasOf(Form.get())->PaintList();
+        class TFailingScale : public TBox {
+        public:
+            using TBox::TBox;
+            void ChangeScale(int M, int D) override
+            {
+                TBox::ChangeScale(M, D);
+                if (Fails) throw std::runtime_error("scale failed");
+            }
+            bool Fails = false;
+        };
+        auto* Scaled = new TFailingScale(Form.get(), Bounds(20, 5, 10, 10), Green);
+        Scaled->Fails = !InRealign;
+        Form->FailAlign = InRealign;
+        int Aligns = Form->Aligns;
+        EXPECT_ANY_THROW(ScaleToMainMetrics(Form.get()));
+        if (InRealign) {
+            EXPECT_GT(Form->Aligns, Aligns) << "the realignment ran";
+        }
+        EXPECT_EQ(L->LockCount, 0);
+        Form->FailAlign = false;
+        Scaled->Fails = false;
+        (void)Box;
+    }
+    MainDispMetrics->SetPPI(OldPPI);
+}
+
 // A window of the form library's own (not the toolkit's) hands its
 // light-weight children its DC only; a child with NoFlicker then paints
 // through a scratch bitmap of its own.
