@@ -418,7 +418,7 @@ TEST_F(PaintPipeline, WindowPaintThatThrowsReturnsTheScratchBitmapAtItsOrigin)
     ::InvalidateRect(Root->Handle(), &Part, FALSE);
     PaintNow();  // the window procedure reports the failure and goes on
     EXPECT_EQ(Failing->Paints, 1);
-    EXPECT_FALSE(RootInvalid()) << "painting was ended";
+    EXPECT_FALSE(RootInvalid()) << "a failed paint leaves nothing to paint again and again";
     ASSERT_TRUE(ScratchPoolIsClean());
     EXPECT_TRUE(Unbound(Failing));
     EXPECT_TRUE(Unbound(Root.get()));
