@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,336 @@ TEST_F(PaintPipeline, PictureOfAChildLandsAtTheGivenPoint)
     EXPECT_EQ(Pixel(D, 14, 14), Red);
     EXPECT_EQ(Pixel(D, 4, 4), Grey);
     EXPECT_EQ(Pixel(D, 15, 15), Grey);
+}
+
+// --- a paint that throws leaves the drawing state as it found it ---------
+
+// A box whose Paint fails while Fails is set, after drawing.
+class TFailingBox : public TBox {
+public:
+    using TBox::TBox;
+    void Paint() override
+    {
+        TBox::Paint();
+        if (Fails) throw std::runtime_error("paint failed");
+    }
+    bool Fails = true;
+};
+
+// A panel whose Paint fails only when it paints into a bitmap: for a
+// transparent child that borrows its parent's surface.
+class TFailingUnderChildPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    void Paint() override
+    {
+        TPanel::Paint();
+        if (QuickCanvas()->DIB) throw std::runtime_error("parent paint failed");
+    }
+};
+
+// The DC's save level: SaveDC answers the new one.
+int SaveLevel(HDC DC)
+{
+    int L = SaveDC(DC);
+    RestoreDC(DC, L);
+    return L - 1;
+}
+
+POINT WindowOrigin(HDC DC)
+{
+    POINT P{};
+    GetWindowOrgEx(DC, &P);
+    return P;
+}
+
+TRect ClipBox(HDC DC)
+{
+    RECT R{};
+    GetClipBox(DC, &R);
+    return FromRECT(R);
+}
+
+// Every pooled scratch bitmap is back in the pool, untouched: free, origin
+// at (0, 0), its DC's window origin at (0, 0).
+::testing::AssertionResult ScratchPoolIsClean()
+{
+    TQuickList* Pool = ScratchDIBPool();
+    if (!Pool) return ::testing::AssertionSuccess();
+    for (int32_t I = 0; I < Pool->Count(); ++I) {
+        auto* D = static_cast<TDIB*>((*Pool)[I]);
+        if (D->ClipRect().Left != TDIB::FreeMark) return ::testing::AssertionFailure() << "scratch " << I << " not returned";
+        if (D->OriginX() != 0 || D->OriginY() != 0)
+            return ::testing::AssertionFailure() << "scratch " << I << " origin " << D->OriginX() << ", " << D->OriginY();
+        if (HDC DC = static_cast<HDC>(D->DC())) {
+            POINT P = WindowOrigin(DC);
+            if (P.x != 0 || P.y != 0)
+                return ::testing::AssertionFailure() << "scratch " << I << " window origin " << P.x << ", " << P.y;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool Unbound(TControl* C)
+{
+    TQuickControlCanvasEx* Q = QuickCanvasOf(C);
+    return Q && !Q->DIB && !Q->HandleAllocated() && !(Q->PaintPhase & 1);
+}
+
+uint32_t WindowPixel(HWND H, int X, int Y)
+{
+    HDC DC = GetDC(H);
+    COLORREF C = GetPixel(DC, X, Y);
+    ReleaseDC(H, DC);
+    return 0xFF000000 | (GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C);
+}
+
+TEST_F(PaintPipeline, PaintThatThrowsIntoABitmapLeavesTheBitmapAndItsDCAsTheyWere)
+{
+    new TBox(Root.get(), Bounds(0, 0, 30, 30), Green);
+    auto* Failing = new TFailingBox(Root.get(), Bounds(10, 10, 20, 20), Red);
+    TDIB D(100, 80, 32, false);
+    HDC DC = static_cast<HDC>(D.DC());
+    ASSERT_NE(DC, nullptr);
+    const int Level = SaveLevel(DC);
+    const POINT Org = WindowOrigin(DC);
+    const TRect Clip = D.ClipRect();
+    EXPECT_ANY_THROW(PaintControlToDIB(Root.get(), D, 3, 4));
+    EXPECT_EQ(Failing->Paints, 1);
+    EXPECT_EQ(SaveLevel(DC), Level);
+    EXPECT_EQ(WindowOrigin(DC).x, Org.x);
+    EXPECT_EQ(WindowOrigin(DC).y, Org.y);
+    EXPECT_EQ(D.OriginX(), 0);
+    EXPECT_EQ(D.OriginY(), 0);
+    EXPECT_EQ(D.ClipRect(), Clip);
+    EXPECT_TRUE(Unbound(Failing));
+    EXPECT_TRUE(Unbound(Root.get()));
+}
+
+TEST_F(PaintPipeline, OverlayPaintThatThrowsClearsThePaintPhase)
+{
+    class TFailingOverlay : public TPanel {
+    public:
+        using TPanel::TPanel;
+        void Paint() override
+        {
+            TPanel::Paint();
+            if (QuickCanvas()->PaintPhase & 1) throw std::runtime_error("overlay failed");
+        }
+    };
+    auto Panel = std::make_unique<TFailingOverlay>(Bounds(0, 0, 40, 40), Blue);
+    Panel->SetParentWindow(Host);
+    SetPaintRoot(Panel.get(), true);
+    SetQuickFlags(Panel.get(), GetQuickFlags(Panel.get()) | qfPaintOverlay);
+    Panel->HandleNeeded();
+    TDIB D(40, 40, 32, false);
+    EXPECT_ANY_THROW(PaintControlToDIB(Panel.get(), D, 0, 0));
+    EXPECT_EQ(Panel->Paints, 2);
+    EXPECT_TRUE(Unbound(Panel.get()));
+    EXPECT_EQ(D.OriginX(), 0);
+    EXPECT_EQ(D.ClipRect(), Bounds(0, 0, 40, 40));
+}
+
+TEST_F(PaintPipeline, TranslucentPaintThatThrowsReturnsItsScratchBitmapAsItWas)
+{
+    auto* Failing = new TFailingBox(Root.get(), Bounds(10, 10, 20, 20), Red);
+    SetPaintAlpha(Failing, 128);
+    TDIB D(100, 80, 32, false);
+    const TRect Clip = D.ClipRect();
+    EXPECT_ANY_THROW(PaintControlToDIB(Root.get(), D, 0, 0));
+    EXPECT_EQ(Failing->Paints, 1);
+    EXPECT_TRUE(ScratchPoolIsClean());
+    EXPECT_TRUE(Unbound(Failing));
+    EXPECT_EQ(D.OriginX(), 0);
+    EXPECT_EQ(D.ClipRect(), Clip);
+}
+
+TEST_F(PaintPipeline, WindowPaintThatThrowsReturnsTheScratchBitmapAtItsOrigin)
+{
+    PaintNow();
+    auto* Failing = new TFailingBox(Root.get(), Bounds(30, 20, 20, 20), Red);
+    // A paint whose clip does not start at (0, 0) moves the scratch origin.
+    RECT Part{30, 20, 50, 40};
+    ::InvalidateRect(Root->Handle(), &Part, FALSE);
+    PaintNow();  // the window procedure reports the failure and goes on
+    EXPECT_EQ(Failing->Paints, 1);
+    EXPECT_FALSE(RootInvalid()) << "a failed paint leaves nothing to paint again and again";
+    ASSERT_TRUE(ScratchPoolIsClean());
+    EXPECT_TRUE(Unbound(Failing));
+    EXPECT_TRUE(Unbound(Root.get()));
+
+    // The pool's bitmap serves the next paint unharmed.
+    Failing->Fails = false;
+    ::InvalidateRect(Root->Handle(), nullptr, FALSE);
+    PaintNow();
+    EXPECT_EQ(WindowPixel(Root->Handle(), 35, 25), Red);
+    EXPECT_EQ(WindowPixel(Root->Handle(), 5, 5), Grey);
+    EXPECT_TRUE(ScratchPoolIsClean());
+}
+
+TEST_F(PaintPipeline, PaintThatThrowsIntoAGivenDCLeavesTheDCAsItWas)
+{
+    auto* Failing = new TFailingBox(Root.get(), Bounds(10, 10, 20, 20), Red);
+    PaintNow();  // builds the list: the root paints buffered
+    HDC DC = CreateCompatibleDC(nullptr);
+    BITMAPINFO BI{};
+    BI.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    BI.bmiHeader.biWidth = 100;
+    BI.bmiHeader.biHeight = -80;
+    BI.bmiHeader.biPlanes = 1;
+    BI.bmiHeader.biBitCount = 32;
+    BI.bmiHeader.biCompression = BI_RGB;
+    void* Bits = nullptr;
+    HBITMAP Bmp = CreateDIBSection(DC, &BI, DIB_RGB_COLORS, &Bits, nullptr, 0);
+    ASSERT_NE(Bmp, nullptr);
+    HGDIOBJ Old = SelectObject(DC, Bmp);
+    IntersectClipRect(DC, 5, 5, 60, 60);
+    const int Level = SaveLevel(DC);
+    const TRect Clip = ClipBox(DC);
+    int Before = Failing->Paints;
+    EXPECT_ANY_THROW(Root->Perform(WM_PAINT, WPARAM(DC), 0));
+    EXPECT_EQ(Failing->Paints, Before + 1);
+    EXPECT_EQ(SaveLevel(DC), Level);
+    EXPECT_EQ(ClipBox(DC), Clip);
+    EXPECT_EQ(WindowOrigin(DC).x, 0);
+    EXPECT_EQ(WindowOrigin(DC).y, 0);
+    EXPECT_TRUE(ScratchPoolIsClean());
+    EXPECT_TRUE(Unbound(Failing));
+    EXPECT_TRUE(Unbound(Root.get()));
+    SelectObject(DC, Old);
+    DeleteObject(Bmp);
+    DeleteDC(DC);
+}
+
+// A panel whose alignment fails while armed, after the toolkit's own.
+class TFailingAlignPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    bool FailAlign = false;
+    int Aligns = 0;
+
+protected:
+    void AlignControls(TControl* AControl, TRect& Rect) override
+    {
+        TPanel::AlignControls(AControl, Rect);
+        ++Aligns;
+        if (FailAlign) throw std::runtime_error("align failed");
+    }
+};
+
+// A rescale that fails, in the scaling itself or in the realignment it let
+// wait, leaves the root's list unlocked, so invalidation goes on using it.
+TEST_F(PaintPipeline, RescaleThatFailsLeavesThePaintListUnlocked)
+{
+    ASSERT_NE(MainDispMetrics, nullptr);
+    const int32_t OldPPI = MainDispMetrics->PPI;
+    MainDispMetrics->SetPPI(192);
+    for (bool InRealign : {false, true}) {
+        SCOPED_TRACE(InRealign ? "realignment fails" : "scaling fails");
+        auto Form = std::make_unique<TFailingAlignPanel>(Bounds(0, 0, 60, 40), Grey);
+        Form->SetParentWindow(Host);
+        SetPaintRoot(Form.get(), true);
+        Form->HandleNeeded();
+        auto* Box = new TFailingBox(Form.get(), Bounds(5, 5, 10, 10), Red);
+        TQuickPaintList* L = QuickCanvasOf(Form.get())->PaintList();
+        class TFailingScale : public TBox {
+        public:
+            using TBox::TBox;
+            void ChangeScale(int M, int D) override
+            {
+                TBox::ChangeScale(M, D);
+                if (Fails) throw std::runtime_error("scale failed");
+            }
+            bool Fails = false;
+        };
+        auto* Scaled = new TFailingScale(Form.get(), Bounds(20, 5, 10, 10), Green);
+        Scaled->Fails = !InRealign;
+        Form->FailAlign = InRealign;
+        int Aligns = Form->Aligns;
+        EXPECT_ANY_THROW(ScaleToMainMetrics(Form.get()));
+        if (InRealign) {
+            EXPECT_GT(Form->Aligns, Aligns) << "the realignment ran";
+        }
+        EXPECT_EQ(L->LockCount, 0);
+        Form->FailAlign = false;
+        Scaled->Fails = false;
+        (void)Box;
+    }
+    MainDispMetrics->SetPPI(OldPPI);
+}
+
+// A window of the form library's own (not the toolkit's) hands its
+// light-weight children its DC only; a child with NoFlicker then paints
+// through a scratch bitmap of its own.
+class LightweightPaint : public PaintPipeline {
+protected:
+    void SetUp() override
+    {
+        PaintPipeline::SetUp();
+        Plain = std::make_unique<TCustomControl>(nullptr);
+        Plain->SetBounds(0, 100, 80, 60);
+        Plain->SetParentWindow(Host);
+        Plain->HandleNeeded();
+        UpdateWindow(Plain->Handle());
+    }
+    void TearDown() override
+    {
+        Plain.reset();
+        PaintPipeline::TearDown();
+    }
+    void PaintPart(RECT Part)
+    {
+        ::InvalidateRect(Plain->Handle(), &Part, FALSE);
+        UpdateWindow(Plain->Handle());
+    }
+    std::unique_ptr<TCustomControl> Plain;
+};
+
+TEST_F(LightweightPaint, BufferedPaintThatThrowsReturnsItsScratchBitmapAtItsOrigin)
+{
+    auto* Failing = new TFailingBox(Plain.get(), Bounds(10, 10, 30, 30), Red);
+    Failing->SetNoFlicker(true);
+    UpdateWindow(Plain->Handle());
+    Failing->Paints = 0;
+    // A clip that does not start at the control's top-left moves the
+    // scratch origin.
+    PaintPart(RECT{20, 25, 40, 40});
+    EXPECT_EQ(Failing->Paints, 1);
+    ASSERT_TRUE(ScratchPoolIsClean());
+    EXPECT_TRUE(Unbound(Failing));
+    Failing->Fails = false;
+    PaintPart(RECT{0, 0, 80, 60});
+    EXPECT_EQ(WindowPixel(Plain->Handle(), 25, 30), Red);
+    EXPECT_TRUE(ScratchPoolIsClean());
+}
+
+TEST_F(LightweightPaint, ParentSurfaceThatThrowsUnderATransparentChildGivesBackBitmapAndScratch)
+{
+    auto Parent = std::make_unique<TFailingUnderChildPanel>(Bounds(100, 0, 80, 60), Grey);
+    Parent->SetParentWindow(Host);
+    Parent->HandleNeeded();
+    auto* Glass = new TBox(Parent.get(), Bounds(10, 10, 30, 30), Red);
+    Glass->SetNoFlicker(true);
+    Glass->SetTransparent(true);
+    // The DC as a parent hands it to a light-weight child: origin at the
+    // child, clipped to it, and here to a part that does not start at its
+    // top-left.
+    HDC DC = GetDC(Parent->Handle());
+    const int Level = SaveLevel(DC);
+    SetWindowOrgEx(DC, -Glass->Left(), -Glass->Top(), nullptr);
+    IntersectClipRect(DC, 5, 8, 30, 30);
+    const TRect Clip = ClipBox(DC);
+    int Before = Parent->Paints;
+    EXPECT_ANY_THROW(Glass->Perform(WM_PAINT, WPARAM(DC), 0));
+    EXPECT_EQ(Parent->Paints, Before + 1);
+    EXPECT_EQ(Glass->Paints, 0);
+    EXPECT_EQ(QuickCanvasOf(Parent.get())->DIB, nullptr);
+    EXPECT_TRUE(Unbound(Glass));
+    EXPECT_TRUE(ScratchPoolIsClean());
+    EXPECT_EQ(SaveLevel(DC), Level);
+    EXPECT_EQ(WindowOrigin(DC).x, -Glass->Left());
+    EXPECT_EQ(ClipBox(DC), Clip);
+    ReleaseDC(Parent->Handle(), DC);
 }
 
 // A windowed control that takes dropped files.
