@@ -1,7 +1,7 @@
 // Points, sizes and rectangles as the library's interfaces pass them.
 #pragma once
 
-#include "graphics/Geometry.h"
+#include "base/Geometry.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 #include "graphics/DIBRowOps.h"
 #include "graphics/PixelBlock.h"
 #include "graphics/QuickLists.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 #include "text/QuickDispMetrics.h"
 
 #include <cmath>
