@@ -1,16 +1,34 @@
-# Each source folder names its files with these; the top level builds the
-# libraries from them once every folder has been read.
-#   dummy_portable_sources(files...)  code that needs no Windows API: both targets
-#   dummy_windows_sources(files...)   code that talks to Win32: the Windows target only
-function(dummy_portable_sources)
-    foreach(f IN LISTS ARGN)
-        set_property(GLOBAL APPEND PROPERTY DUMMY_PORTABLE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${f})
-    endforeach()
+# One static library of a folder's files, with src/ as the include root:
+#   dummy_library(<name> SOURCES files... [LINKS libraries...])
+# LINKS are the libraries it stands on, along the arrows of cmake/layers.txt;
+# they are public, so a program names only the top library it uses.
+# Natively with DUMMY_SANITIZE, <name>_checked is the same library built
+# with AddressSanitizer and UBSan over the _checked copies of our own
+# libraries it links (every name starting with dummy_); otherwise
+# <name>_checked is <name>.
+function(dummy_library name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LINKS")
+    _dummy_library(${name} "" "${ARG_SOURCES}" "${ARG_LINKS}")
+    if(WIN32)
+        return()
+    elseif(DUMMY_SANITIZE)
+        _dummy_library(${name}_checked _checked "${ARG_SOURCES}" "${ARG_LINKS}")
+        dummy_sanitize(${name}_checked)
+    else()
+        add_library(${name}_checked ALIAS ${name})
+    endif()
 endfunction()
 
-function(dummy_windows_sources)
-    foreach(f IN LISTS ARGN)
-        set_property(GLOBAL APPEND PROPERTY DUMMY_WINDOWS_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+function(_dummy_library name suffix sources links)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE ${DUMMY_WARNINGS})
+    foreach(lib IN LISTS links)
+        if(lib MATCHES "^dummy_")
+            target_link_libraries(${name} PUBLIC ${lib}${suffix})
+        else()
+            target_link_libraries(${name} PUBLIC ${lib})
+        endif()
     endforeach()
 endfunction()
 

@@ -1,7 +1,7 @@
 // BMP reader, RLE decoding and conversion: every input loads or fails with
 // an Exception; nothing may crash or touch memory outside its buffers.
 #include "graphics/DIBmp.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {

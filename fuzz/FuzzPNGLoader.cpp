@@ -1,7 +1,7 @@
 // PNG reader: every input loads or fails with an Exception; inflating never
 // writes past the pixel block.
 #include "graphics/DIBmp.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {

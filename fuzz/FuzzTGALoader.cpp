@@ -1,6 +1,6 @@
 // TGA reader: every input loads or fails with an Exception.
 #include "graphics/DIBmp.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {

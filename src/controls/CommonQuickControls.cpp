@@ -4,7 +4,7 @@
 #include "formlib/Graphics.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBText.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 #include "system/OptionalFunctions.h"
 #include "system/QuickRegistry.h"
 #include "text/QuickDispMetrics.h"

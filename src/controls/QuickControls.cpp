@@ -4,7 +4,7 @@
 #include "controls/QuickPaintDetail.h"
 #include "formlib/Application.h"
 #include "formlib/Forms.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 #include "text/AnimationTimer.h"
 #include "text/QuickFont.h"
 

@@ -2,7 +2,7 @@
 
 #include "controls/PaintGuards.h"
 #include "controls/QuickPaintDetail.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 #include "text/QuickDispMetrics.h"
 
 #include <algorithm>

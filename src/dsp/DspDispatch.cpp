@@ -2,24 +2,17 @@
 // flags only: this code runs before anything is known about the processor.
 #include "dsp/DspKernels.h"
 
+#include "base/SimdDispatch.h"
+
 namespace dsp {
 
 const RowKernels* Avx2Kernels()
 {
-    // The compiler's CPU model also checks that the operating system saves
-    // the 256-bit registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &Avx2Table() : nullptr;
+    // The feature word also says whether the operating system saves the
+    // 256-bit registers.
+    return SimdVariant(cfAVX2, Avx2Table);
 }
 
-const RowKernels& ActiveKernels()
-{
-    // Thread-safe initialisation; the choice never changes afterwards.
-    static const RowKernels* const active = [] {
-        const RowKernels* avx2 = Avx2Kernels();
-        return avx2 ? avx2 : &Sse2Kernels();
-    }();
-    return *active;
-}
+const RowKernels& ActiveKernels() { return ActiveSimdTable<Sse2Kernels, Avx2Kernels>(); }
 
 } // namespace dsp

@@ -2,7 +2,7 @@
 
 #include "formlib/Controls.h"
 #include "formlib/Menus.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 
 TApplication* Application = nullptr;
 

@@ -7,7 +7,7 @@
 #include "formlib/Classes.h"
 #include "formlib/Events.h"
 #include "formlib/Forms.h"
-#include "system/NumberFormat.h"
+#include "base/NumberFormat.h"
 
 #include <windows.h>
 

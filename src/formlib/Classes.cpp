@@ -1,6 +1,6 @@
 #include "formlib/Classes.h"
 
-#include "system/TextConv.h"
+#include "base/TextConv.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "formlib/Events.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 #include "formlib/Application.h"
 #include "formlib/Forms.h"
 #include "formlib/Menus.h"
-#include "system/Debug.h"
-#include "system/TextConv.h"
+#include "base/Debug.h"
+#include "base/TextConv.h"
 
 #include <windowsx.h>
 

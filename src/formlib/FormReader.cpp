@@ -3,7 +3,7 @@
 #include "formlib/Controls.h"
 #include "formlib/Forms.h"
 #include "formlib/Menus.h"
-#include "system/TextConv.h"
+#include "base/TextConv.h"
 
 #include <cctype>
 #include <charconv>

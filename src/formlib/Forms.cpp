@@ -2,7 +2,7 @@
 
 #include "formlib/Application.h"
 #include "formlib/FormReader.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "formlib/Menus.h"
 
 #include "formlib/Application.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 
 #include <algorithm>
 #include <cwctype>

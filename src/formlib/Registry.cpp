@@ -1,8 +1,8 @@
 #include "formlib/Registry.h"
 
-#include "system/Errors.h"
-#include "system/IntConv.h"
-#include "system/TextConv.h"
+#include "base/Errors.h"
+#include "base/IntConv.h"
+#include "base/TextConv.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "forms/DesktopHelpers.h"
 
-#include "system/NumberFormat.h"
+#include "base/NumberFormat.h"
 #include "system/SharedPaths.h"
 
 #include <shlobj.h>

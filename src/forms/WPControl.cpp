@@ -48,7 +48,7 @@ void LayOutTiles(const TWallPaperLayout& L, int W, int H, const TRect& Clip, TDr
                     if (S.Top < 0) { DY -= S.Top; S.Top = 0; }
                     S.Right = std::min(S.Right, Whole.Right);
                     S.Bottom = std::min(S.Bottom, Whole.Bottom);
-                    if (S.Left < S.Right && S.Top < S.Bottom) Draw(DX, DY, S);
+                    if (!IsRectEmpty(S)) Draw(DX, DY, S);
                     X += TW;
                 }
                 if (RightBand) break;

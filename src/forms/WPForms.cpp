@@ -23,68 +23,52 @@ uint32_t PixelColor(TColor C)
     return 0xFF000000u | ((V & 0xFF) << 16) | (V & 0xFF00) | ((V >> 16) & 0xFF);
 }
 
-TRect Union(const TRect& A, const TRect& B)
-{
-    if (IsRectEmpty(A)) return B;
-    if (IsRectEmpty(B)) return A;
-    return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
-}
-
-bool Intersects(const TRect& A, const TRect& B)
-{
-    return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
-}
-
-void OffsetX(TRect& R, int D) { R.Left += D; R.Right += D; }
-void OffsetY(TRect& R, int D) { R.Top += D; R.Bottom += D; }
-
 // Moves S (never resizing it) so that the edges of O, the rectangle before
 // any snapping, that lie within the distances of T's edges land on them;
 // each snap shortens its distance, so the nearest target wins.
 void SnapRect(TRect& S, const TRect& O, const TRect& T, int& DX, int& DY)
 {
-    const TRect Reach{T.Left - DX, T.Top - DY, T.Right + DX, T.Bottom + DY};
-    if (!Intersects(O, Reach)) return;
+    if (!RectsOverlap(O, InflateRect(T, DX, DY))) return;
     bool Horizontal = false;
     if (std::abs(O.Left - T.Right) < DX) {
         DX = std::abs(O.Left - T.Right);
-        OffsetX(S, T.Right - S.Left);
+        S = OffsetRect(S, T.Right - S.Left, 0);
         Horizontal = true;
     }
     if (std::abs(O.Right - T.Left) < DX) {
         DX = std::abs(O.Right - T.Left);
-        OffsetX(S, T.Left - S.Right);
+        S = OffsetRect(S, T.Left - S.Right, 0);
         Horizontal = true;
     }
     if (Horizontal) {
         if (std::abs(O.Top - T.Top) < DY) {
             DY = std::abs(O.Top - T.Top);
-            OffsetY(S, T.Top - S.Top);
+            S = OffsetRect(S, 0, T.Top - S.Top);
         }
         if (std::abs(O.Bottom - T.Bottom) < DY) {
             DY = std::abs(O.Bottom - T.Bottom);
-            OffsetY(S, T.Bottom - S.Bottom);
+            S = OffsetRect(S, 0, T.Bottom - S.Bottom);
         }
     }
     bool Vertical = false;
     if (std::abs(O.Top - T.Bottom) < DY) {
         DY = std::abs(O.Top - T.Bottom);
-        OffsetY(S, T.Bottom - S.Top);
+        S = OffsetRect(S, 0, T.Bottom - S.Top);
         Vertical = true;
     }
     if (std::abs(O.Bottom - T.Top) < DY) {
         DY = std::abs(O.Bottom - T.Top);
-        OffsetY(S, T.Top - S.Bottom);
+        S = OffsetRect(S, 0, T.Top - S.Bottom);
         Vertical = true;
     }
     if (Vertical) {
         if (std::abs(O.Left - T.Left) < DX) {
             DX = std::abs(O.Left - T.Left);
-            OffsetX(S, T.Left - S.Left);
+            S = OffsetRect(S, T.Left - S.Left, 0);
         }
         if (std::abs(O.Right - T.Right) < DX) {
             DX = std::abs(O.Right - T.Right);
-            OffsetX(S, T.Right - S.Right);
+            S = OffsetRect(S, T.Right - S.Right, 0);
         }
     }
 }
@@ -115,13 +99,13 @@ void ComputeDesktopWorkRect()
             MI.cbSize = sizeof(MI);
             if (GetMonitorInfoW(H, &MI)) {
                 auto* U = reinterpret_cast<TRect*>(P);
-                *U = Union(*U, FromRECT(MI.rcWork));
+                *U = UnionRects(*U, FromRECT(MI.rcWork));
             }
             return TRUE;
         },
         LPARAM(&R));
     RECT W{};
-    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &W, 0)) R = Union(R, FromRECT(W));
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &W, 0)) R = UnionRects(R, FromRECT(W));
     DesktopWorkRect = R;
 }
 
@@ -472,7 +456,7 @@ void TCustomWPForm::ShowNoActivate()
 void TCustomWPForm::InvalidateArea(TRect R)
 {
     if (!HandleAllocated()) return;
-    R = {std::max(R.Left, 0), std::max(R.Top, 0), std::min(R.Right, Width()), std::min(R.Bottom, Height())};
+    R = IntersectRects(R, Bounds(0, 0, Width(), Height()));
     if (IsRectEmpty(R)) R = {R.Left, R.Top, R.Left, R.Top};
     InvalidateRect(static_cast<TControl*>(this), R);
 }

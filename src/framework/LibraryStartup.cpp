@@ -15,10 +15,10 @@
 #include "text/QuickFont_Util.h"
 #include "system/CpuSupport.h"
 #include "system/DSP_IPP.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 #include "system/OptionalFunctions.h"
 #include "system/SharedPaths.h"
-#include "system/TextConv.h"
+#include "base/TextConv.h"
 #include "system/Timing.h"
 
 #include <cstddef>

@@ -2,9 +2,9 @@
 
 #include "formlib/Application.h"
 #include "formlib/Controls.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 #include "framework/VP_NativePlug.h"
-#include "system/NumberFormat.h"
+#include "base/NumberFormat.h"
 #include "text/AnimationTimer.h"
 
 TPlugHelper* Registry = nullptr;

@@ -5,10 +5,10 @@
 #include "formlib/Forms.h"
 #include "graphics/DIBmp.h"
 #include "framework/PlugHelper.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 #include "text/AnimationTimer.h"
 #include "system/Progress.h"
-#include "system/TextConv.h"
+#include "base/TextConv.h"
 
 #include <algorithm>
 #include <cstdlib>

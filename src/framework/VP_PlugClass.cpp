@@ -1,7 +1,7 @@
 #include "framework/VP_PlugClass.h"
 
-#include "system/Debug.h"
-#include "system/Errors.h"
+#include "base/Debug.h"
+#include "base/Errors.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"

@@ -3,7 +3,7 @@
 // devices and does nothing there (DIBDraw_mem.cpp).
 #pragma once
 
-#include "graphics/Geometry.h"
+#include "base/Geometry.h"
 
 #include <cstdint>
 

@@ -112,12 +112,8 @@ bool ClipToDest(const TDIB& Dest, int32_t& X, int32_t& Y, TRect& S)
 
 bool ClipToSelf(const TDIB& D, TRect& R)
 {
-    const TRect& K = D.ClipRect();
-    if (R.Left < K.Left) R.Left = K.Left;
-    if (R.Top < K.Top) R.Top = K.Top;
-    if (R.Right > K.Right) R.Right = K.Right;
-    if (R.Bottom > K.Bottom) R.Bottom = K.Bottom;
-    return R.Left < R.Right && R.Top < R.Bottom;
+    R = IntersectRects(R, D.ClipRect());
+    return !IsRectEmpty(R);
 }
 
 inline IppiSize Size(const TRect& R) { return IppiSize{R.Width(), R.Height()}; }
@@ -166,7 +162,7 @@ void TDIB::SetPixelMode(uint8_t Mode)
 
 void TDIB::PutPixel(int32_t X, int32_t Y, uint32_t C)
 {
-    if (X >= FClipRect.Left && X < FClipRect.Right && Y >= FClipRect.Top && Y < FClipRect.Bottom) SetPixel(X, Y, C);
+    if (PtInRect(FClipRect, X, Y)) SetPixel(X, Y, C);
 }
 
 // ---- copies ----------------------------------------------------------------
@@ -471,7 +467,7 @@ void TDIB::SetOpaque(const TRect& Rect)
 
 void TDIB::Premultiply(const TRect& R)
 {
-    if (FBitCount != 32 || R.Left >= R.Right || R.Top >= R.Bottom) return;
+    if (FBitCount != 32 || IsRectEmpty(R)) return;
     DIB_IPP(ippiAlphaPremul_8u_AC4IR, PixelAddress(R.Left, R.Top), FWidthBytes, Size(R));
 }
 

@@ -1,7 +1,7 @@
 #include "graphics/DIBGraphic_win.h"
 
 #include "graphics/DIBPalette.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,6 +2,8 @@
 // with the baseline flags only.
 #include "graphics/DIBPixelKernels.h"
 
+#include "base/SimdDispatch.h"
+
 #include <cstring>
 
 namespace {
@@ -59,16 +61,8 @@ const TDIBPixelKernels& ScalarPixelKernels() { return Scalar; }
 
 const TDIBPixelKernels* Avx2PixelKernels()
 {
-    // The compiler's CPU model also checks that the system saves the wide registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &Avx2PixelTable() : nullptr;
+    // The feature word also says whether the system saves the wide registers.
+    return SimdVariant(cfAVX2, Avx2PixelTable);
 }
 
-const TDIBPixelKernels& ActivePixelKernels()
-{
-    static const TDIBPixelKernels* const Active = [] {
-        const TDIBPixelKernels* Avx2 = Avx2PixelKernels();
-        return Avx2 ? Avx2 : &Sse2PixelKernels();
-    }();
-    return *Active;
-}
+const TDIBPixelKernels& ActivePixelKernels() { return ActiveSimdTable<Sse2PixelKernels, Avx2PixelKernels>(); }

@@ -1,6 +1,6 @@
 #include "graphics/DIBStreams.h"
 
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 #include <cstring>
 

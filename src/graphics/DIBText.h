@@ -3,7 +3,7 @@
 #pragma once
 
 #include "graphics/DIBmp.h"
-#include "graphics/Geometry.h"
+#include "base/Geometry.h"
 
 #include <cstdint>
 

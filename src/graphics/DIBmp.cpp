@@ -7,7 +7,7 @@
 #include "graphics/DIBRowOps.h"
 #include "graphics/PixelBlock.h"
 #include "graphics/QuickLists.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 #include "text/QuickDispMetrics.h"
 
 #include <cmath>
@@ -321,8 +321,7 @@ void TDIB::MoveOrigin(int32_t DX, int32_t DY, uint32_t Flags)
     FOriginX += DX;
     FOriginY += DY;
     RecomputeBits();
-    FClipRect.Left -= DX; FClipRect.Right -= DX;
-    FClipRect.Top -= DY; FClipRect.Bottom -= DY;
+    FClipRect = OffsetRect(FClipRect, -DX, -DY);
     // FIXME: Flags bit 0 moves the vector renderer's transform once it exists.
 }
 
@@ -339,12 +338,7 @@ void TDIB::ResetClip()
 
 bool TDIB::IntersectClip(const TRect& R, uint32_t Flags)
 {
-    TRect C = FClipRect;
-    C.Left = std::max(C.Left, R.Left);
-    C.Top = std::max(C.Top, R.Top);
-    C.Right = std::min(C.Right, R.Right);
-    C.Bottom = std::min(C.Bottom, R.Bottom);
-    SetClipRect(C, Flags);
+    SetClipRect(IntersectRects(FClipRect, R), Flags);
     return !ClipEmpty();
 }
 

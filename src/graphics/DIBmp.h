@@ -8,7 +8,7 @@
 #pragma once
 
 #include "graphics/DIBStreams.h"
-#include "graphics/Geometry.h"
+#include "base/Geometry.h"
 
 #include <cstdint>
 #include <string>

@@ -24,7 +24,7 @@ void TDIBmp::DrawTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect)
     if (Y < K.Top) { S.Top += K.Top - Y; Y = K.Top; }
     if (X + S.Width() > K.Right) S.Right = K.Right + S.Left - X;
     if (Y + S.Height() > K.Bottom) S.Bottom = K.Bottom + S.Top - Y;
-    if (S.Left >= S.Right || S.Top >= S.Bottom) return;
+    if (IsRectEmpty(S)) return;
     DIBAlphaBlendBitmaps(*this, S, Dest, X, Y, 255, true);
 }
 

@@ -9,7 +9,7 @@
 #include "graphics/DIBRowOps.h"
 #include "graphics/PixelBlock.h"
 #include "graphics/PngCodec.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #include "graphics/PixelBlock.h"
 
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 #include <cstdlib>
 

@@ -5,7 +5,7 @@
 #include "graphics/PngCodec.h"
 
 #include "graphics/PixelBlock.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #include "graphics/QuickLists.h"
 
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 #include <cstdlib>
 #include <cstring>

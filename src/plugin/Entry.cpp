@@ -3,7 +3,7 @@
 #include "framework/PlugHelper.h"
 #include "plugin/Identities.h"
 #include "plugin/TestPlug.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 
 #include <windows.h>
 

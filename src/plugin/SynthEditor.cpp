@@ -5,7 +5,7 @@
 #include "formlib/FormReader.h"
 #include "forms/WPControl.h"
 #include "framework/VP_NativePlug.h"
-#include "system/TextConv.h"
+#include "base/TextConv.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #include "plugin/Identities.h"
 #include "plugin/SynthEditor.h"
 #include "system/DSP_IPP.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 
 #include <objidl.h>
 

@@ -2,7 +2,7 @@
 
 #include "system/CpuSupport.h"
 #include "system/SharedPaths.h"
-#include "system/TextConv.h"
+#include "base/TextConv.h"
 
 #include <windows.h>
 

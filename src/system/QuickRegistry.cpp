@@ -1,6 +1,6 @@
 #include "system/QuickRegistry.h"
 
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 const wchar_t SharedGeneralKey[] = L"Software\\Korvane\\Shared\\General";
 const wchar_t SharedPathsKeyName[] = L"Software\\Korvane\\Shared\\Paths";

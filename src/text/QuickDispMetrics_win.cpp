@@ -1,7 +1,7 @@
 #include "text/QuickDispMetrics_win.h"
 
 #include "formlib/Forms.h"
-#include "system/Debug.h"
+#include "base/Debug.h"
 #include "system/OptionalFunctions.h"
 #include "system/QuickRegistry.h"
 #include "text/QuickDispMetrics.h"

@@ -2,7 +2,7 @@
 
 #include "graphics/DIBmp.h"
 #include "graphics/PngCodec.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 #include <gtest/gtest.h>
 

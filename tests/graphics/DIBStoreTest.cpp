@@ -1,7 +1,7 @@
 #include "graphics/DIBmp.h"
 #include "graphics/PixelBlock.h"
 #include "graphics/QuickLists.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 #include "text/QuickDispMetrics.h"
 
 #include <gtest/gtest.h>

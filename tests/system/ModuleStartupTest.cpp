@@ -4,7 +4,7 @@
 #include "framework/LibraryStartup.h"
 #include "host/TestHost.h"
 #include "system/DSP_IPP.h"
-#include "system/NumberFormat.h"
+#include "base/NumberFormat.h"
 #include "system/OptionalFunctions.h"
 #include "system/QuickRegistry.h"
 #include "system/SharedPaths.h"

@@ -3,7 +3,7 @@
 #include "formlib/Registry.h"
 #include "host/SharedInstall.h"
 #include "host/TestHost.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 #include "system/QuickRegistry.h"
 
 #include "SystemTestSupport.h"

@@ -3,7 +3,7 @@
 #include "host/SharedInstall.h"
 #include "host/TestHost.h"
 #include "system/CpuSupport.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 #include "system/QuickRegistry.h"
 #include "system/SharedPaths.h"
 

@@ -2,7 +2,7 @@
 // (under Wine with the null display driver).
 #include "graphics/DIBGraphic_win.h"
 #include "graphics/DIBPalette.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 #include "../TestImages.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,3 @@
-#include "system/NumberFormat.h"
+#include "base/NumberFormat.h"
 
 TFormatSettings FormatSettings;

@@ -1,5 +1,5 @@
 // Integer texts as other programs write them into the registry.
-#include "system/IntConv.h"
+#include "base/IntConv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,3 @@
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 void AbstractError() { throw EAbstractError("Abstract Error"); }

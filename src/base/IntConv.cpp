@@ -1,4 +1,4 @@
-#include "system/IntConv.h"
+#include "base/IntConv.h"
 
 bool TryStrToInt(std::wstring_view Text, int32_t& Value)
 {

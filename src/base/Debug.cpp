@@ -1,7 +1,7 @@
-#include "system/Debug.h"
+#include "base/Debug.h"
 
-#include "system/Errors.h"
-#include "system/TextConv.h"
+#include "base/Errors.h"
+#include "base/TextConv.h"
 
 #include <windows.h>
 

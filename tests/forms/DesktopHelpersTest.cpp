@@ -1,7 +1,7 @@
 // The desktop helpers on real windows of the headless display.
 #include "forms/DesktopHelpers.h"
 #include "host/TestHost.h"
-#include "system/NumberFormat.h"
+#include "base/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

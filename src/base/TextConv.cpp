@@ -1,4 +1,4 @@
-#include "system/TextConv.h"
+#include "base/TextConv.h"
 
 #include <cstdint>
 

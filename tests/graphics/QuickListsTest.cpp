@@ -1,5 +1,5 @@
 #include "graphics/QuickLists.h"
-#include "system/Errors.h"
+#include "base/Errors.h"
 
 #include <gtest/gtest.h>
 
