@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace host {
 
@@ -297,6 +298,14 @@ std::string Narrow(const std::wstring& Text)
     std::string Out(size_t(N), '\0');
     WideCharToMultiByte(CP_UTF8, 0, Text.data(), int(Text.size()), Out.data(), N, nullptr, nullptr);
     return Out;
+}
+
+std::vector<uint8_t> RandomBytes(size_t N, unsigned Seed)
+{
+    std::mt19937 Rng(Seed);
+    std::vector<uint8_t> V(N);
+    for (auto& B : V) B = uint8_t(Rng());
+    return V;
 }
 
 } // namespace host

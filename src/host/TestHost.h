@@ -167,6 +167,8 @@ std::vector<uint8_t> StreamBytes(IStream* Stream);
 // Restores Data through a real memory stream, saves into a fresh one and
 // answers the saved bytes.
 std::vector<uint8_t> RoundTrip(PlugObject* Plug, const std::vector<uint8_t>& Data);
+// N bytes of a fixed pseudo-random sequence for Seed: a state to round-trip.
+std::vector<uint8_t> RandomBytes(size_t N, unsigned Seed);
 std::vector<uint8_t> Save(PlugObject* Plug);
 
 // File-system helpers for laying out plug-in installations.

@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <random>
 
 using namespace host;
 
@@ -73,9 +72,7 @@ protected:
         PlugObject* P = Lib.Create(Host, 3);
         if (!P) return O;
         O.Created = true;
-        std::mt19937 Rng{unsigned(Copies)};
-        std::vector<uint8_t> State(4000);
-        for (uint8_t& B : State) B = uint8_t(Rng());
+        const std::vector<uint8_t> State = RandomBytes(4000, unsigned(Copies));
         O.StateKept = RoundTrip(P, State) == State;
         P->Ops->Command(P, 0, 0, reinterpret_cast<intptr_t>(Host.Window()));
         O.EditorShown = P->EditorHandle != 0 && IsWindow(reinterpret_cast<HWND>(P->EditorHandle));

@@ -11,6 +11,8 @@
 #include "framework/host_interface.h"
 #include "host/SharedInstall.h"
 #include "host/TestHost.h"
+
+#include "EditorPicture.h"
 #include "plugin/Identities.h"
 #include "plugin/SynthEditor.h"
 #include "plugin/TestPlug.h"
@@ -27,51 +29,7 @@
 
 namespace {
 
-// The panel's colour 3880753 and the labels' 13486271, as (R, G, B).
-constexpr uint8_t BgR = 0x31, BgG = 0x37, BgB = 0x3B;
-constexpr uint8_t FgR = 0xBF, FgG = 0xC8, FgB = 0xCD;
-
-// A picture as command 35 fills it: rows bottom-up, three bytes per pixel
-// in blue, green, red order.
-struct Picture {
-    int MaxW, MaxH;
-    std::vector<uint8_t> Bytes;
-    TEditorPicture Record{};
-
-    Picture(int W, int H) : MaxW(W), MaxH(H), Bytes(size_t(W) * H * 3 + 16, 0xEE)
-    {
-        Record.Pixels = Bytes.data();
-        Record.MaxWidth = W;
-        Record.MaxHeight = H;
-    }
-    // Top-down coordinates.
-    const uint8_t* At(int X, int Y) const
-    {
-        return Bytes.data() + (size_t(Record.Height - 1 - Y) * Record.Width + X) * 3;
-    }
-    bool IsBackground(int X, int Y) const
-    {
-        const uint8_t* P = At(X, Y);
-        return P[0] == BgB && P[1] == BgG && P[2] == BgR;
-    }
-};
-
-// How far a pixel lies from the line between background and text colour:
-// anti-aliased text mixes the two and nothing else.
-double OffTheTextLine(const uint8_t* P)
-{
-    const double B[3] = {BgR, BgG, BgB}, F[3] = {FgR, FgG, FgB}, V[3] = {double(P[2]), double(P[1]), double(P[0])};
-    double D[3], Len2 = 0, T = 0;
-    for (int K = 0; K < 3; ++K) {
-        D[K] = F[K] - B[K];
-        Len2 += D[K] * D[K];
-        T += (V[K] - B[K]) * D[K];
-    }
-    T = std::clamp(T / Len2, 0.0, 1.0);
-    double Dist = 0;
-    for (int K = 0; K < 3; ++K) Dist = std::max(Dist, std::abs(B[K] + T * D[K] - V[K]));
-    return Dist;
-}
+using namespace editorpic;
 
 struct Ink {
     // Closest: the smallest distance of any pixel to the text colour.

@@ -8,6 +8,8 @@
 #include "host/SharedInstall.h"
 #include "host/TestHost.h"
 
+#include "EditorPicture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,76 +21,10 @@ using namespace host;
 
 namespace {
 
-// The panel's colour 3880753 and the labels' 13486271, as (R, G, B).
-constexpr uint8_t BgR = 0x31, BgG = 0x37, BgB = 0x3B;
-constexpr uint8_t FgR = 0xBF, FgG = 0xC8, FgB = 0xCD;
-
 // The support libraries built one folder up, with the other programs.
 std::wstring Built(const wchar_t* Name) { return ExeFolder() + L"..\\" + Name; }
 
-// A picture as command 35 fills it: rows bottom-up, three bytes per pixel
-// in blue, green, red order.
-struct Picture {
-    std::vector<uint8_t> Bytes;
-    TEditorPicture Record{};
-
-    Picture(int W, int H) : Bytes(size_t(W) * H * 3, 0)
-    {
-        Record.Pixels = Bytes.data();
-        Record.MaxWidth = W;
-        Record.MaxHeight = H;
-    }
-    // Top-down coordinates.
-    const uint8_t* At(int X, int Y) const
-    {
-        return Bytes.data() + (size_t(Record.Height - 1 - Y) * Record.Width + X) * 3;
-    }
-    bool IsBackground(int X, int Y) const
-    {
-        const uint8_t* P = At(X, Y);
-        return P[0] == BgB && P[1] == BgG && P[2] == BgR;
-    }
-    // Written as a PNG file for a look at it; false when that failed.
-    bool Save(const std::wstring& File) const
-    {
-        try {
-            std::vector<uint8_t> Rows(Bytes.begin(), Bytes.begin() + size_t(Record.Width) * Record.Height * 3);
-            std::unique_ptr<TDIB> Source(TDIB::CreateOnMemory(Rows.data() + size_t(Record.Height - 1) * Record.Width * 3,
-                                                              Record.Width, Record.Height, -3 * Record.Width, 24));
-            TDIB Copy(Record.Width, Record.Height, 24, true);
-            Source->CopyTo(Copy, 0, 0, TRect{0, 0, Record.Width, Record.Height});
-            Copy.SaveToFile(Narrow(File));
-            return GetFileAttributesW(File.c_str()) != INVALID_FILE_ATTRIBUTES;
-        } catch (...) {
-            return false;
-        }
-    }
-};
-
-// How far a pixel lies from the line between background and text colour:
-// anti-aliased text mixes the two and nothing else.
-double OffTheTextLine(const uint8_t* P)
-{
-    const double B[3] = {BgR, BgG, BgB}, F[3] = {FgR, FgG, FgB}, V[3] = {double(P[2]), double(P[1]), double(P[0])};
-    double D[3], Len2 = 0, T = 0;
-    for (int K = 0; K < 3; ++K) {
-        D[K] = F[K] - B[K];
-        Len2 += D[K] * D[K];
-        T += (V[K] - B[K]) * D[K];
-    }
-    T = std::clamp(T / Len2, 0.0, 1.0);
-    double Dist = 0;
-    for (int K = 0; K < 3; ++K) Dist = std::max(Dist, std::abs(B[K] + T * D[K] - V[K]));
-    return Dist;
-}
-
-std::vector<uint8_t> RandomBytes(size_t N, unsigned Seed)
-{
-    std::mt19937 Rng(Seed);
-    std::vector<uint8_t> V(N);
-    for (auto& B : V) B = uint8_t(Rng());
-    return V;
-}
+using namespace editorpic;
 
 class FaultyInstall : public ::testing::Test {
 protected:
@@ -212,7 +148,7 @@ TEST_F(FaultyInstall, EditorTextIsReadableWithoutTheFontCache)
         ASSERT_EQ(Pic.Record.Width, 356);
         ASSERT_EQ(Pic.Record.Height, 201);
         const std::wstring File = ExeFolder() + C.PictureFile;
-        EXPECT_TRUE(Pic.Save(File)) << Narrow(File);
+        EXPECT_TRUE(Pic.Save(Narrow(File))) << Narrow(File);
 
         // An editor without text is the bare panel.
         Picture Blank(356, 201);

@@ -14,14 +14,6 @@ using namespace host;
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t N, unsigned Seed)
-{
-    std::mt19937 Rng(Seed);
-    std::vector<uint8_t> V(N);
-    for (auto& B : V) B = uint8_t(Rng());
-    return V;
-}
-
 // One installation folder per test, removed afterwards.
 class Installation : public ::testing::Test {
 protected:
