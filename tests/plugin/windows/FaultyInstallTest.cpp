@@ -9,6 +9,7 @@
 #include "host/TestHost.h"
 
 #include "EditorPicture.h"
+#include "InstalledCopies.h"
 
 #include <gtest/gtest.h>
 
@@ -26,33 +27,15 @@ std::wstring Built(const wchar_t* Name) { return ExeFolder() + L"..\\" + Name; }
 
 using namespace editorpic;
 
-class FaultyInstall : public ::testing::Test {
+class FaultyInstall : public InstalledCopies {
 protected:
+    FaultyInstall() : InstalledCopies(L"FaultyInstall") {}
     void SetUp() override
     {
         ASSERT_EQ(GetFileAttributesW((ExeFolder() + L"RovizOdovEzuza_x64.dll").c_str()), INVALID_FILE_ATTRIBUTES)
             << "the font cache must not lie next to this program";
-        Root = TempFolder(L"FaultyInstall");
-        ASSERT_FALSE(Root.empty());
+        InstalledCopies::SetUp();
     }
-    void TearDown() override
-    {
-        Libraries.clear();
-        RemoveTree(Root);
-    }
-
-    // Loads a fresh copy of the library from Root\Folder.
-    PlugLibrary& Load(const std::wstring& Folder)
-    {
-        const std::wstring Path = InstallLibrary(Root + Folder);
-        EXPECT_FALSE(Path.empty()) << "cannot install into " << Narrow(Folder);
-        Libraries.push_back(std::make_unique<PlugLibrary>(Path));
-        EXPECT_TRUE(Libraries.back()->Loaded()) << "load error " << Libraries.back()->Error();
-        return *Libraries.back();
-    }
-
-    std::wstring Root;
-    std::vector<std::unique_ptr<PlugLibrary>> Libraries;
 };
 
 // First in this file: the box shows once per process, and this test is the

@@ -2,6 +2,8 @@
 // loaded by path, reached only through CreatePlugInstance and the slot table.
 #include "host/TestHost.h"
 
+#include "InstalledCopies.h"
+
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>
@@ -15,31 +17,9 @@ using namespace host;
 namespace {
 
 // One installation folder per test, removed afterwards.
-class Installation : public ::testing::Test {
+class Installation : public InstalledCopies {
 protected:
-    void SetUp() override
-    {
-        Root = TempFolder(L"DummyX64Test");
-        ASSERT_FALSE(Root.empty());
-    }
-    void TearDown() override
-    {
-        Libraries.clear();
-        RemoveTree(Root);
-    }
-
-    // Loads a fresh copy of the library from Root\Folder.
-    PlugLibrary& Load(const std::wstring& Folder)
-    {
-        std::wstring Path = InstallLibrary(Root + Folder);
-        EXPECT_FALSE(Path.empty()) << "cannot install into " << Narrow(Folder);
-        Libraries.push_back(std::make_unique<PlugLibrary>(Path));
-        EXPECT_TRUE(Libraries.back()->Loaded()) << "load error " << Libraries.back()->Error();
-        return *Libraries.back();
-    }
-
-    std::wstring Root;
-    std::vector<std::unique_ptr<PlugLibrary>> Libraries;
+    Installation() : InstalledCopies(L"DummyX64Test") {}
 };
 
 TEST_F(Installation, FolderNameSelectsTheIdentity)
