@@ -204,7 +204,7 @@ void TTouchManager::Assign(TPersistent* Source)
 // --- TControl -----------------------------------------------------------------
 
 TControl::TControl(TComponent* AOwner)
-    : TComponent(AOwner), FMargins(new TMargins(3)), FFont(new TFont), FTouch(new TTouchManager)
+    : TComponent(AOwner), FMargins(&FMarginsStore), FFont(&FFontStore), FTouch(&FTouchStore)
 {
     FMargins->OnChange = TNotifyEvent::Bind<&TControl::MarginsChanged>(this);
     FFont->OnChange = TNotifyEvent::Bind<&TControl::FontChanged>(this);
@@ -219,9 +219,6 @@ TControl::~TControl()
     if (Application && Application->HintControl == this) Application->HintControl = nullptr;
     delete FCanvas;
     FCanvas = nullptr;
-    delete FFont;
-    delete FMargins;
-    delete FTouch;
 }
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)
@@ -811,7 +808,7 @@ HRGN TControl::GetRgn_BaseClip()
 
 // --- TWinControl --------------------------------------------------------------
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FPadding(new TMargins(0)), FBrush(new TBrush)
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FPadding(&FPaddingStore), FBrush(&FBrushStore)
 {
     FPadding->OnChange = TNotifyEvent::Bind<&TWinControl::PaddingChanged>(this);
     FBrush->SetColor(Color());
@@ -830,8 +827,6 @@ TWinControl::~TWinControl()
         delete C;
     }
     DestroyHandle();
-    delete FPadding;
-    delete FBrush;
 }
 
 HWND TWinControl::Handle()
@@ -859,6 +854,18 @@ void TWinControl::CreateHandle()
             SetWindowPos(W->FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+namespace {
+
+// Each load of a system cursor is a round trip to the window server; the
+// shared arrow is the same handle for the whole process.
+HCURSOR ArrowCursor()
+{
+    static const HCURSOR Arrow = LoadCursorW(nullptr, IDC_ARROW);
+    return Arrow;
+}
+
+}  // namespace
+
 void TWinControl::CreateParams(TCreateParams& Params)
 {
     Params.Caption = Caption();
@@ -873,7 +880,7 @@ void TWinControl::CreateParams(TCreateParams& Params)
     Params.Height = FHeight;
     Params.WndParent = FParent ? FParent->Handle() : FParentWindow;
     Params.WinClassName = Utf8ToWide(ClassName());
-    Params.ClassCursor = LoadCursorW(nullptr, IDC_ARROW);
+    Params.ClassCursor = ArrowCursor();
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params)
@@ -1235,6 +1242,9 @@ void TWinControl::AlignControl(TControl* AControl)
         return;
     }
     ControlState &= ~csAlignmentNeeded;
+    // Nothing to place: no need to measure the client area (which, for a
+    // form without a window, means working out its frame).
+    if (FControls.empty()) return;
     DisableAlign();
     TRect R = GetClientRect();
     try {

@@ -127,11 +127,11 @@ void ComputeDesktopWorkRect()
 
 // --- TCustomWPForm ----------------------------------------------------------------
 
-TCustomWPForm::TCustomWPForm(TComponent* AOwner, const TFormDescription* Description) : TForm(AOwner, nullptr)
+TCustomWPForm::TCustomWPForm(TComponent* AOwner, const TFormDescription* Description)
+    : TForm(AOwner, nullptr, new TQuickControlCanvasEx(this))
 {
     // The canvas and paint-root flags are in place before the controls are
     // read, so each control joins the root's paint list as it is inserted.
-    ReplaceCanvas(new TQuickControlCanvasEx(this));
     QuickCanvas()->QuickFlags = FQuickFlags;
     SetPaintRoot(this, true);
     if (Description) ReadDescription(*Description);
@@ -778,6 +778,11 @@ void TCustomWPForm::Dispatch(TMessage& Message)
 
 TPluginSupportForm::TPluginSupportForm(TComponent* AOwner, const TFormDescription* Description)
     : TCustomWPForm(AOwner, Description)
+{
+    ApplySupportDefaults();
+}
+
+void TPluginSupportForm::ApplySupportDefaults()
 {
     ResetMinMax();
     SetBorderStyle(TFormBorderStyle::bsNone);
