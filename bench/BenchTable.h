@@ -109,14 +109,17 @@ inline bool Row(const std::string& Name, const Pair& P, Kind K, double Target)
     return Ok;
 }
 
-// A row without a target: printed for scale, with "-" as its verdict.
-inline void Info(const std::string& Name, const Pair& P)
+// A row without a target, printed for scale with "-" as its verdict; its
+// ratio is stated as Kind says.
+inline void Info(const std::string& Name, const Pair& P, Kind K = Kind::Time)
 {
+    const double Ratio = K == Kind::Speed ? P.Peer.Median / P.Ours.Median : P.Ours.Median / P.Peer.Median;
     char Spread[48];
     std::snprintf(Spread, sizeof Spread, "%.0f%%/%.0f%% (n=%d)", P.Ours.Spread * 100, P.Peer.Spread * 100,
                   P.Repetitions);
     std::printf("ROW\t%s\t%s\t%s\t%s\t%.2f\t%s\t%s\t%s\n", Name.c_str(), Format(P.Ours.Median).c_str(),
-                Format(P.Peer.Median).c_str(), "per call", P.Ours.Median / P.Peer.Median, Spread, "-", "-");
+                Format(P.Peer.Median).c_str(), "per call", Ratio, Spread, K == Kind::Speed ? "(speed)" : "(time)",
+                "-");
     std::fflush(stdout);
 }
 
