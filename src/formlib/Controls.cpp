@@ -856,6 +856,14 @@ void TWinControl::CreateHandle()
 
 namespace {
 
+// Only a window of a system class draws with the font WM_SETFONT gives
+// it; ours end in DefWindowProcW, which ignores it, and making the font's
+// handle for them would be wasted work.
+bool HasForeignWindowProc(HWND Handle)
+{
+    return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Handle, GWLP_WNDPROC)) != &FormLibWndProc;
+}
+
 // Each load of a system cursor is a round trip to the window server; the
 // shared arrow is the same handle for the whole process.
 HCURSOR ArrowCursor()
@@ -913,7 +921,7 @@ void TWinControl::CreateWnd()
         throw EInvalidOperation("Control '" + WideToUtf8(Name()) + "' has no parent window");
     CreateWindowHandle(Params);
     if (!FHandle) throw EOutOfResources("Error creating window");
-    SendMessageW(FHandle, WM_SETFONT, WPARAM(Font()->Handle()), 0);
+    if (HasForeignWindowProc(FHandle)) SendMessageW(FHandle, WM_SETFONT, WPARAM(Font()->Handle()), 0);
     UpdateWindowBounds();
 }
 
@@ -970,10 +978,12 @@ void TWinControl::UpdateShowing()
 {
     if (FParent && !FParent->HandleAllocated()) return;
     if (!FParent && !FParentWindow) return;
+    // Only a change is asked of the system: showing a shown window still
+    // makes it send its position messages again.
     if (Visible()) {
         HandleNeeded();
-        ShowWindow(FHandle, SW_SHOWNA);
-    } else if (FHandle) {
+        if (!(GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_VISIBLE)) ShowWindow(FHandle, SW_SHOWNA);
+    } else if (FHandle && (GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_VISIBLE)) {
         ShowWindow(FHandle, SW_HIDE);
     }
 }
@@ -1688,10 +1698,14 @@ void TWinControl::Dispatch(TMessage& Message)
     case CM_DIALOGCHAR:
         Broadcast(Message);
         return;
-    case WM_WINDOWPOSCHANGED:
+    case WM_WINDOWPOSCHANGED: {
         DefaultHandler(Message);
-        UpdateWindowBounds();
+        // A change of parent, stacking or visibility alone keeps the bounds;
+        // reading them back from the system is then wasted work.
+        const auto* Pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
+        if (!Pos || (Pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) UpdateWindowBounds();
         return;
+    }
     case WM_SETCURSOR:
         if (LOWORD(Message.LParam) == HTCLIENT && HWND(Message.WParam) == FHandle) {
             TCursor Cur = Screen ? Screen->Cursor() : TCursor(crDefault);
@@ -1723,7 +1737,7 @@ void TWinControl::Dispatch(TMessage& Message)
         Invalidate();
         return;
     case CM_FONTCHANGED:
-        if (FHandle) SendMessageW(FHandle, WM_SETFONT, WPARAM(Font()->Handle()), 0);
+        if (FHandle && HasForeignWindowProc(FHandle)) SendMessageW(FHandle, WM_SETFONT, WPARAM(Font()->Handle()), 0);
         NotifyControls(CM_PARENTFONTCHANGED);
         Invalidate();
         return;

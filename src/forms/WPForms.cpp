@@ -524,7 +524,13 @@ void TCustomWPForm::AlignControls(TControl* AControl, TRect& Rect)
 
 void TCustomWPForm::CreateWindowHandle(const TCreateParams& Params)
 {
-    TForm::CreateWindowHandle(Params);
+    // Made with the styles UpdateStyles keeps: each change of a window's
+    // style afterwards is a round trip to the window server and two
+    // messages.
+    TCreateParams P = Params;
+    P.ExStyle = AcceptsMouse() ? (P.ExStyle & ~DWORD(WS_EX_TRANSPARENT)) : (P.ExStyle | WS_EX_TRANSPARENT);
+    P.Style = (CanvasFlagsOf(this) & qfPaintRoot) ? (P.Style & ~DWORD(WS_CLIPCHILDREN)) : (P.Style | WS_CLIPCHILDREN);
+    TForm::CreateWindowHandle(P);
     UpdateStyles();
 }
 
