@@ -25,7 +25,7 @@ run() {
   shift
   echo "bench: $name" >&2
   out=$("$@") || status=$?
-  printf '%s\n' "$out" | grep '^ROW' >>"$rows" || true
+  printf '%s\n' "$out" | tr -d '\r' | grep '^ROW' >>"$rows" || true
   if [ "$status" -ne 0 ]; then failed+=("$name"); fi
 }
 run plugin_bench scripts/wine-run build/windows/bin/plugin_bench.exe

@@ -245,7 +245,7 @@ int main()
         const std::string Why = SamePicture(PA, PB);
         bench::Check(Why.empty(), Name, Why);
         bench::Row(Name, bench::Interleaved([&] { ShowPictureHide(A, Host.Window(), PA); },
-                                            [&] { ShowPictureHide(B, Host.Window(), PB); }, 11, 0.05),
+                                            [&] { ShowPictureHide(B, Host.Window(), PB); }, 21, 0.05),
                    bench::Kind::Time, 1.0);
         A->Ops->Release(A);
         B->Ops->Release(B);
@@ -262,7 +262,7 @@ int main()
         Once(Min, PB);
         const std::string Why2 = SamePicture(PA, PB);
         bench::Check(Why2.empty(), First, Why2);
-        bench::Row(First, bench::Interleaved([&] { Once(Lib, PA); }, [&] { Once(Min, PB); }, 11, 0.05),
+        bench::Row(First, bench::Interleaved([&] { Once(Lib, PA); }, [&] { Once(Min, PB); }, 21, 0.05),
                    bench::Kind::Time, 1.0);
     }
     RemoveTree(Root);
