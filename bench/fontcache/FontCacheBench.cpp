@@ -1,11 +1,15 @@
-// The font cache on the toolkit's hot paths: a 20-character label at 12 px
-// drawn again and again from the glyph cache, measuring it as TextExtent
-// does, and the first drawing of a font (rasterising) for scale.
-#include <benchmark/benchmark.h>
-
+// The font cache on the toolkit's hot paths, for scale (no targets): a
+// 20-character label at 12 px drawn from the glyph cache against the same
+// label rasterised afresh (the cost the cache saves; both must give the same
+// pixels), and measuring it as TextExtent does (with the ink bounds)
+// against the layout alone (both must measure a width).
 #include <vector>
 
 #include "fontcache/FontCache.h"
+
+#include "../BenchTable.h"
+
+#include <cstring>
 
 using namespace fontcache;
 
@@ -44,71 +48,65 @@ TextJob Job(std::vector<uint32_t>& px, int w, int h, uint32_t flags)
     return j;
 }
 
-void DrawCachedLabel(benchmark::State& state)
+}  // namespace
+
+int main()
 {
-    const FontParams p = Params(12);
-    EngineFont* f = FontCache_AcquireFont(kFont, &p);
-    std::vector<uint32_t> px(160 * 20);
-    for (auto _ : state) {
-        TextJob j = Job(px, 160, 20, 0x8000 | 0x18);
-        f->Ops->RenderText(f, &j);
-        benchmark::DoNotOptimize(px.data());
+    const FontParams P = Params(12);
+    {
+        const std::string Row = "label from the glyph cache vs rasterised afresh";
+        std::vector<uint32_t> A(160 * 20, 0), B(160 * 20, 0);
+        EngineFont* F = FontCache_AcquireFont(kFont, &P);
+        if (!F) bench::Mismatch(Row, "the font cannot be opened");
+        auto Cached = [&] {
+            TextJob J = Job(A, 160, 20, 0x8000 | 0x18);
+            F->Ops->RenderText(F, &J);
+        };
+        auto Fresh = [&] {
+            // Another size, rasterised for this call and dropped again.
+            const FontParams Q = Params(12.5f);
+            EngineFont* G = FontCache_AcquireFont(kFont, &Q);
+            TextJob J = Job(B, 160, 20, 0x8000 | 0x18);
+            G->Ops->RenderText(G, &J);
+            G->Ops->Release(G);
+            FontCache_CleanUp();
+        };
+        // The same size both ways for the check: the cache gives what
+        // rasterising gives.
+        Cached();
+        F->Ops->Release(F);
+        FontCache_CleanUp();
+        F = FontCache_AcquireFont(kFont, &P);
+        {
+            TextJob J = Job(B, 160, 20, 0x8000 | 0x18);
+            F->Ops->RenderText(F, &J);
+        }
+        bench::Check(A == B, Row, "the cached glyphs draw other pixels than fresh ones");
+        bench::Info(Row, bench::Interleaved(Cached, Fresh, 11, 0.02));
+        F->Ops->Release(F);
     }
-    state.SetItemsProcessed(state.iterations() * 20);
-    f->Ops->Release(f);
-}
-BENCHMARK(DrawCachedLabel);
-
-void MeasureLabel(benchmark::State& state)
-{
-    const FontParams p = Params(12);
-    EngineFont* f = FontCache_AcquireFont(kFont, &p);
-    std::vector<uint32_t> px(1);
-    for (auto _ : state) {
-        TextJob j = Job(px, 1, 1, 0x100000 | 0x80000 | 0x8000);
-        j.X2 = j.Y2 = 1048576.0;
-        f->Ops->RenderText(f, &j);
-        benchmark::DoNotOptimize(j.X2);
+    {
+        const std::string Row = "measure a label with ink bounds vs layout only";
+        EngineFont* F = FontCache_AcquireFont(kFont, &P);
+        std::vector<uint32_t> Px(1);
+        double WA = 0, WB = 0;
+        auto Ink = [&] {
+            TextJob J = Job(Px, 1, 1, 0x100000 | 0x80000 | 0x8000);
+            J.X2 = J.Y2 = 1048576.0;
+            F->Ops->RenderText(F, &J);
+            WA = J.X2;
+        };
+        auto Layout = [&] {
+            TextJob J = Job(Px, 1, 1, 0x100000 | 0x8000);
+            J.X2 = J.Y2 = 1048576.0;
+            F->Ops->RenderText(F, &J);
+            WB = J.X2;
+        };
+        Ink();
+        Layout();
+        bench::Check(WA > 0 && WB > 0, Row, "no width measured");
+        bench::Info(Row, bench::Interleaved(Ink, Layout));
+        F->Ops->Release(F);
     }
-    state.SetItemsProcessed(state.iterations() * 20);
-    f->Ops->Release(f);
+    return 0;
 }
-BENCHMARK(MeasureLabel);
-
-void MeasureLabelLayoutOnly(benchmark::State& state)
-{
-    const FontParams p = Params(12);
-    EngineFont* f = FontCache_AcquireFont(kFont, &p);
-    std::vector<uint32_t> px(1);
-    for (auto _ : state) {
-        TextJob j = Job(px, 1, 1, 0x100000 | 0x8000);
-        j.X2 = j.Y2 = 1048576.0;
-        f->Ops->RenderText(f, &j);
-        benchmark::DoNotOptimize(j.X2);
-    }
-    state.SetItemsProcessed(state.iterations() * 20);
-    f->Ops->Release(f);
-}
-BENCHMARK(MeasureLabelLayoutOnly);
-
-void DrawLabelUncached(benchmark::State& state)
-{
-    // A new size each time: every glyph is rasterised (the cost a cache saves).
-    std::vector<uint32_t> px(160 * 20);
-    float h = 12;
-    for (auto _ : state) {
-        h += 0.001f;
-        const FontParams p = Params(h);
-        EngineFont* f = FontCache_AcquireFont(kFont, &p);
-        TextJob j = Job(px, 160, 20, 0x8000 | 0x18);
-        f->Ops->RenderText(f, &j);
-        f->Ops->Release(f);
-    }
-    FontCache_CleanUp();
-    state.SetItemsProcessed(state.iterations() * 20);
-}
-BENCHMARK(DrawLabelUncached);
-
-} // namespace
-
-BENCHMARK_MAIN();

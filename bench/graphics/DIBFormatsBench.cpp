@@ -1,10 +1,15 @@
 // PNG decoding and encoding of a 1024 x 1024 RGBA image against libpng at
-// the same zlib level and filters, and BMP loading against memcpy of the
-// file's bytes. Results are compared before anything is timed.
+// the same settings (zlib level, default strategy, every filter chosen by
+// the smallest sum of residuals, or none and no compression for a stored
+// file), and BMP loading against memcpy of the file's bytes. Results are
+// compared before anything is timed: decoded pixels byte for byte, encoded
+// files by the pixels they decode to.
 #include "graphics/DIBmp.h"
 #include "graphics/PngCodec.h"
 
-#include <benchmark/benchmark.h>
+#include "../BenchTable.h"
+
+#include <zlib.h>
 #include <png.h>
 
 #include <cstdio>
@@ -60,6 +65,9 @@ std::vector<uint8_t> LibpngEncode(const std::vector<uint8_t>& BGRA, bool Alpha, 
     if (setjmp(png_jmpbuf(P))) std::abort();
     png_set_write_fn(P, &M, WriteFn, FlushFn);
     png_set_compression_level(P, Level);
+    // libpng's own default with filters is Z_FILTERED; the toolkit's
+    // encoder uses zlib's default strategy.
+    png_set_compression_strategy(P, Z_DEFAULT_STRATEGY);
     png_set_filter(P, 0, Level == 0 ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
     png_set_IHDR(P, I, N, N, 8, Alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -112,75 +120,21 @@ TDIB* MakeDIB()
     return D;
 }
 
-void Check(bool Ok, const char* What)
+// The filtered rows a PNG file holds: its IDAT chunks joined and inflated.
+// Two encoders that made the same filter choices give the same bytes.
+std::vector<uint8_t> FilteredRows(const std::vector<uint8_t>& File)
 {
-    if (!Ok) {
-        std::fprintf(stderr, "results differ: %s\n", What);
-        std::exit(1);
+    std::vector<uint8_t> Z;
+    for (size_t P = 8; P + 12 <= File.size();) {
+        const uint32_t Len = uint32_t(File[P]) << 24 | uint32_t(File[P + 1]) << 16 | uint32_t(File[P + 2]) << 8 | File[P + 3];
+        if (std::memcmp(&File[P + 4], "IDAT", 4) == 0) Z.insert(Z.end(), &File[P + 8], &File[P + 8] + Len);
+        P += 12 + size_t(Len);
     }
-}
-
-void CheckResults()
-{
-    // Decoding: both readers give the same BGRA bytes.
-    const std::vector<uint8_t> File = LibpngEncode(Pixels(), true, 6);
-    std::vector<uint8_t> Ref;
-    LibpngDecode(File, Ref);
-    TDIB D;
-    D.Premultiplied = false;
-    D.LoadPNG(File.data(), File.size());
-    Check(D.BitCount() == 32 && std::memcmp(D.Bits(), Ref.data(), Ref.size()) == 0, "PNG decoding");
-    // Encoding: both writers' files decode to the same RGB image.
-    std::unique_ptr<TDIB> Src(MakeDIB());
-    const std::vector<uint8_t> Ours = Src->SavePNG();
-    std::vector<uint8_t> A, B;
-    LibpngDecode(Ours, A);
-    LibpngDecode(LibpngEncode(Pixels(), false, 6), B);
-    Check(A == B, "PNG encoding");
-    std::fprintf(stderr, "PNG sizes at level 6: ours %zu bytes, libpng %zu bytes\n", Ours.size(),
-                 LibpngEncode(Pixels(), false, 6).size());
-}
-
-void BM_PngDecode_Dummy(benchmark::State& St)
-{
-    const std::vector<uint8_t> File = LibpngEncode(Pixels(), true, int(St.range(0)));
-    TDIB D;
-    D.Premultiplied = false;
-    for (auto _ : St) {
-        D.LoadPNG(File.data(), File.size());
-        benchmark::DoNotOptimize(D.Bits());
-    }
-    St.SetBytesProcessed(int64_t(St.iterations()) * N * N * 4);
-}
-
-void BM_PngDecode_Libpng(benchmark::State& St)
-{
-    const std::vector<uint8_t> File = LibpngEncode(Pixels(), true, int(St.range(0)));
-    std::vector<uint8_t> Out;
-    for (auto _ : St) {
-        LibpngDecode(File, Out);
-        benchmark::DoNotOptimize(Out.data());
-    }
-    St.SetBytesProcessed(int64_t(St.iterations()) * N * N * 4);
-}
-
-void BM_PngEncode_Dummy(benchmark::State& St)
-{
-    std::unique_ptr<TDIB> D(MakeDIB());
-    for (auto _ : St) {
-        const std::vector<uint8_t> F = D->SavePNG(St.range(0) == 0 ? 1 : 0);
-        benchmark::DoNotOptimize(F.data());
-    }
-    St.SetBytesProcessed(int64_t(St.iterations()) * N * N * 4);
-}
-
-void BM_PngEncode_Libpng(benchmark::State& St)
-{
-    for (auto _ : St) {
-        const std::vector<uint8_t> F = LibpngEncode(Pixels(), false, int(St.range(0)));
-        benchmark::DoNotOptimize(F.data());
-    }
-    St.SetBytesProcessed(int64_t(St.iterations()) * N * N * 4);
+    std::vector<uint8_t> Out(size_t(N) * (size_t(N) * 3 + 1));
+    uLongf OutLen = uLongf(Out.size());
+    if (uncompress(Out.data(), &OutLen, Z.data(), uLong(Z.size())) != Z_OK) Out.clear();
+    Out.resize(OutLen);
+    return Out;
 }
 
 std::vector<uint8_t> BmpFile()
@@ -191,45 +145,70 @@ std::vector<uint8_t> BmpFile()
     return S.Bytes();
 }
 
-void BM_BmpLoad_Dummy(benchmark::State& St)
-{
-    const std::vector<uint8_t> File = BmpFile();
-    TDIB D;
-    for (auto _ : St) {
-        TBitmapReadView V(File.data(), File.size());
-        D.LoadFromStream(V);
-        benchmark::DoNotOptimize(D.Bits());
-    }
-    St.SetBytesProcessed(int64_t(St.iterations()) * int64_t(File.size()));
-}
-
-void BM_BmpLoad_Memcpy(benchmark::State& St)
-{
-    const std::vector<uint8_t> File = BmpFile();
-    // A fresh block each time, as the loader allocates a new store.
-    for (auto _ : St) {
-        uint8_t* P = static_cast<uint8_t*>(std::malloc(File.size()));
-        std::memcpy(P, File.data(), File.size());
-        benchmark::DoNotOptimize(P);
-        std::free(P);
-    }
-    St.SetBytesProcessed(int64_t(St.iterations()) * int64_t(File.size()));
-}
-
 }  // namespace
 
-BENCHMARK(BM_PngDecode_Dummy)->Arg(6)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngDecode_Libpng)->Arg(6)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngEncode_Dummy)->Arg(6)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngEncode_Libpng)->Arg(6)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BmpLoad_Dummy)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BmpLoad_Memcpy)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
+int main()
 {
-    CheckResults();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    {
+        const std::string Row = "PNG decode 1024x1024 RGBA (level 6) vs libpng";
+        const std::vector<uint8_t> File = LibpngEncode(Pixels(), true, 6);
+        std::vector<uint8_t> Ref;
+        TDIB D;
+        D.Premultiplied = false;
+        auto Ours = [&] { D.LoadPNG(File.data(), File.size()); };
+        auto Peer = [&] { LibpngDecode(File, Ref); };
+        Ours();
+        Peer();
+        bench::Check(D.BitCount() == 32 && Ref.size() == Pixels().size() &&
+                         std::memcmp(D.Bits(), Ref.data(), Ref.size()) == 0,
+                     Row, "the decoded pixels differ");
+        bench::Row(Row, bench::Interleaved(Ours, Peer, 9, 0.05), bench::Kind::Time, 1.3);
+    }
+    for (int Level : {6, 0}) {
+        const std::string Row = Level ? "PNG encode 1024x1024 RGB (level 6, all filters) vs libpng"
+                                      : "PNG encode 1024x1024 RGB (stored, no filter) vs libpng";
+        std::unique_ptr<TDIB> Src(MakeDIB());
+        std::vector<uint8_t> Mine, Theirs;
+        auto Ours = [&] { Mine = Src->SavePNG(Level == 0 ? 1 : 0); };
+        auto Peer = [&] { Theirs = LibpngEncode(Pixels(), false, Level); };
+        Ours();
+        Peer();
+        std::vector<uint8_t> A, B;
+        LibpngDecode(Mine, A);
+        LibpngDecode(Theirs, B);
+        bench::Check(A == B, Row, "the two files decode to different pixels");
+        bench::Check(FilteredRows(Mine) == FilteredRows(Theirs), Row,
+                     "the two encoders chose different filters: not the same work for deflate");
+        // The same settings give the same compressed stream; the files differ
+        // only by how the stream is cut into chunks.
+        const double Ratio = double(Mine.size()) / double(Theirs.size());
+        bench::Check(Ratio > 0.99 && Ratio < 1.01, Row,
+                     "file sizes " + std::to_string(Mine.size()) + " and " + std::to_string(Theirs.size()) +
+                         " differ by more than 1 %: not the same settings");
+        bench::Row(Row, bench::Interleaved(Ours, Peer, 9, 0.05), bench::Kind::Time, 1.0);
+    }
+    {
+        const std::string Row = "BMP load 1024x1024x32 vs malloc+memcpy of the file";
+        const std::vector<uint8_t> File = BmpFile();
+        TDIB D;
+        std::vector<uint8_t> Copy;
+        auto Ours = [&] {
+            TBitmapReadView V(File.data(), File.size());
+            D.LoadFromStream(V);
+        };
+        // A fresh block each time, as the loader allocates a new store.
+        auto Limit = [&] {
+            uint8_t* P = static_cast<uint8_t*>(std::malloc(File.size()));
+            std::memcpy(P, File.data(), File.size());
+            Copy.assign(P, P + 16);
+            std::free(P);
+        };
+        Ours();
+        Limit();
+        bench::Check(D.Width() == N && D.Height() == N && D.BitCount() == 32 &&
+                         std::memcmp(D.Bits(), Pixels().data(), Pixels().size()) == 0,
+                     Row, "the loaded pixels are not the saved ones");
+        bench::Info(Row, bench::Interleaved(Ours, Limit, 9, 0.02));
+    }
     return 0;
 }

@@ -1,7 +1,11 @@
-// The placeholder's editor against the physical limit: repainting the whole
-// editor (invalidate, paint) and taking its picture, at 96 and 192 pixels
-// per inch, each against one opaque 32-bit fill of the same surface; and the
-// heap allocations of a steady repaint.
+// The placeholder's editor at 96 and 192 pixels per inch: repainting the
+// whole editor (invalidate, paint) against an empty window of the editor's
+// size in the same process (what the system's paint cycle costs by
+// itself), taking its picture against one opaque fill of the same surface
+// (for scale), and the heap allocations of a steady repaint (target 0).
+// Before timing, the editor's window must show the editor (its colour and
+// text, the same pixels as its picture) and both windows must be validated
+// by their repaint.
 //
 // Allocations are counted at the C++ allocator and, through the linker's
 // symbol wrapping, at malloc/calloc/realloc of everything linked in.
@@ -15,6 +19,8 @@
 #include "host/TestHost.h"
 #include "plugin/SynthEditor.h"
 #include "text/QuickDispMetrics.h"
+
+#include "../BenchTable.h"
 
 #include <windows.h>
 
@@ -66,37 +72,42 @@ void operator delete[](void* P, size_t) noexcept { std::free(P); }
 
 namespace {
 
-double Now()
+void Repaint(HWND W)
 {
-    static LARGE_INTEGER F = [] {
-        LARGE_INTEGER X;
-        QueryPerformanceFrequency(&X);
-        return X;
-    }();
-    LARGE_INTEGER C;
-    QueryPerformanceCounter(&C);
-    return double(C.QuadPart) / double(F.QuadPart);
+    InvalidateRect(W, nullptr, FALSE);
+    UpdateWindow(W);
 }
 
-template <class F>
-double Measure(int Rounds, int Batch, F&& Body)
+LRESULT CALLBACK EmptyProc(HWND W, UINT Msg, WPARAM Wp, LPARAM Lp)
 {
-    Body();
-    std::vector<double> T;
-    for (int R = 0; R < Rounds; ++R) {
-        double A = Now();
-        for (int I = 0; I < Batch; ++I) Body();
-        T.push_back((Now() - A) / Batch);
+    switch (Msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT Ps;
+        BeginPaint(W, &Ps);
+        EndPaint(W, &Ps);
+        return 0;
     }
-    std::sort(T.begin(), T.end());
-    return T[T.size() / 2];
+    default: return DefWindowProcW(W, Msg, Wp, Lp);
+    }
 }
 
-void Repaint(TWinControl* Panel)
+HWND EmptyWindow(HWND Parent, int W, int H)
 {
-    Panel->Invalidate();
-    UpdateWindow(Panel->Handle());
+    static bool Registered = false;
+    if (!Registered) {
+        WNDCLASSEXW C{};
+        C.cbSize = sizeof C;
+        C.lpfnWndProc = EmptyProc;
+        C.hInstance = GetModuleHandleW(nullptr);
+        C.lpszClassName = L"EditorBenchEmpty";
+        Registered = RegisterClassExW(&C) != 0;
+    }
+    return CreateWindowExW(0, L"EditorBenchEmpty", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, W, H, Parent,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
 }
+
+bool Validated(HWND W) { return GetUpdateRect(W, nullptr, FALSE) == FALSE; }
 
 }  // namespace
 
@@ -114,7 +125,6 @@ int main()
                                 GetModuleHandleW(nullptr), nullptr);
     RegisterSynthEditorClasses();
 
-    std::printf("%-40s %12s %12s %8s\n", "case", "editor", "one fill", "ratio");
     // A desktop high enough for twice the size: the scale is not clipped.
     ScreenValues.VirtualDesktopHeight = 1200;
     for (int PPI : {96, 192}) {
@@ -122,32 +132,63 @@ int main()
         auto* Form = TObject::Create<TSynthEditorForm>(nullptr);
         TWPControlForm* Panel = Form->SynthPanel;
         Panel->AttachToWindow(Host, nullptr);
-        Panel->HandleNeeded();
+        HWND PanelWindow = Panel->Handle();
         const int W = Panel->Width(), H = Panel->Height();
+        HWND Empty = EmptyWindow(Host, W, H);
+        // Side by side, so neither covers the other.
+        SetWindowPos(Empty, nullptr, W, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const std::string Size = std::to_string(PPI) + " PPI (" + std::to_string(W) + "x" + std::to_string(H) + ")";
 
-        TDIB Surface(W, H, 32, false);
-        double Fill = Measure(31, 200, [&] { Surface.FillRect(Bounds(0, 0, W, H), 0xFF313733, 256); });
-        double Paint = Measure(31, 200, [&] { Repaint(Panel); });
-        std::vector<uint8_t> Pixels(size_t(W) * H * 3);
-        double Pic = Measure(31, 200, [&] {
+        {
+            const std::string Row = "editor repaint " + Size + " vs empty window of its size";
+            Repaint(PanelWindow);
+            Repaint(Empty);
+            bench::Check(Validated(PanelWindow) && Validated(Empty), Row, "a repaint left its window invalid");
+            // The window shows what the picture holds.
+            std::vector<uint8_t> Pixels(size_t(W) * H * 3);
             TEditorPicture R{Pixels.data(), W, H, 0, 0, 0};
             PaintEditorPicture(Panel, R);
-        });
-        TDIB* S = AcquireScratchDIB(W, H, false);
-        double Tree = Measure(31, 200, [&] { PaintControlToDIB(Panel, *S, 0, 0); });
-        ReleaseScratchDIB(S);
-        double Empty = Measure(31, 200, [&] { RedrawWindow(Host, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); });
-        std::printf("  paint into a bitmap only %9.1f us; an empty host repaint %9.1f us\n", Tree * 1e6, Empty * 1e6);
-        std::printf("repaint %3d PPI (%dx%d) %-15s %9.1f us %9.1f us %8.1f\n", PPI, W, H, "", Paint * 1e6, Fill * 1e6,
-                    Paint / Fill);
-        std::printf("picture %3d PPI (%dx%d) %-15s %9.1f us %9.1f us %8.1f\n", PPI, W, H, "", Pic * 1e6, Fill * 1e6,
-                    Pic / Fill);
-
-        for (int I = 0; I < 20; ++I) Repaint(Panel);
-        long Before = Allocations.load();
-        for (int I = 0; I < 1000; ++I) Repaint(Panel);
-        long During = Allocations.load() - Before;
-        std::printf("allocations in 1000 repaints at %3d PPI: %ld (target 0)\n", PPI, During);
+            HDC Dc = GetDC(PanelWindow);
+            int Differ = 0, Ink = 0;
+            for (int Y = 0; Y < H; ++Y)
+                for (int X = 0; X < W; ++X) {
+                    const COLORREF C = GetPixel(Dc, X, Y);
+                    const uint8_t* P = Pixels.data() + (size_t(H - 1 - Y) * W + X) * 3;
+                    Differ += GetRValue(C) != P[2] || GetGValue(C) != P[1] || GetBValue(C) != P[0];
+                    Ink += C != 3880753;
+                }
+            ReleaseDC(PanelWindow, Dc);
+            bench::Check(Differ == 0, Row, std::to_string(Differ) + " pixels of the window differ from the picture");
+            bench::Check(Ink > 0, Row, "no text in the window");
+            bench::Info(Row, bench::Interleaved([&] { Repaint(PanelWindow); }, [&] { Repaint(Empty); }, 11, 0.05));
+        }
+        {
+            const std::string Row = "editor picture " + Size + " vs one opaque fill of its size";
+            std::vector<uint8_t> Pixels(size_t(W) * H * 3), Again(size_t(W) * H * 3);
+            TDIB Surface(W, H, 32, false);
+            auto Picture = [&] {
+                TEditorPicture R{Pixels.data(), W, H, 0, 0, 0};
+                PaintEditorPicture(Panel, R);
+            };
+            auto Fill = [&] { Surface.FillRect(Bounds(0, 0, W, H), 0xFF313733, 256); };
+            Picture();
+            Again = Pixels;
+            Fill();
+            Picture();
+            bench::Check(Again == Pixels, Row, "two pictures of the same editor differ");
+            bench::Check(Pixels[0] == 0x3B && Pixels[1] == 0x37 && Pixels[2] == 0x31, Row,
+                         "the picture lacks the panel's colour");
+            bench::Info(Row, bench::Interleaved(Picture, Fill, 11, 0.05));
+        }
+        {
+            for (int I = 0; I < 20; ++I) Repaint(PanelWindow);
+            long Before = Allocations.load();
+            for (int I = 0; I < 1000; ++I) Repaint(PanelWindow);
+            long During = Allocations.load() - Before;
+            std::printf("ROW\theap allocations in 1000 editor repaints at %d PPI\t%ld\t0\tallocations\t-\t-\t= 0\t%s\n",
+                        PPI, During, During == 0 ? "yes" : "NO");
+        }
+        DestroyWindow(Empty);
         delete Form;
     }
     DestroyWindow(Host);

@@ -1,12 +1,20 @@
-// The placeholder through the host interface against the physical limit:
-// state restore plus save against two memcpy calls of the same size, the
-// effect slot against memcpy, and create/restore/save/release cycles with
-// the process's memory before and after.
+// The placeholder through the host interface, as a host drives it, side by
+// side with a reference in the same process:
+// - state restore plus save against two memcpy calls of the same size;
+// - the effect slot against memcpy;
+// - an instance's life (create, restore up to 4 KB, save, release) against
+//   a minimal library that keeps the same contract (MinimalPlug.cpp), both
+//   loaded by the same host code and driven interleaved;
+// - the editor shown, pictured (command 35) and hidden, against the minimal
+//   library's plain GDI-drawn panel doing the same.
+// Every row first checks that both sides gave the host the same result.
+#include "host/SharedInstall.h"
 #include "host/TestHost.h"
+
+#include "../BenchTable.h"
 
 #include <psapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,29 +22,6 @@
 using namespace host;
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER F = [] { LARGE_INTEGER X; QueryPerformanceFrequency(&X); return X; }();
-    LARGE_INTEGER C;
-    QueryPerformanceCounter(&C);
-    return double(C.QuadPart) / double(F.QuadPart);
-}
-
-// Median seconds per call of Body over Rounds batches of Batch calls.
-template <class F>
-double Measure(int Rounds, int Batch, F&& Body)
-{
-    Body();   // warm up: page in buffers, fill caches
-    std::vector<double> T;
-    for (int R = 0; R < Rounds; ++R) {
-        double A = Now();
-        for (int I = 0; I < Batch; ++I) Body();
-        T.push_back((Now() - A) / Batch);
-    }
-    std::sort(T.begin(), T.end());
-    return T[T.size() / 2];
-}
 
 // A stream over caller-owned buffers that copies once per call, so that the
 // measurement sees the placeholder's cost and not a growing container's.
@@ -80,79 +65,206 @@ size_t CommittedBytes()
     return M.PagefileUsage;
 }
 
-} // namespace
+std::wstring MinimalLibrary(const std::wstring& Folder)
+{
+    MakeFolders(Folder);
+    std::wstring Target = Folder + L"Dummy_x64.dll";
+    if (!CopyFileW((ExeFolder() + L"minimal_plug.dll").c_str(), Target.c_str(), FALSE)) return {};
+    return Target;
+}
+
+// What a host sees of one life: the requests, the info record, the state
+// given back.
+struct Life {
+    std::vector<int32_t> Requests;
+    std::string Name;
+    int32_t Flags = 0, Params = 0;
+    std::vector<uint8_t> Saved;
+};
+
+Life LiveOnce(PlugLibrary& Lib, TestHost& Host, const std::vector<uint8_t>& State)
+{
+    Life L;
+    Host.Requests.clear();
+    PlugObject* P = Lib.Create(Host, 2);
+    if (!P) return L;
+    L.Name = P->Info && P->Info->LongName ? P->Info->LongName : "";
+    L.Flags = P->Info ? P->Info->Flags : 0;
+    L.Params = P->Info ? P->Info->ParamCount : 0;
+    IStream* In = MemStream(State);
+    P->Ops->SaveRestoreState(P, In, 0);
+    In->Release();
+    IStream* Out = MemStream({});
+    P->Ops->SaveRestoreState(P, Out, 1);
+    L.Saved = StreamBytes(Out);
+    Out->Release();
+    P->Ops->Release(P);
+    L.Requests = Host.RequestNumbers();
+    Host.Requests.clear();
+    return L;
+}
+
+struct Picture {
+    std::vector<uint8_t> Bytes;
+    TEditorPicture Record{};
+};
+
+// Show in the host's window, take the picture, hide: what a host does when
+// the user opens the plug-in's window and closes it again.
+void ShowPictureHide(PlugObject* P, HWND Window, Picture& Pic)
+{
+    P->Ops->Command(P, 0, 0, reinterpret_cast<intptr_t>(Window));
+    Pic.Record = TEditorPicture{Pic.Bytes.data(), 400, 300, 0, 0, 0};
+    P->Ops->Command(P, 35, 0, reinterpret_cast<intptr_t>(&Pic.Record));
+    P->Ops->Command(P, 0, 0, 0);
+}
+
+// Both pictures must be of the editor: the same size, the panel's colour at
+// the corners, and ink (text) in each of the four rows of lines and nowhere
+// else. Their pixels differ by the text engine, so they are not compared.
+std::string SamePicture(const Picture& A, const Picture& B)
+{
+    if (A.Record.Width != B.Record.Width || A.Record.Height != B.Record.Height) return "picture sizes differ";
+    const int W = A.Record.Width, H = A.Record.Height;
+    if (W <= 0 || H <= 0) return "no picture";
+    for (const Picture* P : {&A, &B}) {
+        auto At = [&](int X, int Y) { return P->Bytes.data() + (size_t(H - 1 - Y) * W + X) * 3; };
+        auto Background = [&](int X, int Y) {
+            const uint8_t* Q = At(X, Y);
+            return Q[0] == 0x3B && Q[1] == 0x37 && Q[2] == 0x31;
+        };
+        if (!Background(0, 0) || !Background(W - 1, H - 1)) return "the panel's colour is missing";
+        for (int Top : {45, 70, 90, 110}) {
+            bool Ink = false;
+            for (int Y = Top; Y < Top + 15 && !Ink; ++Y)
+                for (int X = 0; X < W && !Ink; ++X) Ink = !Background(X, Y);
+            if (!Ink) return "a line of text is missing";
+        }
+        for (int Y = 140; Y < H; ++Y)
+            for (int X = 0; X < W; ++X)
+                if (!Background(X, Y)) return "ink below the lines";
+    }
+    return {};
+}
+
+}  // namespace
 
 int main()
 {
     std::wstring Root = TempFolder(L"DummyX64Bench");
-    std::wstring Dll = InstallLibrary(Root + L"Generators\\HESK");
-    PlugLibrary Lib(Dll);
+    SharedInstall Shared(SupportLibraries(), Root + L"Shared\\");
+    Shared.AddFonts(SharedFonts());
+    PlugLibrary Lib(InstallLibrary(Root + L"Generators\\HESK"));
+    PlugLibrary Min(MinimalLibrary(Root + L"Minimal\\HESK\\"));
     TestHost Host;
+    ShowWindow(Host.Window(), SW_SHOWNA);
     PlugObject* Plug = Lib.Create(Host, 1);
-    if (!Plug) {
-        std::fprintf(stderr, "cannot create the placeholder\n");
+    if (!Plug || !Min.Loaded()) {
+        std::fprintf(stderr, "cannot create the placeholder or load the minimal library\n");
         return 1;
     }
     const PlugOps* Ops = Plug->Ops;
 
-    std::printf("%-34s %12s %12s %8s %s\n", "case", "placeholder", "reference", "ratio", "target");
     for (size_t Size : {size_t(1) << 20, size_t(64) << 20}) {
-        std::vector<uint8_t> In(Size, 0x5A), Out(Size), Mid(Size);
+        const std::string Name = "state restore+save " + std::to_string(Size >> 20) + " MB vs 2 memcpy";
+        std::vector<uint8_t> In(Size), Out(Size, 0), Mid(Size), RefOut(Size, 0);
+        for (size_t I = 0; I < Size; ++I) In[I] = uint8_t(I * 7 + (I >> 12));
         FixedStream S;
         S.Source = In.data();
         S.Sink = Out.data();
         S.Size = Size;
-        int Rounds = Size > (8u << 20) ? 9 : 31;
-        int Batch = Size > (8u << 20) ? 2 : 20;
-        double Mine = Measure(Rounds, Batch, [&] {
+        auto Mine = [&] {
             S.Pos = 0;
             Ops->SaveRestoreState(Plug, &S, 0);
             S.Pos = 0;
             Ops->SaveRestoreState(Plug, &S, 1);
-        });
-        double Ref = Measure(Rounds, Batch, [&] {
+        };
+        auto Ref = [&] {
             std::memcpy(Mid.data(), In.data(), Size);
-            std::memcpy(Out.data(), Mid.data(), Size);
-        });
-        if (std::memcmp(In.data(), Out.data(), Size) != 0) {
-            std::fprintf(stderr, "state changed on the way\n");
-            return 1;
-        }
-        std::printf("restore+save %-4zu MB %-16s %9.3f ms %9.3f ms %8.2f <= 1.5\n", Size >> 20, "", Mine * 1e3,
-                    Ref * 1e3, Mine / Ref);
+            std::memcpy(RefOut.data(), Mid.data(), Size);
+        };
+        Mine();
+        Ref();
+        bench::Check(Out == In, Name, "the placeholder's save differs from the restored state");
+        bench::Check(RefOut == In, Name, "the reference copy differs");
+        bench::Row(Name, bench::Interleaved(Mine, Ref, 9, Size > (8u << 20) ? 0.05 : 0.01), bench::Kind::Time, 1.5);
     }
 
     for (int32_t N : {512, 8192}) {
-        std::vector<double> A(size_t(N), 0.5), B(size_t(N), 0.0);
-        double Mine = Measure(31, 20000, [&] { Ops->RenderEffect(Plug, A.data(), B.data(), N); });
-        double Ref = Measure(31, 20000, [&] { std::memcpy(B.data(), A.data(), size_t(N) * 8); });
-        std::printf("effect slot %-5d elements %-8s %9.1f ns %9.1f ns %8.2f <= 1.2\n", N, "", Mine * 1e9, Ref * 1e9,
-                    Mine / Ref);
+        const std::string Name = "effect slot " + std::to_string(N) + " doubles vs memcpy";
+        std::vector<double> A(static_cast<size_t>(N)), B(static_cast<size_t>(N), -1.0), C(static_cast<size_t>(N), -1.0);
+        for (int32_t I = 0; I < N; ++I) A[size_t(I)] = std::sin(I * 0.01);
+        auto Mine = [&] { Ops->RenderEffect(Plug, A.data(), B.data(), N); };
+        auto Ref = [&] { std::memcpy(C.data(), A.data(), size_t(N) * 8); };
+        Mine();
+        Ref();
+        bench::Check(B == A, Name, "the effect output is not its input");
+        bench::Check(C == A, Name, "the reference copy differs");
+        bench::Row(Name, bench::Interleaved(Mine, Ref, 11, 0.01), bench::Kind::Time, 1.2);
     }
     Ops->Release(Plug);
 
-    // Create, restore 4 KB, save, release: no growth of the process's memory.
-    std::vector<uint8_t> State(4096, 0xA5);
-    auto Cycle = [&] {
-        PlugObject* P = Lib.Create(Host, 2);
-        IStream* In = MemStream(State);
-        P->Ops->SaveRestoreState(P, In, 0);
-        In->Release();
-        IStream* Out = MemStream({});
-        P->Ops->SaveRestoreState(P, Out, 1);
-        Out->Release();
-        P->Ops->Release(P);
-        Host.Requests.clear();
-    };
-    for (int I = 0; I < 1000; ++I) Cycle();   // reach the allocators' steady state
-    size_t Before = CommittedBytes();
-    double A = Now();
-    const int Cycles = 10000;
-    for (int I = 0; I < Cycles; ++I) Cycle();
-    double PerCycle = (Now() - A) / Cycles;
-    size_t After = CommittedBytes();
-    std::printf("create/restore 4 KB/save/release %9.2f us per cycle; committed bytes %zu -> %zu (%+lld)\n",
-                PerCycle * 1e6, Before, After, static_cast<long long>(After) - static_cast<long long>(Before));
+    {
+        // Lives with states of every size up to 4 KB, the same sequence on
+        // both sides.
+        const std::string Name = "instance life (create, restore <=4 KB, save, release) vs minimal library";
+        std::vector<std::vector<uint8_t>> States;
+        for (size_t K = 0; K < 16; ++K) {
+            std::vector<uint8_t> St(K * 4096 / 15);
+            for (size_t I = 0; I < St.size(); ++I) St[I] = uint8_t(I * 31 + K);
+            States.push_back(std::move(St));
+        }
+        for (const auto& St : States) {
+            Life A = LiveOnce(Lib, Host, St), B = LiveOnce(Min, Host, St);
+            bench::Check(A.Saved == St, Name, "the placeholder did not give back the restored bytes");
+            bench::Check(B.Saved == St, Name, "the minimal library did not give back the restored bytes");
+            bench::Check(A.Requests == B.Requests, Name, "the two libraries sent different requests");
+            bench::Check(A.Name == B.Name && A.Flags == B.Flags && A.Params == B.Params, Name,
+                         "the two libraries answered different info records");
+        }
+        size_t K = 0, J = 0;
+        auto Mine = [&] { LiveOnce(Lib, Host, States[K++ % States.size()]); };
+        auto Ref = [&] { LiveOnce(Min, Host, States[J++ % States.size()]); };
+        for (int I = 0; I < 1000; ++I) Mine();   // reach the allocators' steady state
+        const size_t Before = CommittedBytes();
+        bench::Row(Name, bench::Interleaved(Mine, Ref, 11, 0.05), bench::Kind::Time, 3.0);
+        const size_t After = CommittedBytes();
+        std::printf("ROW\tinstance lives: committed bytes before and after\t%zu\t%zu\tbytes\t-\t-\t= (no growth)\t%s\n",
+                    Before, After, After <= Before ? "yes" : "NO");
+    }
+
+    {
+        const std::string Name = "editor shown, pictured, hidden vs plain GDI panel";
+        PlugObject* A = Lib.Create(Host, 3);
+        PlugObject* B = Min.Create(Host, 4);
+        Picture PA, PB;
+        PA.Bytes.assign(400 * 300 * 3, 0);
+        PB.Bytes.assign(400 * 300 * 3, 0);
+        ShowPictureHide(A, Host.Window(), PA);
+        ShowPictureHide(B, Host.Window(), PB);
+        const std::string Why = SamePicture(PA, PB);
+        bench::Check(Why.empty(), Name, Why);
+        bench::Row(Name, bench::Interleaved([&] { ShowPictureHide(A, Host.Window(), PA); },
+                                            [&] { ShowPictureHide(B, Host.Window(), PB); }, 21, 0.05),
+                   bench::Kind::Time, 1.0);
+        A->Ops->Release(A);
+        B->Ops->Release(B);
+
+        // The first showing of a new instance, and its release.
+        const std::string First = "instance life with its editor shown once vs plain GDI panel";
+        auto Once = [&](PlugLibrary& L, Picture& P) {
+            PlugObject* O = L.Create(Host, 5);
+            ShowPictureHide(O, Host.Window(), P);
+            O->Ops->Release(O);
+            Host.Requests.clear();
+        };
+        Once(Lib, PA);
+        Once(Min, PB);
+        const std::string Why2 = SamePicture(PA, PB);
+        bench::Check(Why2.empty(), First, Why2);
+        bench::Row(First, bench::Interleaved([&] { Once(Lib, PA); }, [&] { Once(Min, PB); }, 21, 0.05),
+                   bench::Kind::Time, 1.0);
+    }
     RemoveTree(Root);
     return 0;
 }

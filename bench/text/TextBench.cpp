@@ -4,9 +4,11 @@
 // cache of the same kind: coverage kept per glyph and quarter-pixel x
 // phase, advances and kerning from the font, light (vertical) hinting.
 // Measuring is the same work on both sides: advances, kerning and the ink
-// bounds of the glyphs at their drawing phase. Both first measure the text;
-// the run stops when their widths disagree.
-#include <benchmark/benchmark.h>
+// bounds of the glyphs at their drawing phase. Before timing, both measure
+// the text (widths within 5 %) and draw it once on a clear surface (ink
+// bounds within 2 pixels on every side, total coverage within 10 %): the
+// two engines hint and rasterise differently, so their pixels are not
+// compared byte for byte. The run stops when they disagree.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,6 +16,8 @@
 #include "fontcache/FontCache.h"
 #include "graphics/DIBText.h"
 #include "text/QuickFont.h"
+
+#include "../BenchTable.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,6 +27,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -205,91 +211,73 @@ FreeTypeLine& Peer()
     return F;
 }
 
-// The same text, of the same width within 5 %, before anything is timed.
-bool EqualText(benchmark::State& State)
+struct InkBox {
+    int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+    uint64_t Coverage = 0;
+};
+
+InkBox Ink(const uint32_t* Pixels, int Stride)
 {
-    int32_t W, H;
-    Toolkit().Normal().TextExtent(kLine, W, H);
-    const double Ft = Peer().Measure(kLine).Right;
-    State.counters["width_px"] = W;
-    State.counters["freetype_width_px"] = Ft;
-    if (!Peer().Ok() || W <= 0 || std::fabs(W - Ft) > 0.05 * Ft) {
-        State.SkipWithError("the two engines do not measure the same text");
-        return false;
-    }
-    return true;
+    InkBox B;
+    for (int Y = 0; Y < kH; ++Y)
+        for (int X = 0; X < kW; ++X)
+            if (const uint32_t A = Pixels[size_t(Y) * size_t(Stride) + size_t(X)] >> 24) {
+                B.Left = std::min(B.Left, X);
+                B.Right = std::max(B.Right, X);
+                B.Top = std::min(B.Top, Y);
+                B.Bottom = std::max(B.Bottom, Y);
+                B.Coverage += A;
+            }
+    return B;
 }
 
-void Measure_QuickFont(benchmark::State& State)
+}  // namespace
+
+int main()
 {
-    if (!EqualText(State)) return;
     TQuickFont& F = Toolkit().Normal();
-    for (auto _ : State) {
-        int32_t W, H;
+    if (!Peer().Ok()) bench::Mismatch("text", "FreeType cannot open " + F.FileName());
+    {
+        const std::string Row = "measure 40 characters (P_Normal) vs FreeType with a glyph cache";
+        int32_t W = 0, H = 0;
         F.TextExtent(kLine, W, H);
-        benchmark::DoNotOptimize(W);
+        const double Ft = Peer().Measure(kLine).Right;
+        bench::Check(W > 0 && std::fabs(W - Ft) <= 0.05 * Ft, Row,
+                     "widths " + std::to_string(W) + " and " + std::to_string(Ft) + " differ by more than 5 %");
+        auto Ours = [&] {
+            int32_t A, B;
+            F.TextExtent(kLine, A, B);
+            if (A != W) bench::Mismatch(Row, "the width changed between calls");
+        };
+        auto Theirs = [&] {
+            if (Peer().Measure(kLine).Right != Ft) bench::Mismatch(Row, "the peer's width changed between calls");
+        };
+        bench::Row(Row, bench::Interleaved(Ours, Theirs), bench::Kind::Speed, 1.0);
     }
-    State.SetItemsProcessed(State.iterations() * 40);
-}
-BENCHMARK(Measure_QuickFont);
-
-// The same job without the ink bounds (0x80000) that TextExtent adds: what
-// the engine's layout alone costs.
-void Measure_EngineAdvancesOnly(benchmark::State& State)
-{
-    if (!EqualText(State)) return;
-    TQuickFont& F = Toolkit().Normal();
-    for (auto _ : State) {
-        fontcache::TextJob Job{};
-        Job.X2 = Job.Y2 = 1048576.0;
-        Job.Text = kLine;
-        Job.Flags = fontcache::TF_Measure;
-        Job.YSpacing = F.YSpacing;
-        Job.MaxXSpacing = F.MaxXSpacing;
-        F.RenderText(Job);
-        benchmark::DoNotOptimize(Job);
+    {
+        const std::string Row = "draw 40 characters (P_Normal) vs FreeType with a glyph cache";
+        TDIB Dib(kW, kH, 32, true);
+        std::vector<uint32_t> Pixels(size_t(kW) * kH);
+        auto Ours = [&] {
+            TRect R{2, 2, kW, kH};
+            DrawText(Dib, F, kLine, R, 0x8000, kColor, 256);
+        };
+        auto Theirs = [&] { Peer().Draw(kLine, Pixels.data(), kW, kH, 2, 2, kColor); };
+        Dib.FillRect(TRect{0, 0, kW, kH}, 0, 256);
+        Ours();
+        Theirs();
+        const InkBox A = Ink(reinterpret_cast<const uint32_t*>(Dib.ScanLine(0)), Dib.WidthBytes() / 4);
+        const InkBox B = Ink(Pixels.data(), kW);
+        const bool Bounds = std::abs(A.Left - B.Left) <= 2 && std::abs(A.Right - B.Right) <= 2 &&
+                            std::abs(A.Top - B.Top) <= 2 && std::abs(A.Bottom - B.Bottom) <= 2;
+        const double Cov = double(A.Coverage) / double(std::max<uint64_t>(B.Coverage, 1));
+        bench::Check(A.Right >= 0 && Bounds, Row,
+                     "ink bounds (" + std::to_string(A.Left) + "," + std::to_string(A.Top) + ")-(" +
+                         std::to_string(A.Right) + "," + std::to_string(A.Bottom) + ") against (" +
+                         std::to_string(B.Left) + "," + std::to_string(B.Top) + ")-(" + std::to_string(B.Right) +
+                         "," + std::to_string(B.Bottom) + ")");
+        bench::Check(Cov > 0.9 && Cov < 1.1, Row, "total coverage differs by " + std::to_string((Cov - 1) * 100) + " %");
+        bench::Row(Row, bench::Interleaved(Ours, Theirs), bench::Kind::Speed, 1.0);
     }
-    State.SetItemsProcessed(State.iterations() * 40);
+    return 0;
 }
-BENCHMARK(Measure_EngineAdvancesOnly);
-
-void Measure_FreeType(benchmark::State& State)
-{
-    if (!EqualText(State)) return;
-    for (auto _ : State) {
-        auto B = Peer().Measure(kLine);
-        benchmark::DoNotOptimize(B);
-    }
-    State.SetItemsProcessed(State.iterations() * 40);
-}
-BENCHMARK(Measure_FreeType);
-
-void Draw_QuickFont(benchmark::State& State)
-{
-    if (!EqualText(State)) return;
-    TQuickFont& F = Toolkit().Normal();
-    TDIB Dib(kW, kH, 32, true);
-    for (auto _ : State) {
-        TRect R{2, 2, kW, kH};
-        DrawText(Dib, F, kLine, R, 0x8000, kColor, 256);
-        benchmark::DoNotOptimize(Dib.Bits());
-    }
-    State.SetItemsProcessed(State.iterations() * 40);
-}
-BENCHMARK(Draw_QuickFont);
-
-void Draw_FreeType(benchmark::State& State)
-{
-    if (!EqualText(State)) return;
-    std::vector<uint32_t> Pixels(size_t(kW) * kH);
-    for (auto _ : State) {
-        Peer().Draw(kLine, Pixels.data(), kW, kH, 2, 2, kColor);
-        benchmark::DoNotOptimize(Pixels.data());
-    }
-    State.SetItemsProcessed(State.iterations() * 40);
-}
-BENCHMARK(Draw_FreeType);
-
-} // namespace
-
-BENCHMARK_MAIN();

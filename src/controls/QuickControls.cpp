@@ -484,7 +484,11 @@ void TQuickWinControl::CreateParams(TCreateParams& Params)
 
 void TQuickWinControl::CreateWindowHandle(const TCreateParams& Params)
 {
-    TWinControl::CreateWindowHandle(Params);
+    // Made with the style UpdateWindowStyle keeps, so that it has nothing
+    // to change (a change is a round trip to the window server).
+    TCreateParams P = Params;
+    P.Style = (FQuickFlags & qfPaintRoot) ? (P.Style & ~DWORD(WS_CLIPCHILDREN)) : (P.Style | WS_CLIPCHILDREN);
+    TWinControl::CreateWindowHandle(P);
     UpdateWindowStyle();
 }
 

@@ -204,7 +204,7 @@ void TTouchManager::Assign(TPersistent* Source)
 // --- TControl -----------------------------------------------------------------
 
 TControl::TControl(TComponent* AOwner)
-    : TComponent(AOwner), FMargins(new TMargins(3)), FFont(new TFont), FTouch(new TTouchManager)
+    : TComponent(AOwner), FMargins(&FMarginsStore), FFont(&FFontStore), FTouch(&FTouchStore)
 {
     FMargins->OnChange = TNotifyEvent::Bind<&TControl::MarginsChanged>(this);
     FFont->OnChange = TNotifyEvent::Bind<&TControl::FontChanged>(this);
@@ -219,9 +219,6 @@ TControl::~TControl()
     if (Application && Application->HintControl == this) Application->HintControl = nullptr;
     delete FCanvas;
     FCanvas = nullptr;
-    delete FFont;
-    delete FMargins;
-    delete FTouch;
 }
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)
@@ -811,7 +808,7 @@ HRGN TControl::GetRgn_BaseClip()
 
 // --- TWinControl --------------------------------------------------------------
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FPadding(new TMargins(0)), FBrush(new TBrush)
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FPadding(&FPaddingStore), FBrush(&FBrushStore)
 {
     FPadding->OnChange = TNotifyEvent::Bind<&TWinControl::PaddingChanged>(this);
     FBrush->SetColor(Color());
@@ -830,8 +827,6 @@ TWinControl::~TWinControl()
         delete C;
     }
     DestroyHandle();
-    delete FPadding;
-    delete FBrush;
 }
 
 HWND TWinControl::Handle()
@@ -859,6 +854,26 @@ void TWinControl::CreateHandle()
             SetWindowPos(W->FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+namespace {
+
+// Only a window of a system class draws with the font WM_SETFONT gives
+// it; ours end in DefWindowProcW, which ignores it, and making the font's
+// handle for them would be wasted work.
+bool HasForeignWindowProc(HWND Handle)
+{
+    return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Handle, GWLP_WNDPROC)) != &FormLibWndProc;
+}
+
+// Each load of a system cursor is a round trip to the window server; the
+// shared arrow is the same handle for the whole process.
+HCURSOR ArrowCursor()
+{
+    static const HCURSOR Arrow = LoadCursorW(nullptr, IDC_ARROW);
+    return Arrow;
+}
+
+}  // namespace
+
 void TWinControl::CreateParams(TCreateParams& Params)
 {
     Params.Caption = Caption();
@@ -873,7 +888,7 @@ void TWinControl::CreateParams(TCreateParams& Params)
     Params.Height = FHeight;
     Params.WndParent = FParent ? FParent->Handle() : FParentWindow;
     Params.WinClassName = Utf8ToWide(ClassName());
-    Params.ClassCursor = LoadCursorW(nullptr, IDC_ARROW);
+    Params.ClassCursor = ArrowCursor();
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params)
@@ -906,7 +921,7 @@ void TWinControl::CreateWnd()
         throw EInvalidOperation("Control '" + WideToUtf8(Name()) + "' has no parent window");
     CreateWindowHandle(Params);
     if (!FHandle) throw EOutOfResources("Error creating window");
-    SendMessageW(FHandle, WM_SETFONT, WPARAM(Font()->Handle()), 0);
+    if (HasForeignWindowProc(FHandle)) SendMessageW(FHandle, WM_SETFONT, WPARAM(Font()->Handle()), 0);
     UpdateWindowBounds();
 }
 
@@ -963,10 +978,12 @@ void TWinControl::UpdateShowing()
 {
     if (FParent && !FParent->HandleAllocated()) return;
     if (!FParent && !FParentWindow) return;
+    // Only a change is asked of the system: showing a shown window still
+    // makes it send its position messages again.
     if (Visible()) {
         HandleNeeded();
-        ShowWindow(FHandle, SW_SHOWNA);
-    } else if (FHandle) {
+        if (!(GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_VISIBLE)) ShowWindow(FHandle, SW_SHOWNA);
+    } else if (FHandle && (GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_VISIBLE)) {
         ShowWindow(FHandle, SW_HIDE);
     }
 }
@@ -1235,6 +1252,9 @@ void TWinControl::AlignControl(TControl* AControl)
         return;
     }
     ControlState &= ~csAlignmentNeeded;
+    // Nothing to place: no need to measure the client area (which, for a
+    // form without a window, means working out its frame).
+    if (FControls.empty()) return;
     DisableAlign();
     TRect R = GetClientRect();
     try {
@@ -1678,10 +1698,14 @@ void TWinControl::Dispatch(TMessage& Message)
     case CM_DIALOGCHAR:
         Broadcast(Message);
         return;
-    case WM_WINDOWPOSCHANGED:
+    case WM_WINDOWPOSCHANGED: {
         DefaultHandler(Message);
-        UpdateWindowBounds();
+        // A change of parent, stacking or visibility alone keeps the bounds;
+        // reading them back from the system is then wasted work.
+        const auto* Pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
+        if (!Pos || (Pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) UpdateWindowBounds();
         return;
+    }
     case WM_SETCURSOR:
         if (LOWORD(Message.LParam) == HTCLIENT && HWND(Message.WParam) == FHandle) {
             TCursor Cur = Screen ? Screen->Cursor() : TCursor(crDefault);
@@ -1713,7 +1737,7 @@ void TWinControl::Dispatch(TMessage& Message)
         Invalidate();
         return;
     case CM_FONTCHANGED:
-        if (FHandle) SendMessageW(FHandle, WM_SETFONT, WPARAM(Font()->Handle()), 0);
+        if (FHandle && HasForeignWindowProc(FHandle)) SendMessageW(FHandle, WM_SETFONT, WPARAM(Font()->Handle()), 0);
         NotifyControls(CM_PARENTFONTCHANGED);
         Invalidate();
         return;

@@ -405,6 +405,12 @@ private:
     TTouchManager* FTouch;
     TCanvas* FCanvas = nullptr;
     int FWheelAccumulator = 0;
+    // The objects above live inside the control: a control is made often
+    // (every editor of a project), and each heap block costs more than the
+    // object's own construction.
+    TMargins FMarginsStore{3};
+    TFont FFontStore;
+    TTouchManager FTouchStore;
 };
 
 // The record CreateParams fills for CreateWindowHandle.
@@ -555,6 +561,8 @@ private:
     TMargins* FPadding;
     TBrush* FBrush;
     bool FMouseTracking = false;
+    TMargins FPaddingStore{0};
+    TBrush FBrushStore;
 };
 
 // A canvas on a control's device context: the control's window, or for a

@@ -31,6 +31,10 @@ std::map<std::string, ClassInfo>& Classes()
     return Map;
 }
 
+// Counts the changes to the registry: a description compiled before a
+// change is compiled again.
+unsigned RegistryGeneration = 0;
+
 [[noreturn]] void Invalid()
 {
     throw EReadError("Invalid property value");
@@ -97,6 +101,7 @@ const std::vector<int64_t>& TPropValue::AsTuple(size_t Count) const
 
 void RegisterComponentClass(const std::string& Name, const std::string& Ancestor, TComponentFactory Factory)
 {
+    ++RegistryGeneration;
     ClassInfo& C = Classes()[Upper(Name)];
     C.Name = Name;
     C.Ancestor = Ancestor;
@@ -105,6 +110,7 @@ void RegisterComponentClass(const std::string& Name, const std::string& Ancestor
 
 void RegisterComponentProperty(const std::string& ClassName, const std::string& Property, TPropSetter Setter)
 {
+    ++RegistryGeneration;
     Classes()[Upper(ClassName)].Props[Upper(Property)] = Setter;
 }
 
@@ -149,31 +155,51 @@ const TMethodEntry& TReader::FindMethod(const std::wstring& Name, const std::typ
 
 namespace {
 
+EReadError LineError(int Line, const std::string& Message)
+{
+    return EReadError("Line " + std::to_string(Line) + ": " + Message);
+}
+
+// A description as read from its text, with every class and property
+// already looked up: a form is made from it by creating the components and
+// calling the setters in the text's order, with no text left to read.
+struct CompiledNode;
+
+struct CompiledItem {
+    int Line = 0;
+    TPropSetter Setter = nullptr;           // a property, or
+    std::unique_ptr<CompiledNode> Child;    // a component inside this one
+    TPropValue Value;
+};
+
+struct CompiledNode {
+    std::wstring Name;
+    ClassInfo* Info = nullptr;
+    int Line = 0;
+    std::vector<CompiledItem> Body;
+};
+
 // Splits the text into lines and tokens as it goes.
 class Parser {
 public:
-    Parser(std::string_view Text, TReader& R) : FText(Text), FReader(R) {}
+    explicit Parser(std::string_view Text) : FText(Text) {}
 
-    void ReadRoot()
+    std::unique_ptr<CompiledNode> ReadRoot()
     {
         std::string Name, Class;
         if (!NextHeader(Name, Class)) throw Error("Form description is empty");
-        ClassInfo* Info = Find(Class);
-        FReader.Root->SetName(Utf8ToWide(Name));
-        FReader.Root->Loading();
-        FRead.push_back(FReader.Root);
-        ReadBody(FReader.Root, Info);
+        auto Root = std::make_unique<CompiledNode>();
+        Root->Info = Find(Class);
+        Root->Name = Utf8ToWide(Name);
+        Root->Line = FLine;
+        ReadBody(*Root);
         SkipBlank();
         if (FPos < FText.size()) throw Error("Text after the end of the form");
-        for (size_t I = 1; I < FRead.size(); ++I) FRead[I]->Loaded();
-        FReader.Root->Loaded();
+        return Root;
     }
 
 private:
-    EReadError Error(const std::string& Message)
-    {
-        return EReadError("Line " + std::to_string(FLine) + ": " + Message);
-    }
+    EReadError Error(const std::string& Message) { return LineError(FLine, Message); }
 
     ClassInfo* Find(const std::string& Class)
     {
@@ -356,7 +382,7 @@ private:
         return V;
     }
 
-    void ReadBody(TComponent* Instance, ClassInfo* Info)
+    void ReadBody(CompiledNode& Node)
     {
         while (true) {
             SkipBlank();
@@ -372,35 +398,76 @@ private:
                 std::string Class = Ident();
                 Expect('{');
                 EndOfLine();
-                ReadChild(Instance, Name, Class);
+                CompiledItem& Item = Node.Body.emplace_back();
+                Item.Line = FLine;
+                Item.Child = std::make_unique<CompiledNode>();
+                CompiledNode& C = *Item.Child;
+                C.Info = Find(Class);
+                if (!C.Info->Factory) throw Error("Class " + Class + " cannot be created");
+                C.Name = Utf8ToWide(Name);
+                C.Line = FLine;
+                ReadBody(C);
                 continue;
             }
             Expect('=');
             TPropValue V = Value();
             EndOfLine();
-            TPropSetter Setter = FindProp(Info, Name);
-            FReader.Line = FLine;
+            CompiledItem& Item = Node.Body.emplace_back();
+            Item.Line = FLine;
+            Item.Setter = FindProp(Node.Info, Name);
+            Item.Value = std::move(V);
+        }
+    }
+
+    std::string_view FText;
+    size_t FPos = 0;
+    int FLine = 1;
+};
+
+// Makes the form of a compiled description: each component through its
+// factory, its values through the setters, in the text's order.
+class Builder {
+public:
+    explicit Builder(TReader& R) : FReader(R) {}
+
+    void Build(const CompiledNode& Root)
+    {
+        FReader.Root->SetName(Root.Name);
+        FReader.Root->Loading();
+        FRead.push_back(FReader.Root);
+        Body(FReader.Root, Root);
+        for (size_t I = 1; I < FRead.size(); ++I) FRead[I]->Loaded();
+        FReader.Root->Loaded();
+    }
+
+private:
+    void Body(TComponent* Instance, const CompiledNode& Node)
+    {
+        for (const CompiledItem& Item : Node.Body) {
+            if (Item.Child) {
+                Child(Instance, *Item.Child);
+                continue;
+            }
+            FReader.Line = Item.Line;
             try {
-                Setter(Instance, V, FReader);
+                Item.Setter(Instance, Item.Value, FReader);
             } catch (const EReadError& E) {
-                throw Error(E.Message());
+                throw LineError(Item.Line, E.Message());
             } catch (const Exception& E) {
-                throw Error(E.Message());
+                throw LineError(Item.Line, E.Message());
             }
         }
     }
 
-    void ReadChild(TComponent* Enclosing, const std::string& Name, const std::string& Class)
+    void Child(TComponent* Enclosing, const CompiledNode& Node)
     {
-        ClassInfo* Info = Find(Class);
-        if (!Info->Factory) throw Error("Class " + Class + " cannot be created");
-        TComponent* C = Info->Factory(FReader.Root);
+        TComponent* C = Node.Info->Factory(FReader.Root);
         try {
             C->Loading();
-            C->SetName(Utf8ToWide(Name));
+            C->SetName(Node.Name);
         } catch (const Exception& E) {
             delete C;
-            throw Error(E.Message());
+            throw LineError(Node.Line, E.Message());
         }
         FRead.push_back(C);
         auto* Control = dynamic_cast<TControl*>(C);
@@ -411,15 +478,36 @@ private:
             if (auto* Menu = dynamic_cast<TMenu*>(Enclosing)) Menu->Items()->Add(Item);
             else if (auto* ParentItem = dynamic_cast<TMenuItem*>(Enclosing)) ParentItem->Add(Item);
         }
-        ReadBody(C, Info);
+        Body(C, Node);
     }
 
-    std::string_view FText;
     TReader& FReader;
-    size_t FPos = 0;
-    int FLine = 1;
     std::vector<TComponent*> FRead;
 };
+
+// Descriptions are compiled once per process: a form made for every
+// instance then skips the text. An entry is keyed by where its text lies
+// and checked against a copy of the text, and is compiled again after the
+// class registry changed.
+struct CacheEntry {
+    std::string Text;
+    unsigned Generation = 0;
+    std::shared_ptr<const CompiledNode> Root;
+};
+
+std::shared_ptr<const CompiledNode> Compiled(std::string_view Text)
+{
+    static std::map<std::pair<const char*, size_t>, CacheEntry> Cache;
+    const auto Key = std::make_pair(Text.data(), Text.size());
+    auto It = Cache.find(Key);
+    if (It != Cache.end() && It->second.Generation == RegistryGeneration && It->second.Text == Text)
+        return It->second.Root;
+    std::shared_ptr<const CompiledNode> Root = Parser(Text).ReadRoot();
+    // Texts made on the fly (a test's, a tool's) must not pile up.
+    if (Cache.size() >= 64) Cache.clear();
+    Cache[Key] = CacheEntry{std::string(Text), RegistryGeneration, Root};
+    return Root;
+}
 
 // --- the library's own classes ------------------------------------------------
 
@@ -641,8 +729,9 @@ void RegisterLibraryClasses()
 void TReader::Read()
 {
     RegisterLibraryClasses();
-    Parser P(Description.Text, *this);
-    P.ReadRoot();
+    // Held while the form is built: a setter may register classes.
+    const std::shared_ptr<const CompiledNode> Root = Compiled(Description.Text);
+    Builder(*this).Build(*Root);
 }
 
 void ReadForm(TComponent* Root, const TFormDescription& Description)

@@ -10,7 +10,13 @@ TScreen* Screen = nullptr;
 
 // --- TCustomForm --------------------------------------------------------------
 
-TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description) : TWinControl(AOwner)
+TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description)
+    : TCustomForm(AOwner, Description, nullptr)
+{
+}
+
+TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description, TControlCanvas* Canvas)
+    : TWinControl(AOwner)
 {
     ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
     SetVisible(false);
@@ -18,7 +24,7 @@ TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description
     SetParentColor(false);
     SetParentFont(false);
     SetBounds(0, 0, 320, 240);
-    ReplaceCanvas(new TControlCanvas(this));
+    ReplaceCanvas(Canvas ? Canvas : new TControlCanvas(this));
     if (Screen) Screen->AddForm(this);
     try {
         if (Description) ReadDescription(*Description);
@@ -159,7 +165,9 @@ void TCustomForm::CreateParams(TCreateParams& Params)
     }
     if (FFormStyle == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
     Params.WndParent = nullptr;
-    if (Application) {
+    // The owner matters only to a window being made; measuring the frame
+    // before there is one (GetClientRect) asks the system about no window.
+    if (Application && (ControlState & csCreating)) {
         // An owner that is no window (a host may answer anything) would
         // make the window fail to exist at all.
         HWND Main = Application->MainFormHandle();

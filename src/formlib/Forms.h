@@ -47,6 +47,9 @@ class TCustomForm : public TWinControl {
 public:
     // Reads Description (when given) at the end of this constructor.
     explicit TCustomForm(TComponent* AOwner, const TFormDescription* Description = nullptr);
+    // The same with the form's canvas given (owned from here on), for a
+    // kind of form that paints through a canvas of its own.
+    TCustomForm(TComponent* AOwner, const TFormDescription* Description, TControlCanvas* Canvas);
     // Runs OnDestroy (once), then frees the form's controls and window.
     ~TCustomForm() override;
     // OnCreate, unless OldCreateOrder ran it already.

@@ -295,7 +295,7 @@ void TPen::SetStyle(TPenStyle Value)
 
 // --- TCanvas ------------------------------------------------------------------
 
-TCanvas::TCanvas() : FFont(new TFont), FBrush(new TBrush), FPen(new TPen)
+TCanvas::TCanvas() : FFont(&FFontStore), FBrush(&FBrushStore), FPen(&FPenStore)
 {
     FFont->OnChange = TNotifyEvent::Bind<&TCanvas::ObjectChanged>(this);
     FBrush->OnChange = TNotifyEvent::Bind<&TCanvas::ObjectChanged>(this);
@@ -305,9 +305,6 @@ TCanvas::TCanvas() : FFont(new TFont), FBrush(new TBrush), FPen(new TPen)
 TCanvas::~TCanvas()
 {
     SetHandle(nullptr);
-    delete FFont;
-    delete FBrush;
-    delete FPen;
 }
 
 void TCanvas::ObjectChanged(TObject* Sender)

@@ -227,6 +227,10 @@ private:
     void RequirePen();
     void RequireBrush();
     HDC FHandle = nullptr;
+    // Inside the canvas, as every control has one.
+    TFont FFontStore;
+    TBrush FBrushStore;
+    TPen FPenStore;
     TFont* FFont;
     TBrush* FBrush;
     TPen* FPen;

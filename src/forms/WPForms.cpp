@@ -111,11 +111,11 @@ void ComputeDesktopWorkRect()
 
 // --- TCustomWPForm ----------------------------------------------------------------
 
-TCustomWPForm::TCustomWPForm(TComponent* AOwner, const TFormDescription* Description) : TForm(AOwner, nullptr)
+TCustomWPForm::TCustomWPForm(TComponent* AOwner, const TFormDescription* Description)
+    : TForm(AOwner, nullptr, new TQuickControlCanvasEx(this))
 {
     // The canvas and paint-root flags are in place before the controls are
     // read, so each control joins the root's paint list as it is inserted.
-    ReplaceCanvas(new TQuickControlCanvasEx(this));
     QuickCanvas()->QuickFlags = FQuickFlags;
     SetPaintRoot(this, true);
     if (Description) ReadDescription(*Description);
@@ -508,7 +508,13 @@ void TCustomWPForm::AlignControls(TControl* AControl, TRect& Rect)
 
 void TCustomWPForm::CreateWindowHandle(const TCreateParams& Params)
 {
-    TForm::CreateWindowHandle(Params);
+    // Made with the styles UpdateStyles keeps: each change of a window's
+    // style afterwards is a round trip to the window server and two
+    // messages.
+    TCreateParams P = Params;
+    P.ExStyle = AcceptsMouse() ? (P.ExStyle & ~DWORD(WS_EX_TRANSPARENT)) : (P.ExStyle | WS_EX_TRANSPARENT);
+    P.Style = (CanvasFlagsOf(this) & qfPaintRoot) ? (P.Style & ~DWORD(WS_CLIPCHILDREN)) : (P.Style | WS_CLIPCHILDREN);
+    TForm::CreateWindowHandle(P);
     UpdateStyles();
 }
 
@@ -762,6 +768,11 @@ void TCustomWPForm::Dispatch(TMessage& Message)
 
 TPluginSupportForm::TPluginSupportForm(TComponent* AOwner, const TFormDescription* Description)
     : TCustomWPForm(AOwner, Description)
+{
+    ApplySupportDefaults();
+}
+
+void TPluginSupportForm::ApplySupportDefaults()
 {
     ResetMinMax();
     SetBorderStyle(TFormBorderStyle::bsNone);

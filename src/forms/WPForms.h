@@ -152,6 +152,11 @@ public:
     void Dispatch(TMessage& Message) override;
     void MouseWheelHandler(TMessage& Message) override;
 
+protected:
+    // What the constructor imposes after the stored values; a form that
+    // reads its description later applies it again after reading.
+    void ApplySupportDefaults();
+
 private:
     TMessage FKeyDoneInCN{};
 };

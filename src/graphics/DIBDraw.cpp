@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -399,9 +400,20 @@ void TDIB::FillRect(const TRect& Rect, uint32_t C, int32_t Opacity)
         return;
     }
     const TDIBPixelKernels& K = ActivePixelKernels();
-    for (int32_t Y = 0; Y < H; ++Y, Row += FWidthBytes) {
-        if (Opacity >= 256) K.Fill32(Row, C, static_cast<size_t>(W));
-        else K.FillBlend32(Row, C, static_cast<unsigned>(Opacity), static_cast<size_t>(W));
+    // Rows that follow each other without a gap (the whole width of a
+    // bitmap, top-down or bottom-up) are one run: a small bitmap then costs
+    // one kernel call instead of one per row, and a large one reaches the
+    // kernel's path for large blocks.
+    size_t Rows = static_cast<size_t>(H), Run = static_cast<size_t>(W);
+    ptrdiff_t Step = FWidthBytes;
+    if (std::abs(static_cast<ptrdiff_t>(FWidthBytes)) == static_cast<ptrdiff_t>(W) * 4) {
+        if (FWidthBytes < 0) Row += static_cast<ptrdiff_t>(H - 1) * FWidthBytes;
+        Run *= Rows;
+        Rows = 1;
+    }
+    for (size_t Y = 0; Y < Rows; ++Y, Row += Step) {
+        if (Opacity >= 256) K.Fill32(Row, C, Run);
+        else K.FillBlend32(Row, C, static_cast<unsigned>(Opacity), Run);
     }
 }
 

@@ -22,6 +22,8 @@ struct TAvx2 {
     static Reg Mul16(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
     static Reg Add16(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
     static Reg Sub16(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
+    static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
+    static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
     static Reg Srl8(Reg a) { return _mm256_srli_epi16(a, 8); }
     static Reg AddSat8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
     static Reg BroadcastAlpha16(Reg a)

@@ -22,6 +22,8 @@ struct TSse2 {
     static Reg Mul16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
     static Reg Add16(Reg a, Reg b) { return _mm_add_epi16(a, b); }
     static Reg Sub16(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
+    static Reg And(Reg a, Reg b) { return _mm_and_si128(a, b); }
+    static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
     static Reg Srl8(Reg a) { return _mm_srli_epi16(a, 8); }
     static Reg AddSat8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
     static Reg BroadcastAlpha16(Reg a)

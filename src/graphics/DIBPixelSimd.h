@@ -15,6 +15,22 @@
 
 namespace {
 
+// From this many bytes on, an opaque fill is a string store: beyond the
+// per-core cache (1 MB and less on current x86 cores) the processor's fast
+// string stores write whole lines without reading them first, as memset
+// does, where vector stores fetch every line before overwriting it. Below,
+// vector stores are faster.
+constexpr size_t StringFillMinBytes = size_t(1) << 20;
+
+inline void StringFill32(uint8_t* d, uint32_t c, size_t n)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ volatile("rep stosl" : "+D"(d), "+c"(n) : "a"(c) : "memory");
+#else
+    for (size_t i = 0; i < n; ++i) std::memcpy(d + i * 4, &c, 4);
+#endif
+}
+
 template <class V>
 struct TSimdKernels {
     using R = typename V::Reg;
@@ -22,6 +38,10 @@ struct TSimdKernels {
 
     static void Fill32(uint8_t* d, uint32_t c, size_t n)
     {
+        if (n * 4 >= StringFillMinBytes) {
+            StringFill32(d, c, n);
+            return;
+        }
         const R C = V::Set32(c);
         size_t i = 0;
         // Align the stores when the row allows it; the bytes stay the same.
@@ -48,11 +68,24 @@ struct TSimdKernels {
         return V::Pack(lo, hi);
     }
 
+    // The even and the odd bytes of each 16-bit lane separately, without
+    // widening: (d x (256 - o) + c x o) fits 16 bits (at most 255 x 256),
+    // an even byte's result is that sum shifted down, an odd byte's is its
+    // high byte in place. The colour's products are constants per lane:
+    // lanes alternate between blue/green and red/alpha.
     static void FillBlend32(uint8_t* d, uint32_t c, unsigned o, size_t n)
     {
-        const R C = V::Set32(c), O = V::Set16(o), IO = V::Set16(256 - o);
+        auto Byte = [c](int K) { return (c >> (8 * K)) & 0xFF; };
+        const R CE = V::Set32((Byte(2) * o) << 16 | (Byte(0) * o));
+        const R CO = V::Set32((Byte(3) * o) << 16 | (Byte(1) * o));
+        const R IO = V::Set16(256 - o), Low = V::Set16(0x00FF), High = V::Set16(0xFF00);
         size_t i = 0;
-        for (; i + P <= n; i += P) V::Store(d + i * 4, Mix(C, V::Load(d + i * 4), O, IO));
+        for (; i + P <= n; i += P) {
+            const R D = V::Load(d + i * 4);
+            const R E = V::Srl8(V::Add16(V::Mul16(V::And(D, Low), IO), CE));
+            const R O = V::And(V::Add16(V::Mul16(V::Srl8(D), IO), CO), High);
+            V::Store(d + i * 4, V::Or(E, O));
+        }
         if (i < n) ScalarPixelKernels().FillBlend32(d + i * 4, c, o, n - i);
     }
 

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -333,34 +334,51 @@ void PutChunk(std::vector<uint8_t>& Out, const char* Type, const uint8_t* Body, 
 }
 
 // The filter whose residuals have the smallest sum of magnitudes, the
-// usual heuristic for adaptive filtering.
-void ChooseFilter(const uint8_t* Row, const uint8_t* Prior, size_t N, uint8_t* Out)
+// usual heuristic for adaptive filtering. Each candidate is its own loop
+// over the row, and stops as soon as its sum can no longer win; the first
+// of equal sums wins.
+template <class F>
+uint64_t Candidate(const uint8_t* Row, const uint8_t* Prior, size_t N, uint8_t* C, uint64_t Bound, F Predict)
 {
     const size_t Bpp = 3;
+    uint64_t Sum = 0;
+    auto One = [&](size_t I, int A, int B, int Cc) {
+        const uint8_t V = uint8_t(Row[I] - Predict(A, B, Cc));
+        C[I + 1] = V;
+        return unsigned(V < 128 ? V : 256 - V);
+    };
+    size_t I = 0;
+    for (; I < Bpp && I < N; ++I) Sum += One(I, 0, Prior[I], 0);
+    // Blocks of 64 bytes without a test inside, so the compiler can use
+    // vectors; the bound is checked between blocks.
+    while (I < N) {
+        const size_t End = std::min(N, I + 64);
+        unsigned Block = 0;
+        for (; I < End; ++I) Block += One(I, Row[I - Bpp], Prior[I], Prior[I - Bpp]);
+        Sum += Block;
+        if (Sum >= Bound) return UINT64_MAX;
+    }
+    return Sum;
+}
+
+void ChooseFilter(const uint8_t* Row, const uint8_t* Prior, size_t N, uint8_t* Out)
+{
     uint8_t* Best = Out;  // N + 1 bytes each, five candidates after Out
     uint64_t BestSum = UINT64_MAX;
-    for (int F = 0; F < 5; ++F) {
+    auto Try = [&](int F, auto Predict) {
         uint8_t* C = Out + (N + 1) * size_t(F + 1);
         C[0] = uint8_t(F);
-        uint64_t Sum = 0;
-        for (size_t I = 0; I < N; ++I) {
-            const int A = I >= Bpp ? Row[I - Bpp] : 0, B = Prior[I], Cc = I >= Bpp ? Prior[I - Bpp] : 0;
-            uint8_t V;
-            switch (F) {
-            case 0: V = Row[I]; break;
-            case 1: V = uint8_t(Row[I] - A); break;
-            case 2: V = uint8_t(Row[I] - B); break;
-            case 3: V = uint8_t(Row[I] - ((A + B) >> 1)); break;
-            default: V = uint8_t(Row[I] - Paeth(A, B, Cc)); break;
-            }
-            C[I + 1] = V;
-            Sum += V < 128 ? V : 256 - V;
-        }
+        const uint64_t Sum = Candidate(Row, Prior, N, C, BestSum, Predict);
         if (Sum < BestSum) {
             BestSum = Sum;
             Best = C;
         }
-    }
+    };
+    Try(0, [](int, int, int) { return 0; });
+    Try(1, [](int A, int, int) { return A; });
+    Try(2, [](int, int B, int) { return B; });
+    Try(3, [](int A, int B, int) { return (A + B) >> 1; });
+    Try(4, [](int A, int B, int C) { return int(Paeth(A, B, C)); });
     if (Best != Out) std::memcpy(Out, Best, N + 1);
 }
 
@@ -372,6 +390,13 @@ std::vector<uint8_t> EncodePNG(const uint8_t* Pixels, ptrdiff_t Stride, int32_t 
     TDIBLayout L;
     if (!ComputeDIBLayout(Width, Height, 24, L)) throw EInvalidGraphic("DIB is invalid");
     std::vector<uint8_t> Out(Signature, Signature + 8);
+    // A stored file's size is known: the rows, five bytes per stored block
+    // of at most 65535 bytes, and the chunks around them; growing the file
+    // block by block would copy it several times.
+    if (Level == 0) {
+        const uint64_t Raw = (uint64_t(Width) * 3 + 1) * uint64_t(Height);
+        Out.reserve(size_t(Raw + Raw / 65535 * 5 + 1024 + Raw / (uint64_t(1) << 18) * 12));
+    }
     uint8_t Ihdr[13] = {};
     for (int I = 0; I < 4; ++I) {
         Ihdr[I] = uint8_t(uint32_t(Width) >> (24 - 8 * I));
@@ -410,17 +435,23 @@ std::vector<uint8_t> EncodePNG(const uint8_t* Pixels, ptrdiff_t Stride, int32_t 
             const bool Last = Y == Height;
             if (!Last) {
                 const uint8_t* Src = Pixels + Y * Stride;
-                for (int32_t X = 0; X < Width; ++X, Src += SrcBytesPerPixel) {
-                    Cur[X * 3] = Src[2];
-                    Cur[X * 3 + 1] = Src[1];
-                    Cur[X * 3 + 2] = Src[0];
-                }
-                if (Level == 0) {
-                    Filtered[0] = 0;
-                    std::memcpy(Filtered + 1, Cur, N);
+                // Without filters the row is written straight after its filter byte.
+                uint8_t* To = Level == 0 ? Filtered + 1 : Cur;
+                if (SrcBytesPerPixel == 4) {
+                    for (int32_t X = 0; X < Width; ++X) {
+                        To[X * 3] = Src[X * 4 + 2];
+                        To[X * 3 + 1] = Src[X * 4 + 1];
+                        To[X * 3 + 2] = Src[X * 4];
+                    }
                 } else {
-                    ChooseFilter(Cur, Prior, N, Filtered);
+                    for (int32_t X = 0; X < Width; ++X, Src += SrcBytesPerPixel) {
+                        To[X * 3] = Src[2];
+                        To[X * 3 + 1] = Src[1];
+                        To[X * 3 + 2] = Src[0];
+                    }
                 }
+                if (Level == 0) Filtered[0] = 0;
+                else ChooseFilter(Cur, Prior, N, Filtered);
                 Z.next_in = Filtered;
                 Z.avail_in = uInt(N + 1);
             }

@@ -43,6 +43,7 @@ TestHost::TestHost()
     FObject.Ops = &Ops;
     FObject.Reserved8 = reinterpret_cast<intptr_t>(this);   // the host's own field: finds this object
     FObject.ApplicationWindow = reinterpret_cast<intptr_t>(FWindow);
+    MainWindowAnswer = reinterpret_cast<intptr_t>(FWindow);
 }
 
 TestHost::~TestHost()

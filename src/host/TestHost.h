@@ -80,7 +80,7 @@ public:
 
     // Answers to the requests that carry one.
     std::string HostText = "Sonvale stand-in host";
-    intptr_t MainWindowAnswer = 0x4600;     // request 46
+    intptr_t MainWindowAnswer = 0;          // request 46: the host's window, as a host answers
     intptr_t PathManagerAnswer = 0x7100;    // request 71
 
     std::vector<RequestRecord> Requests;

@@ -115,7 +115,37 @@ T* Field(TComponent* Root, const wchar_t* Name)
 
 }  // namespace
 
-TSynthEditorForm::TSynthEditorForm(TComponent* AOwner) : TPluginSupportForm(AOwner, &SynthEditorDescription())
+TSynthEditorForm::TSynthEditorForm(TComponent* AOwner)
+    : TPluginSupportForm(AOwner, &SynthEditorDescription()), FContentRead(true)
+{
+    FindFields();
+}
+
+TSynthEditorForm::TSynthEditorForm(TComponent* AOwner, TDeferContent) : TPluginSupportForm(AOwner, nullptr) {}
+
+bool TSynthEditorForm::ReadContent()
+{
+    if (FContentRead) return SynthPanel != nullptr;
+    // Once only: a description that fails to read leaves the form bare.
+    FContentRead = true;
+    // As the eager constructor does it: the stored values, then what the
+    // support form imposes on them, then the create event.
+    ReadDescription(SynthEditorDescription());
+    ApplySupportDefaults();
+    FindFields();
+    if (OnCreate) OnCreate(this);
+    if (FHasName) lblPluginName->SetCaption(FPluginName);
+    return true;
+}
+
+void TSynthEditorForm::SetPluginName(const std::wstring& Name)
+{
+    FPluginName = Name;
+    FHasName = true;
+    if (lblPluginName) lblPluginName->SetCaption(Name);
+}
+
+void TSynthEditorForm::FindFields()
 {
     SynthPanel = Field<TWPControlForm>(this, L"SynthPanel");
     lblMessage1 = Field<TQuickLabel>(this, L"lblMessage1");
@@ -134,20 +164,20 @@ void TSynthEditorForm::FormCreate(TObject*)
 void CreateEditor(TNativeVexoPlug* Plug)
 {
     RegisterSynthEditorClasses();
-    auto* F = TObject::Create<TSynthEditorForm>(nullptr);
+    auto* F = TObject::Create<TSynthEditorForm>(nullptr, TSynthEditorForm::TDeferContent{});
     Plug->EditorForm = F;
     // The host's names are in the system's 8-bit code page.
     const char* Name = Plug->Info && Plug->Info->LongName ? Plug->Info->LongName : "";
     int N = MultiByteToWideChar(CP_ACP, 0, Name, -1, nullptr, 0);
     std::wstring Wide(size_t(N > 0 ? N - 1 : 0), L'\0');
     if (N > 1) MultiByteToWideChar(CP_ACP, 0, Name, -1, Wide.data(), N);
-    F->lblPluginName->SetCaption(Wide);
+    F->SetPluginName(Wide);
 }
 
 void AttachEditor(TNativeVexoPlug* Plug, intptr_t Value)
 {
     auto* F = dynamic_cast<TSynthEditorForm*>(Plug->EditorForm);
-    if (!F) return;
+    if (!F || !F->ReadContent()) return;
     TWPControlForm* P = F->SynthPanel;
     if (Value == 0) P->AttachToWindow(nullptr, F);
     else P->AttachToWindow(reinterpret_cast<HWND>(Value), nullptr);

@@ -23,12 +23,15 @@ bool FontsStarted = false;
 bool MissingLibraryShown = false;
 
 // A missing removable drive must not raise a system box while fonts are
-// looked for.
+// looked for. The thread's mode, not the process's: setting that one is a
+// round trip to the system for each look-up, and it would change the mode
+// of every other thread of the host meanwhile.
 bool Win32FontFileExists(const std::string& Path)
 {
-    UINT Old = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    DWORD Old = 0;
+    const bool Set = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &Old) != 0;
     DWORD A = GetFileAttributesA(Path.c_str());
-    SetErrorMode(Old);
+    if (Set) SetThreadErrorMode(Old, nullptr);
     return A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY);
 }
 

@@ -52,6 +52,45 @@ TEST_F(FormLib, DescriptionErrorsNameTheLine)
     EXPECT_EQ(Screen->FormCount(), 0) << "a form that failed to read is gone";
 }
 
+// A description is read from its text once per process; every later form
+// made from it must come out the same, its errors must still name their
+// lines, and a class or property registered in between must be seen.
+TEST_F(FormLib, ADescriptionReadAgainGivesTheSameFormAndSeesNewRegistrations)
+{
+    for (int Round = 0; Round < 3; ++Round) {
+        TTestForm* F = MakeForm();
+        auto* Probe = dynamic_cast<TProbe*>(F->FindComponent(L"Probe"));
+        ASSERT_NE(Probe, nullptr) << "round " << Round;
+        EXPECT_EQ(Probe->Left(), 10);
+        EXPECT_EQ(Probe->Color(), 0x0000FF);
+        EXPECT_EQ(F->Created, 1);
+        EXPECT_EQ(F->Caption(), L"Test form");
+        delete F;
+    }
+    RegisterTestClasses();
+    static const char Text[] = "F: TTestForm {\n  Left = 5\n  Probe: TProbe {\n    Zoom = 7\n  }\n}\n";
+    const TFormDescription D{Text, {}};
+    for (int Round = 0; Round < 2; ++Round) {
+        try {
+            delete TObject::Create<TTestForm>(nullptr, &D);
+            ADD_FAILURE() << "no error in round " << Round;
+        } catch (const EReadError& E) {
+            EXPECT_EQ(std::string(E.what()), "Line 4: Property Zoom does not exist in TProbe");
+        }
+    }
+    static int Zoom = 0;
+    RegisterComponentProperty("TProbe", "Zoom", [](TComponent*, const TPropValue& V, TReader&) { Zoom = V.AsInt(); });
+    auto* F = TObject::Create<TTestForm>(nullptr, &D);
+    EXPECT_EQ(Zoom, 7);
+    EXPECT_EQ(F->Left(), 5);
+    delete F;
+    // A setter replaced after the text was read is the one called.
+    RegisterComponentProperty("TProbe", "Zoom", [](TComponent*, const TPropValue& V, TReader&) { Zoom = 2 * V.AsInt(); });
+    delete TObject::Create<TTestForm>(nullptr, &D);
+    EXPECT_EQ(Zoom, 14);
+    EXPECT_EQ(Screen->FormCount(), 0);
+}
+
 namespace {
 
 class TMenuForm : public TForm {

@@ -102,6 +102,55 @@ TEST(DIBPixelKernels, EveryTableMatchesTheScalarReference)
     }
 }
 
+// Long rows take the kernels' path for blocks beyond the cache (string
+// stores for opaque fills); it must give the same bytes, at any alignment,
+// and stop at the row's end.
+TEST(DIBPixelKernels, LongRowsMatchTheScalarReference)
+{
+    std::vector<const TDIBPixelKernels*> Tables{&Sse2PixelKernels(), &ActivePixelKernels()};
+    if (Avx2PixelKernels()) Tables.push_back(Avx2PixelKernels());
+    const TDIBPixelKernels& Ref = ScalarPixelKernels();
+    for (const size_t N : {size_t(262143), size_t(262144), size_t(300001)}) {
+        TTestRandom Rnd{static_cast<uint32_t>(N)};
+        std::vector<uint8_t> D(N * 4 + Guard * 2);
+        for (auto& B : D) B = uint8_t(Rnd.Next());
+        for (const TDIBPixelKernels* T : Tables)
+            for (size_t Shift : {size_t(0), size_t(1), size_t(3)}) {
+                std::vector<uint8_t> A = D, B = D;
+                Ref.Fill32(A.data() + Guard - Shift, 0x80FF3366u, N);
+                T->Fill32(B.data() + Guard - Shift, 0x80FF3366u, N);
+                ASSERT_EQ(0, std::memcmp(A.data(), B.data(), A.size())) << T->Name << " fill " << N << " shift " << Shift;
+                Ref.FillBlend32(A.data() + Guard - Shift, 0x12345678u, 77, N);
+                T->FillBlend32(B.data() + Guard - Shift, 0x12345678u, 77, N);
+                ASSERT_EQ(0, std::memcmp(A.data(), B.data(), A.size())) << T->Name << " blend " << N << " shift " << Shift;
+            }
+    }
+}
+
+// A fill of whole rows is one run over the bitmap's block, whichever way
+// its rows go in memory: every pixel, and nothing outside the block.
+TEST(DIBDraw, FillOfWholeRowsCoversTheBlockTopDownAndBottomUp)
+{
+    const int W = 37, H = 29;
+    for (const bool BottomUp : {false, true})
+        for (const int32_t Opacity : {256, 100}) {
+            std::vector<uint8_t> Mem(size_t(W) * H * 4 + Guard * 2, 0xA5);
+            uint8_t* Block = Mem.data() + Guard;
+            uint8_t* First = BottomUp ? Block + size_t(H - 1) * W * 4 : Block;
+            std::unique_ptr<TDIB> D(TDIB::CreateOnMemory(First, W, H, BottomUp ? -W * 4 : W * 4, 32));
+            D->FillRect(TRect{0, 0, W, H}, 0xFF204060u, Opacity);
+            const uint8_t Want[4] = {0x60, 0x40, 0x20, 0xFF};
+            for (size_t I = 0; I < size_t(W) * H * 4; ++I) {
+                const uint8_t E = Opacity >= 256 ? Want[I % 4] : uint8_t((Want[I % 4] * 100 + 0xA5 * 156) >> 8);
+                ASSERT_EQ(Block[I], E) << "byte " << I << (BottomUp ? " bottom-up" : " top-down");
+            }
+            for (size_t I = 0; I < Guard; ++I) {
+                ASSERT_EQ(Mem[I], 0xA5);
+                ASSERT_EQ(Mem[Mem.size() - 1 - I], 0xA5);
+            }
+        }
+}
+
 // ---- fills -----------------------------------------------------------------
 
 void RefFill(TImage& I, const TRect& R, uint32_t C, int32_t O, int Mode, int Ch)

@@ -129,6 +129,70 @@ TEST_F(Editor, PanelMovesIntoTheHostWindowAndBack)
     Release(P);
 }
 
+int ThreadWindows()
+{
+    int N = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND W, LPARAM L) -> BOOL {
+            ++*reinterpret_cast<int*>(L);
+            EnumChildWindows(W, [](HWND, LPARAM L2) -> BOOL { return ++*reinterpret_cast<int*>(L2), TRUE; }, L);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&N));
+    return N;
+}
+
+// A project loads many placeholders whose editors are never opened: an
+// instance makes no window until its editor is shown, and its release
+// leaves none.
+TEST_F(Editor, AnInstanceMakesNoWindowUntilItsEditorIsShown)
+{
+    host::TestHost H;
+    const int Before = ThreadWindows();
+    auto P = NewPlug(H, 1);
+    EXPECT_EQ(ThreadWindows(), Before);
+    auto* Form = dynamic_cast<TSynthEditorForm*>(P->EditorForm);
+    ASSERT_NE(Form, nullptr);
+    EXPECT_FALSE(Form->HandleAllocated());
+    Release(P);
+    EXPECT_EQ(ThreadWindows(), Before);
+
+    P = NewPlug(H, 2);
+    P->Command(CMD_ShowEditor, 0, intptr_t(H.Window()));
+    EXPECT_GT(ThreadWindows(), Before);
+    Release(P);
+    EXPECT_EQ(ThreadWindows(), Before);
+}
+
+// A host may answer request 46 with something that is no window at all:
+// the hidden form then belongs to the application's window, and the editor
+// still comes and goes.
+TEST_F(Editor, AHostWhoseMainWindowIsNoWindowStillGetsItsEditor)
+{
+    host::TestHost H;
+    ShowWindow(H.Window(), SW_SHOWNA);
+    for (intptr_t Answer : {intptr_t(0x4600), intptr_t(0)}) {
+        H.MainWindowAnswer = Answer;
+        auto P = std::unique_ptr<TTestPlug>(new TTestPlug(1, H.Object()));
+        EXPECT_EQ(Application->MainFormHandle(), reinterpret_cast<HWND>(Answer));
+        P->Command(CMD_ShowEditor, 0, intptr_t(H.Window()));
+        HWND Panel = reinterpret_cast<HWND>(P->EditorHandle);
+        ASSERT_TRUE(IsWindow(Panel));
+        EXPECT_EQ(GetParent(Panel), H.Window());
+        Picture Pic(356, 201);
+        P->Command(CMD_TakePicture, 0, intptr_t(&Pic.Record));
+        EXPECT_EQ(Pic.Record.Width, 356);
+        EXPECT_TRUE(Pic.IsBackground(0, 0));
+        P->Command(CMD_ShowEditor, 0, 0);
+        auto* Form = static_cast<TSynthEditorForm*>(P->EditorForm);
+        ASSERT_TRUE(Form->HandleAllocated());
+        EXPECT_EQ(GetParent(Panel), Form->Handle());
+        EXPECT_EQ(GetWindow(Form->Handle(), GW_OWNER), H.Window()) << "owned by the application's window";
+        Release(P);
+    }
+}
+
 TEST_F(Editor, PictureHoldsTheNameAndTheThreeLinesCentredOnTheBackground)
 {
     host::TestHost H;
