@@ -62,12 +62,13 @@ agg::rgba8 PremultipliedColor(uint32_t color, int32_t opacity)
                       static_cast<agg::int8u>(a));
 }
 
-// The receiver of AGG's join and cap mathematics.
+// The receiver of AGG's join and cap mathematics. They clear their output
+// before each vertex; here every vertex appends to one outline.
 struct PointSink {
     using value_type = agg::point_d;
     std::vector<agg::point_d>* points;
     void add(const agg::point_d& p) { points->push_back(p); }
-    void remove_all() { points->clear(); }
+    void remove_all() {}
 };
 
 // The ramp as colours, with one lookup per pixel.
@@ -311,20 +312,16 @@ struct Instance : AggRenderer {
                          const agg::vertex_dist& c, double l1, double l2)
     {
         if (out.size() > kMaxOutlinePoints) return;
-        std::vector<agg::point_d> piece;
-        PointSink sink{&piece};
+        PointSink sink{&out};
         math.calc_join(sink, a, b, c, l1, l2);
-        out.insert(out.end(), piece.begin(), piece.end());
     }
 
     template <class M>
     static void CapInto(M& math, std::vector<agg::point_d>& out, const agg::vertex_dist& a, const agg::vertex_dist& b,
                         double l)
     {
-        std::vector<agg::point_d> piece;
-        PointSink sink{&piece};
+        PointSink sink{&out};
         math.calc_cap(sink, a, b, l);
-        out.insert(out.end(), piece.begin(), piece.end());
     }
 
     agg::rendering_buffer Buffer() const
