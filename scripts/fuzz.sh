@@ -8,7 +8,7 @@ cd "$root"
 seconds=${1:-20}
 tree=build/fuzz
 CC=clang CXX=clang++ cmake --preset native -B "$tree" >/dev/null
-cmake --build "$tree" -j4 --target fuzz_bmp fuzz_png fuzz_tga fuzz_fontcache dib_testfiles make_font_seeds
+cmake --build "$tree" -j4 --target fuzz_bmp fuzz_png fuzz_tga fuzz_vector fuzz_fontcache dib_testfiles make_font_seeds
 # The replay tests make the seed corpora first (their fixtures) and check
 # the committed regression inputs.
 ctest --test-dir "$tree" -R 'fuzz|dibfiles.Generate' --output-on-failure
@@ -32,4 +32,5 @@ run bmp "$tree/fuzz/fuzz_bmp" "$tree/dib-testfiles/bmp"
 run png "$tree/fuzz/fuzz_png" "$tree/dib-testfiles/png"
 run tga "$tree/fuzz/fuzz_tga" "$tree/dib-testfiles/tga"
 run font "$tree/fuzz/fontcache/fuzz_fontcache" "$tree/fontcache-seeds"
+run vector "$tree/fuzz/fuzz_vector" "$root/fuzz/regressions/vector"
 exit $status

@@ -59,16 +59,17 @@ private:
 };
 
 // The bitmap's origin moved by (DX, DY), then moved back; the clip
-// rectangle moves with it.
+// rectangle moves with it, and the vector renderer's transform follows
+// (flag bit 0), so a control's paths land at its own coordinates.
 class TDIBOrigin : TPaintGuard {
 public:
     TDIBOrigin(TDIB* DIB, int32_t DX, int32_t DY) : FDIB(DIB), FDX(DX), FDY(DY)
     {
-        if (FDIB) FDIB->MoveOrigin(FDX, FDY);
+        if (FDIB) FDIB->MoveOrigin(FDX, FDY, 1);
     }
     ~TDIBOrigin()
     {
-        if (FDIB) FDIB->MoveOrigin(-FDX, -FDY);
+        if (FDIB) FDIB->MoveOrigin(-FDX, -FDY, 1);
     }
 
 private:
@@ -85,7 +86,7 @@ public:
     }
     ~TDIBClip()
     {
-        if (FDIB) FDIB->SetClipRect(FSaved);
+        if (FDIB) FDIB->SetClipRect(FSaved, 1);
     }
 
 private:

@@ -385,7 +385,7 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message)
         if (IsRectEmpty(Clip)) return;
         Scratch.emplace(Clip.Width(), Clip.Height(), false);
         Target = Scratch->Get();
-        Target->SetClipRect(Bounds(0, 0, Clip.Width(), Clip.Height()));
+        Target->SetClipRect(Bounds(0, 0, Clip.Width(), Clip.Height()), 1);
     }
     {
         TDIB* S = Scratch ? Scratch->Get() : nullptr;
@@ -400,7 +400,7 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message)
             }
         }
         TDIBClip SavedClip(Target);
-        Target->IntersectClip(Clip);
+        Target->IntersectClip(Clip, 1);
         if (!Target->ClipEmpty()) {
             TCanvasBinding Binding(this, Target, DC);
             if (FQuickFlags & qfPaintPerClipRect) {

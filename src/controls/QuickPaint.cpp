@@ -495,7 +495,7 @@ void PaintEntry(const TPaintEntry& E, HDC DC, TDIB* DIB, const TRect& Clip)
     if (!Any || !QuickCanvasOf(E.Control)) return;
     TDIBOrigin Origin(DIB, E.OffsetX, E.OffsetY);
     TDIBClip SavedClip(DIB);
-    if (DIB) DIB->IntersectClip(FromRECT(Visible));
+    if (DIB) DIB->IntersectClip(FromRECT(Visible), 1);
     TCanvasBinding Binding(E.Control, DIB, DC);
     if (DIB && DIB->ClipEmpty()) return;
     if ((CanvasFlagsOf(E.Control) & qfPaintPerClipRect) && DIB && !(E.Mode & pmWindowed)) {
@@ -537,7 +537,7 @@ void PaintWithoutList(TWinControl* C, HDC DC, TDIB* DIB, const TRect& Clip)
         IntersectClipRect(DC, 0, 0, L->Width(), L->Height());
         TDIBOrigin Origin(DIB, L->Left(), L->Top());
         TDIBClip SavedClip(DIB);
-        if (DIB) DIB->IntersectClip(Bounds(0, 0, L->Width(), L->Height()));
+        if (DIB) DIB->IntersectClip(Bounds(0, 0, L->Width(), L->Height()), 1);
         L->Perform(WM_PAINT, WPARAM(DC), LPARAM(DIB));
     }
 }
@@ -591,7 +591,7 @@ void PaintControlTree(TWinControl* C, HDC DC, TDIB* DIB)
         SavedDC.emplace(DC);
         if (HRGN Base = Canvas->PaintList()->BaseClip) ExtSelectClipRgn(DC, Base, RGN_AND);
         Scratch.emplace(Clip.Width(), Clip.Height(), false);
-        (*Scratch)->SetClipRect(Bounds(0, 0, Clip.Width(), Clip.Height()));
+        (*Scratch)->SetClipRect(Bounds(0, 0, Clip.Width(), Clip.Height()), 1);
         Target = Scratch->Get();
     }
     {

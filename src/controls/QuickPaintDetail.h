@@ -57,7 +57,7 @@ void ForEachClipRect(HDC DC, TDIB& DIB, F&& Body)
     for (int I = 0; I < Rects.Count; ++I) {
         TRect Part = Intersect(Inner, FromRECT(Rects.R[I]));
         if (IsRectEmpty(Part)) continue;
-        DIB.SetClipRect(Part);
+        DIB.SetClipRect(Part, 1);
         Body();
     }
 }

@@ -1,4 +1,5 @@
 #include "graphics/DIBGraphic_win.h"
+#include "graphics/DIBVector.h"
 
 #include "graphics/DIBPalette.h"
 #include "base/Errors.h"
@@ -398,6 +399,7 @@ void PutBitmapOnClipboard(TDIB& Dib)
 void DIBGraphicStartup()
 {
     DIBmpStartup();
+    BindVectorRenderer();
     TDIB::OtherFileLoader = LoadThroughPicture;
     TPicture::RegisterFileFormat(L"dib", L"Device Independent Bitmap", NewDIBGraphic);
     TPicture::RegisterFileFormat(L"bmp", L"Bitmap", NewDIBGraphic);

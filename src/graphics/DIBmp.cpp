@@ -257,6 +257,7 @@ TDIB::~TDIB()
 {
     // The canvas leaves the DC before the store (and the DC with it) may go.
     NotifyCanvas(chFree);
+    ReleaseRenderer();
     FImage->Release();
 }
 
@@ -300,6 +301,7 @@ void TDIB::RefreshCopies()
     RecomputeBits();
     BindPixelProcs();
     ResetClip();
+    SyncRendererClip();
 }
 
 void TDIB::RecomputeBits()
@@ -308,6 +310,9 @@ void TDIB::RecomputeBits()
     FBits = Base ? Base + static_cast<ptrdiff_t>(FOriginY) * FWidthBytes +
                        static_cast<ptrdiff_t>(FOriginX) * FBytesPerPixel
                  : nullptr;
+    // The scratch pool and the stores replace pixel blocks under the same
+    // store; every path that does so comes through here.
+    SyncRendererBuffer();
 }
 
 uint8_t* TDIB::Bits()
@@ -322,13 +327,13 @@ void TDIB::MoveOrigin(int32_t DX, int32_t DY, uint32_t Flags)
     FOriginY += DY;
     RecomputeBits();
     FClipRect = OffsetRect(FClipRect, -DX, -DY);
-    // FIXME: Flags bit 0 moves the vector renderer's transform once it exists.
+    if (Flags & 1) SyncRendererTransform();
 }
 
 void TDIB::SetClipRect(const TRect& R, uint32_t Flags)
 {
     FClipRect = R;
-    // FIXME: Flags bit 0 sets the vector renderer's clip once it exists.
+    if (Flags & 1) SyncRendererClip();
 }
 
 void TDIB::ResetClip()
@@ -689,6 +694,7 @@ TDIB* AcquireScratchDIB(int32_t W, int32_t H, bool MemoryOnly)
             D->RefreshCopies();
         }
         D->FClipRect = {0, 0, W, H};
+        D->SyncRendererClip();
         return D;
     }
     TDIB* D = new TDIB(W, H, 32, MemoryOnly);

@@ -16,6 +16,8 @@
 
 class TQuickList;
 class TCanvas;  // the form library's, Windows only
+struct AggRenderer;  // the vector renderer's instance (dsp/AggRenderer.h)
+struct AggCorner;
 
 struct TRGBQuad {
     uint8_t rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0;
@@ -278,6 +280,36 @@ public:
     void Unpremultiply(const TRect& R);
     void BoxBlur(const TRect& R, int32_t MaskWidth, int32_t MaskHeight, int32_t AnchorX, int32_t AnchorY);
 
+    // ---- Vector drawing (DIBVector.cpp) ----
+    // Paths, fills, strokes, gradients and hit tests through the vector
+    // renderer, made on first use from the bound factory (DIBVector.h); with
+    // no factory every operation does nothing and HitTestPath answers false.
+    // Coordinates are origin-relative as the renderer's transform was last
+    // set (MoveOrigin with Flags bit 0); it clips to ClipRect as last set
+    // with Flags bit 0, and always to the pixel block.
+    AggRenderer* Renderer();
+    bool RendererAllocated() const { return FRenderer != nullptr; }
+    void NewPath();
+    void MoveTo(double X, double Y);
+    // Segments that end within 2^-16 of the last point are dropped.
+    void LineTo(double X, double Y);
+    void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+    void ClosePath();
+    // The rounded outline with per-corner shapes (top-left, top-right,
+    // bottom-right, bottom-left), a closed sub-path.
+    void RoundedOutline(double L, double T, double R, double B, const AggCorner* Corners);
+    // C is a colour word 0xAARRGGBB (not premultiplied); FillRule 0
+    // non-zero, 1 even-odd; Join 0 miter, 1 round.
+    void FillPath(uint32_t C, int32_t Opacity = 256, int32_t FillRule = 0);
+    void StrokePath(uint32_t C, int32_t Opacity, double Width, int32_t Join = 0);
+    // A gradient from S at the start (centre) to E at the end (radius),
+    // with the ramp shaping of FillGradientRamp (DIBVector.h).
+    void LinearGradientPath(double X1, double Y1, double X2, double Y2, uint32_t S, uint32_t E,
+                            int32_t Opacity = 256, float Shaping = 0, uint32_t Options = 0, int32_t FillRule = 0);
+    void RadialGradientPath(double CX, double CY, double Radius, uint32_t S, uint32_t E, int32_t Opacity = 256,
+                            float Shaping = 0, uint32_t Options = 0, int32_t FillRule = 0);
+    bool HitTestPath(double X, double Y, int32_t FillRule = 0);
+
     using TGetPixelProc = uint32_t (*)(const uint8_t* P);
     using TSetPixelProc = void (*)(uint8_t* P, uint32_t C, int32_t Channel);
     using TBlendPixelProc = void (*)(uint8_t* P, uint32_t C, int32_t A, int32_t Channel);
@@ -310,6 +342,13 @@ private:
     void ConvertBitCount(int32_t N);
     void ReplaceByCopy(bool MemoryOnly);  // an uncompressed private copy of that kind
 
+    // Keeps the renderer on the store's first pixel block (re-attached when
+    // it changes), its clip box on ClipRect and its transform on the origin.
+    void SyncRendererBuffer();
+    void SyncRendererClip();
+    void SyncRendererTransform();
+    void ReleaseRenderer();
+
     void NotifyCanvas(TCanvasEvent Event)
     {
         if (FCanvas && CanvasHook) CanvasHook(*this, Event);
@@ -326,6 +365,12 @@ private:
     TGetPixelProc FGetPixel = nullptr;
     TSetPixelProc FSetPixel = nullptr;
     TBlendPixelProc FBlendPixel = nullptr;
+    AggRenderer* FRenderer = nullptr;
+    // What the renderer is attached to, to see a change of the pixel block.
+    uint8_t* FRendererBits = nullptr;
+    int32_t FRendererWidth = 0, FRendererHeight = 0, FRendererStride = 0;
+    double FPathLastX = 0, FPathLastY = 0;
+    bool FPathHasLast = false;
 };
 
 class TDIBmp : public TDIB {

@@ -1,0 +1,706 @@
+// The vector renderer behind "AggCreateInstance" (AggRenderer.h).
+//
+// Rasterising is Anti-Grain Geometry 2.4's header-only core: the scanline
+// rasteriser with exact-area cells, scanline_u8, the premultiplied BGRA
+// pixel format and the scanline renderers, and the join and cap mathematics
+// of its stroker. What AGG keeps in its compiled archive (curve flattening,
+// the stroke generator, the affine product) is written here, so the same
+// code builds for Windows, where only the headers exist.
+#include "dsp/AggRenderer.h"
+#include "dsp/AggRendererDetail.h"
+
+#include <agg_basics.h>
+#include <agg_color_rgba.h>
+#include <agg_math_stroke.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_u.h>
+#include <agg_span_allocator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace dsp {
+
+namespace {
+
+// Coordinates beyond this (in buffer pixels) are clamped: far enough that
+// no drawing inside a buffer of up to 2^16 pixels changes, small enough that
+// products stay exact in doubles and the rasteriser's 24.8 fixed point
+// never overflows after clipping.
+constexpr double kCoordLimit = 1 << 22;
+// Curves never take more segments than this, whatever their size.
+constexpr int kMaxCurveSegments = 512;
+// Pixels at scale 1: fine enough that a chord's error in one pixel's
+// coverage stays under one level of 255.
+constexpr double kCurveTolerance = 0.004;
+constexpr double kKappa = 0.5522847498307936;  // 4 (sqrt 2 - 1) / 3
+constexpr double kSamePoint = 1.0 / 65536;
+// Strokes wider than this cover any buffer; the cap bounds the points of a
+// round join, and the outline of one sub-path has at most this many points.
+constexpr double kMaxStrokeWidth = 1 << 16;
+constexpr size_t kMaxOutlinePoints = 1 << 22;
+
+double ClampCoord(double v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v; }
+
+bool Finite(double v) { return std::isfinite(v); }
+
+using PixFmt = agg::pixfmt_bgra32_pre;
+using BaseRen = agg::renderer_base<PixFmt>;
+using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
+
+agg::rgba8 PremultipliedColor(uint32_t color, int32_t opacity)
+{
+    const uint32_t a = ((color >> 24) * static_cast<uint32_t>(opacity > 256 ? 256 : opacity)) >> 8;
+    auto mul = [a](uint32_t c) { return static_cast<agg::int8u>((c * a + 127) / 255); };
+    return agg::rgba8(mul((color >> 16) & 255), mul((color >> 8) & 255), mul(color & 255),
+                      static_cast<agg::int8u>(a));
+}
+
+// The receiver of AGG's join and cap mathematics. They clear their output
+// before each vertex; here every vertex appends to one outline.
+struct PointSink {
+    using value_type = agg::point_d;
+    std::vector<agg::point_d>* points;
+    void add(const agg::point_d& p) { points->push_back(p); }
+    void remove_all() {}
+};
+
+// The ramp as colours, with one lookup per pixel.
+struct GradientSpan {
+    const agg::rgba8* lut;
+    const Affine* inverse;  // buffer pixel to gradient space
+    bool radial;
+
+    void prepare() {}
+    void generate(agg::rgba8* span, int x, int y, unsigned len) const
+    {
+        for (unsigned i = 0; i < len; ++i) {
+            double gx = x + i + 0.5, gy = y + 0.5;
+            inverse->Transform(gx, gy);
+            double t = radial ? std::sqrt(gx * gx + gy * gy) : gx;
+            if (!(t > 0)) t = 0;  // NaN too
+            if (t > 1) t = 1;
+            span[i] = lut[static_cast<int>(t * (AGG_RAMP_SIZE - 1) + 0.5)];
+        }
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Affine transform
+
+void Affine::Multiply(const Affine& o)
+{
+    // this := o applied first, then this.
+    const Affine m = *this;
+    sx = m.sx * o.sx + m.shx * o.shy;
+    shx = m.sx * o.shx + m.shx * o.sy;
+    tx = m.sx * o.tx + m.shx * o.ty + m.tx;
+    shy = m.shy * o.sx + m.sy * o.shy;
+    sy = m.shy * o.shx + m.sy * o.sy;
+    ty = m.shy * o.tx + m.sy * o.ty + m.ty;
+}
+
+bool Affine::Invert(Affine& out) const
+{
+    const double det = sx * sy - shx * shy;
+    if (!Finite(det) || std::fabs(det) < 1e-12) return false;
+    const double d = 1 / det;
+    out.sx = sy * d;
+    out.shx = -shx * d;
+    out.shy = -shy * d;
+    out.sy = sx * d;
+    out.tx = -(out.sx * tx + out.shx * ty);
+    out.ty = -(out.shy * tx + out.sy * ty);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Path
+
+void Path::Clear()
+{
+    points.clear();
+    starts.clear();
+    closed.clear();
+    open = false;
+}
+
+void Path::Start(double x, double y)
+{
+    if (points.size() >= AGG_MAX_PATH_POINTS) return;
+    starts.push_back(points.size());
+    closed.push_back(0);
+    points.push_back({x, y});
+    open = true;
+}
+
+void Path::Add(double x, double y)
+{
+    if (!open) {
+        Start(x, y);
+        return;
+    }
+    if (points.size() >= AGG_MAX_PATH_POINTS) return;
+    const Point& last = points.back();
+    if (std::fabs(last.x - x) <= kSamePoint && std::fabs(last.y - y) <= kSamePoint) return;
+    points.push_back({x, y});
+}
+
+void Path::Close()
+{
+    if (!open) return;
+    closed.back() = 1;
+    open = false;
+}
+
+size_t Path::SubPathEnd(size_t i) const { return i + 1 < starts.size() ? starts[i + 1] : points.size(); }
+
+// ---------------------------------------------------------------------------
+// The instance
+
+struct Instance : AggRenderer {
+    void* owner = nullptr;
+    double scale = 1;
+    uint8_t* bits = nullptr;  // row 0
+    int32_t width = 0, height = 0, stride = 0;
+    int32_t clipL = 0, clipT = 0, clipR = 0, clipB = 0;
+    Affine transform;
+    Path path;
+    Point current{0, 0};
+    bool haveCurrent = false;
+    AggRampEntry ramp[AGG_RAMP_SIZE] = {};
+    bool radial = false;
+    Affine gradientInverse;
+    bool gradientValid = false;
+
+    Rasterizer ras;
+    agg::scanline_u8 sl;
+    std::vector<agg::point_d> outline;
+
+    bool Drawable() const { return bits && clipL < clipR && clipT < clipB; }
+
+    // User point to buffer point, clamped; false when not finite.
+    bool Map(double x, double y, Point& out) const
+    {
+        if (!Finite(x) || !Finite(y)) return false;
+        transform.Transform(x, y);
+        if (!Finite(x) || !Finite(y)) return false;
+        out = {ClampCoord(x), ClampCoord(y)};
+        return true;
+    }
+
+    void MoveTo(double x, double y)
+    {
+        Point p;
+        if (!Map(x, y, p)) return;
+        path.Start(p.x, p.y);
+        current = p;
+        haveCurrent = true;
+    }
+
+    void LineTo(double x, double y)
+    {
+        Point p;
+        if (!Map(x, y, p)) return;
+        path.Add(p.x, p.y);
+        current = p;
+        haveCurrent = true;
+    }
+
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3)
+    {
+        Point p1, p2, p3;
+        if (!Map(x1, y1, p1) || !Map(x2, y2, p2) || !Map(x3, y3, p3)) return;
+        if (!path.open) {
+            // A curve without a start begins at its first control point.
+            path.Start(p1.x, p1.y);
+            current = p1;
+        }
+        FlattenCubic(current, p1, p2, p3, kCurveTolerance / scale, [this](double x, double y) { path.Add(x, y); });
+        current = p3;
+        haveCurrent = true;
+    }
+
+    void SetupRasterizer(int32_t fillRule)
+    {
+        ras.reset();
+        ras.clip_box(clipL, clipT, clipR, clipB);
+        ras.filling_rule(fillRule == AGG_FILL_EVENODD ? agg::fill_even_odd : agg::fill_non_zero);
+    }
+
+    void AddPathToRasterizer()
+    {
+        for (size_t s = 0; s < path.starts.size(); ++s) {
+            const size_t b = path.starts[s], e = path.SubPathEnd(s);
+            if (e - b < 2) continue;
+            ras.move_to_d(path.points[b].x, path.points[b].y);
+            for (size_t i = b + 1; i < e; ++i) ras.line_to_d(path.points[i].x, path.points[i].y);
+            ras.close_polygon();
+        }
+    }
+
+    void AddOutline()
+    {
+        if (outline.size() < 3) return;
+        ras.move_to_d(ClampCoord(outline[0].x), ClampCoord(outline[0].y));
+        for (size_t i = 1; i < outline.size(); ++i)
+            ras.line_to_d(ClampCoord(outline[i].x), ClampCoord(outline[i].y));
+        ras.close_polygon();
+    }
+
+    void AddStrokeToRasterizer(double width, int32_t join)
+    {
+        using Stroke = agg::math_stroke<PointSink>;
+        Stroke math;
+        math.width(width);
+        // A miter past the limit becomes a bevel.
+        math.line_join(join == AGG_JOIN_ROUND ? agg::round_join : agg::miter_join_revert);
+        math.line_cap(agg::butt_cap);
+        math.inner_join(agg::inner_miter);
+        math.miter_limit(4);
+        // Round joins cut as finely as curves are.
+        math.approximation_scale(scale * 8);
+        std::vector<agg::vertex_dist> v;
+        for (size_t s = 0; s < path.starts.size(); ++s) {
+            const size_t b = path.starts[s], e = path.SubPathEnd(s);
+            // The vertices with their distances to the next, repeats dropped
+            // (AGG's math wants segments of non-zero length).
+            v.clear();
+            for (size_t i = b; i < e; ++i) {
+                agg::vertex_dist d(path.points[i].x, path.points[i].y);
+                if (!v.empty() && !v.back()(d)) continue;
+                v.push_back(d);
+            }
+            const bool isClosed = path.closed[s] != 0;
+            while (isClosed && v.size() > 1 && !v.back()(v.front())) v.pop_back();
+            if (isClosed && v.size() > 2) {
+                const size_t n = v.size();
+                outline.clear();
+                for (size_t i = 0; i < n; ++i) {
+                    const size_t p = (i + n - 1) % n, q = (i + 1) % n;
+                    JoinInto(math, outline, v[p], v[i], v[q], v[p].dist, v[i].dist);
+                }
+                AddOutline();
+                outline.clear();
+                for (size_t k = n; k-- > 0;) {
+                    const size_t p = (k + 1) % n, q = (k + n - 1) % n;
+                    JoinInto(math, outline, v[p], v[k], v[q], v[k].dist, v[q].dist);
+                }
+                AddOutline();
+            } else if (v.size() >= 2) {
+                const size_t n = v.size();
+                outline.clear();
+                CapInto(math, outline, v[0], v[1], v[0].dist);
+                for (size_t i = 1; i + 1 < n; ++i) JoinInto(math, outline, v[i - 1], v[i], v[i + 1], v[i - 1].dist, v[i].dist);
+                CapInto(math, outline, v[n - 1], v[n - 2], v[n - 2].dist);
+                for (size_t i = n - 2; i >= 1; --i) JoinInto(math, outline, v[i + 1], v[i], v[i - 1], v[i].dist, v[i - 1].dist);
+                AddOutline();
+            }
+        }
+    }
+
+    template <class M>
+    static void JoinInto(M& math, std::vector<agg::point_d>& out, const agg::vertex_dist& a, const agg::vertex_dist& b,
+                         const agg::vertex_dist& c, double l1, double l2)
+    {
+        if (out.size() > kMaxOutlinePoints) return;
+        PointSink sink{&out};
+        math.calc_join(sink, a, b, c, l1, l2);
+    }
+
+    template <class M>
+    static void CapInto(M& math, std::vector<agg::point_d>& out, const agg::vertex_dist& a, const agg::vertex_dist& b,
+                        double l)
+    {
+        PointSink sink{&out};
+        math.calc_cap(sink, a, b, l);
+    }
+
+    agg::rendering_buffer Buffer() const
+    {
+        // AGG takes the lowest address and finds row 0 itself for negative strides.
+        uint8_t* lowest = stride < 0 ? bits + static_cast<ptrdiff_t>(height - 1) * stride : bits;
+        return agg::rendering_buffer(lowest, static_cast<unsigned>(width), static_cast<unsigned>(height), stride);
+    }
+
+    void RenderSolid(agg::rgba8 c)
+    {
+        agg::rendering_buffer buf = Buffer();
+        PixFmt pf(buf);
+        BaseRen base(pf);
+        base.clip_box(clipL, clipT, clipR - 1, clipB - 1);
+        agg::render_scanlines_aa_solid(ras, sl, base, c);
+    }
+
+    void RenderGradient(int32_t opacity)
+    {
+        agg::rgba8 lut[AGG_RAMP_SIZE];  // premultiplied, opacity applied
+        const uint32_t o = static_cast<uint32_t>(opacity > 256 ? 256 : opacity);
+        auto chan = [](int v) { return static_cast<uint32_t>(std::clamp((v + 64) >> 7, 0, 255)); };
+        for (int i = 0; i < AGG_RAMP_SIZE; ++i) {
+            const AggRampEntry& e = ramp[i];
+            const uint32_t word = (chan(e.a) << 24) | (chan(e.r) << 16) | (chan(e.g) << 8) | chan(e.b);
+            lut[i] = PremultipliedColor(word, static_cast<int32_t>(o));
+        }
+        agg::rendering_buffer buf = Buffer();
+        PixFmt pf(buf);
+        BaseRen base(pf);
+        base.clip_box(clipL, clipT, clipR - 1, clipB - 1);
+        agg::span_allocator<agg::rgba8> alloc;
+        GradientSpan gen{lut, &gradientInverse, radial};
+        agg::render_scanlines_aa(ras, sl, base, alloc, gen);
+    }
+};
+
+namespace {
+
+Instance* Self(AggRenderer* r) { return static_cast<Instance*>(r); }
+
+// Every entry: no exception leaves the library.
+template <class F>
+int32_t Guard(F&& f)
+{
+    try {
+        return f();
+    } catch (...) {
+        return AGG_ERROR;
+    }
+}
+
+void OpRelease(AggRenderer* r) { delete Self(r); }
+
+void OpSetScale(AggRenderer* r, double s) { Self(r)->scale = Finite(s) && s > 0 ? std::clamp(s, 1.0 / 64, 64.0) : 1; }
+
+int32_t OpAttach(AggRenderer* r, void* bits, int32_t width, int32_t height, int32_t stride)
+{
+    Instance* in = Self(r);
+    const int64_t rowBytes = static_cast<int64_t>(width) * 4;
+    const bool ok = bits && width > 0 && height > 0 && std::llabs(static_cast<int64_t>(stride)) >= rowBytes;
+    in->bits = ok ? static_cast<uint8_t*>(bits) : nullptr;
+    in->width = ok ? width : 0;
+    in->height = ok ? height : 0;
+    in->stride = ok ? stride : 0;
+    in->clipL = in->clipT = 0;
+    in->clipR = in->width;
+    in->clipB = in->height;
+    return ok ? AGG_OK : AGG_ERROR;
+}
+
+void OpClipBox(AggRenderer* r, int32_t l, int32_t t, int32_t rt, int32_t b)
+{
+    Instance* in = Self(r);
+    in->clipL = std::clamp(l, 0, in->width);
+    in->clipT = std::clamp(t, 0, in->height);
+    in->clipR = std::clamp(rt, in->clipL, in->width);
+    in->clipB = std::clamp(b, in->clipT, in->height);
+}
+
+void OpResetTransform(AggRenderer* r) { Self(r)->transform = Affine(); }
+
+void OpTranslate(AggRenderer* r, double dx, double dy)
+{
+    if (!Finite(dx) || !Finite(dy)) return;
+    Affine t;
+    t.tx = dx;
+    t.ty = dy;
+    Self(r)->transform.Multiply(t);
+}
+
+void OpScaleTransform(AggRenderer* r, double sx, double sy)
+{
+    if (!Finite(sx) || !Finite(sy)) return;
+    Affine t;
+    t.sx = sx;
+    t.sy = sy;
+    Self(r)->transform.Multiply(t);
+}
+
+void OpNewPath(AggRenderer* r)
+{
+    Self(r)->path.Clear();
+    Self(r)->haveCurrent = false;
+}
+
+void OpMoveTo(AggRenderer* r, double x, double y)
+{
+    Guard([&] { Self(r)->MoveTo(x, y); return AGG_OK; });
+}
+
+void OpLineTo(AggRenderer* r, double x, double y)
+{
+    Guard([&] { Self(r)->LineTo(x, y); return AGG_OK; });
+}
+
+void OpCurveTo(AggRenderer* r, double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    Guard([&] { Self(r)->CurveTo(x1, y1, x2, y2, x3, y3); return AGG_OK; });
+}
+
+void OpClosePath(AggRenderer* r) { Self(r)->path.Close(); }
+
+void OpRoundedOutline(AggRenderer* r, double l, double t, double rt, double b, const AggCorner corners[4])
+{
+    Guard([&] {
+        Instance* in = Self(r);
+        if (!corners) return AGG_ERROR;
+        BuildRoundedOutline(l, t, rt, b, corners, OutlineSink{
+            [in](double x, double y) { in->MoveTo(x, y); },
+            [in](double x, double y) { in->LineTo(x, y); },
+            [in](double x1, double y1, double x2, double y2, double x3, double y3) {
+                in->CurveTo(x1, y1, x2, y2, x3, y3);
+            }});
+        in->path.Close();
+        return AGG_OK;
+    });
+}
+
+int32_t OpFill(AggRenderer* r, uint32_t color, int32_t opacity, int32_t fillRule)
+{
+    return Guard([&] {
+        Instance* in = Self(r);
+        if (opacity <= 0 || !in->Drawable()) return AGG_OK;
+        in->SetupRasterizer(fillRule);
+        in->AddPathToRasterizer();
+        in->RenderSolid(PremultipliedColor(color, opacity));
+        return AGG_OK;
+    });
+}
+
+int32_t OpStroke(AggRenderer* r, uint32_t color, int32_t opacity, double width, int32_t join)
+{
+    return Guard([&] {
+        Instance* in = Self(r);
+        if (opacity <= 0 || !in->Drawable() || !Finite(width) || width <= 0) return AGG_OK;
+        // The width is in user units: scaled by the transform's mean factor.
+        const double f = std::sqrt(std::fabs(in->transform.sx * in->transform.sy - in->transform.shx * in->transform.shy));
+        const double w = std::min(width * f, kMaxStrokeWidth);
+        if (!(w > 0)) return AGG_OK;
+        in->SetupRasterizer(AGG_FILL_NONZERO);
+        in->AddStrokeToRasterizer(w, join);
+        in->RenderSolid(PremultipliedColor(color, opacity));
+        return AGG_OK;
+    });
+}
+
+AggRampEntry* SetGradient(AggRenderer* r, bool radial, const Affine& toGradient, bool valid)
+{
+    Instance* in = Self(r);
+    in->radial = radial;
+    in->gradientInverse = toGradient;
+    in->gradientValid = valid;
+    return in->ramp;
+}
+
+AggRampEntry* OpLinearGradient(AggRenderer* r, double x1, double y1, double x2, double y2)
+{
+    Instance* in = Self(r);
+    Point a, b;
+    if (!in->Map(x1, y1, a) || !in->Map(x2, y2, b)) return SetGradient(r, false, Affine(), false);
+    // Buffer pixel to t along the line: t = ((p - a) . (b - a)) / |b - a|^2.
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    Affine g;
+    if (len2 < 1e-12) {
+        // A gradient of no length shows its end colour.
+        g.sx = g.sy = 0;
+        g.tx = 1;
+        return SetGradient(r, false, g, true);
+    }
+    g.sx = dx / len2;
+    g.shx = dy / len2;
+    g.tx = -(a.x * dx + a.y * dy) / len2;
+    g.shy = 0;
+    g.sy = 0;
+    g.ty = 0;
+    return SetGradient(r, false, g, true);
+}
+
+AggRampEntry* OpRadialGradient(AggRenderer* r, double cx, double cy, double radius)
+{
+    Instance* in = Self(r);
+    Point c;
+    if (!in->Map(cx, cy, c) || !Finite(radius)) return SetGradient(r, true, Affine(), false);
+    // The radius in buffer pixels along each axis (the transform may scale them apart).
+    const double rx = std::fabs(radius * in->transform.sx), ry = std::fabs(radius * in->transform.sy);
+    Affine g;
+    if (rx < 1e-9 || ry < 1e-9) {
+        g.sx = g.sy = 0;
+        g.tx = 1;
+        return SetGradient(r, true, g, true);
+    }
+    g.sx = 1 / rx;
+    g.sy = 1 / ry;
+    g.tx = -c.x / rx;
+    g.ty = -c.y / ry;
+    return SetGradient(r, true, g, true);
+}
+
+int32_t OpFillGradient(AggRenderer* r, int32_t opacity, int32_t fillRule)
+{
+    return Guard([&] {
+        Instance* in = Self(r);
+        if (opacity <= 0 || !in->Drawable() || !in->gradientValid) return AGG_OK;
+        in->SetupRasterizer(fillRule);
+        in->AddPathToRasterizer();
+        in->RenderGradient(opacity);
+        return AGG_OK;
+    });
+}
+
+int32_t OpHitTest(AggRenderer* r, double x, double y, int32_t fillRule)
+{
+    Instance* in = Self(r);
+    Point p;
+    if (!in->Map(x, y, p)) return 0;
+    return PathContains(in->path, p.x, p.y, fillRule == AGG_FILL_EVENODD) ? 1 : 0;
+}
+
+const AggRendererOps kOps = {
+    sizeof(AggRendererOps), AGG_RENDERER_VERSION, OpRelease, OpSetScale, OpAttach, OpClipBox, OpResetTransform,
+    OpTranslate, OpScaleTransform, OpNewPath, OpMoveTo, OpLineTo, OpCurveTo, OpClosePath, OpRoundedOutline, OpFill,
+    OpStroke, OpLinearGradient, OpRadialGradient, OpFillGradient, OpHitTest,
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Geometry shared with the tests
+
+bool PathContains(const Path& path, double px, double py, bool evenOdd)
+{
+    // Crossings to the left of the point, counted half-open in y, so a
+    // point on a left or top edge is inside and one on a right or bottom
+    // edge outside, as pixel centres are.
+    int winding = 0;
+    for (size_t s = 0; s < path.starts.size(); ++s) {
+        const size_t b = path.starts[s], e = path.SubPathEnd(s);
+        if (e - b < 2) continue;
+        for (size_t i = b; i < e; ++i) {
+            const Point& p0 = path.points[i];
+            const Point& p1 = path.points[i + 1 < e ? i + 1 : b];
+            const bool up = p0.y <= py && py < p1.y, down = p1.y <= py && py < p0.y;
+            if (!up && !down) continue;
+            const double xi = p0.x + (py - p0.y) * (p1.x - p0.x) / (p1.y - p0.y);
+            if (xi <= px) winding += up ? 1 : -1;
+        }
+    }
+    return evenOdd ? (winding & 1) != 0 : winding != 0;
+}
+
+void FlattenCubic(Point p0, Point p1, Point p2, Point p3, double tolerance,
+                  const std::function<void(double, double)>& emit)
+{
+    // Uniform steps: the distance of a chord from the curve is at most
+    // max|B''| / (8 n^2), and |B''| <= 6 max(|p0 - 2 p1 + p2|, |p1 - 2 p2 + p3|).
+    const double ax = p0.x - 2 * p1.x + p2.x, ay = p0.y - 2 * p1.y + p2.y;
+    const double bx = p1.x - 2 * p2.x + p3.x, by = p1.y - 2 * p2.y + p3.y;
+    const double dd = std::max(std::sqrt(ax * ax + ay * ay), std::sqrt(bx * bx + by * by));
+    double n = std::ceil(std::sqrt(6 * dd / (8 * tolerance)));
+    if (!(n >= 1)) n = 1;
+    const int steps = n > kMaxCurveSegments ? kMaxCurveSegments : static_cast<int>(n);
+    for (int i = 1; i < steps; ++i) {
+        const double t = static_cast<double>(i) / steps, u = 1 - t;
+        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        emit(a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y);
+    }
+    emit(p3.x, p3.y);
+}
+
+void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner corners[4], const OutlineSink& sink)
+{
+    // The two-cubic shapes: coefficients c0..c5 of each shape code 2..13.
+    static const double kShapes[12][6] = {
+        {1, 0.5, 0, 0, 1, 0.5},  {0.5, 1, 0, 0, 0.5, 1}, {0, 1, 0, -1, 0, 1}, {1, 0, -1, 0, 1, 0},
+        {0, 0, 1, -1, 0, 0},     {0, 0, -1, 1, 0, 0},    {1, 0.5, 0, 0, 1, 0.5}, {0.5, 1, 0, 0, 0.5, 1},
+        {1, 0, 0, 0, 1, 0},      {0, 1, 0, 0, 0, 1},     {1, 1, 0, 0, 1, 1},     {1, 1, 0, 0, 0, 0},
+    };
+    // Each corner is built in the top-left corner's frame (x grows away
+    // from the vertical edge, y away from the horizontal one) and mapped to
+    // its own: the corner's vertex, and the directions of its two edges.
+    struct Frame {
+        double vx, vy;  // vertex
+        double ux, uy;  // along the horizontal edge, into the frame
+        double wx, wy;  // along the vertical edge, into the frame
+        bool horizontalFirst;  // the corner starts on its horizontal edge
+    };
+    const Frame frames[4] = {
+        {l, t, 1, 0, 0, 1, false},   // top-left: from (l, t + ry) to (l + rx, t)
+        {r, t, -1, 0, 0, 1, true},   // top-right: from (r - rx, t) to (r, t + ry)
+        {r, b, -1, 0, 0, -1, false}, // bottom-right: from (r, b - ry) to (r - rx, b)
+        {l, b, 1, 0, 0, -1, true},   // bottom-left: from (l + rx, b) to (l, b - ry)
+    };
+    bool first = true;
+    for (int k = 0; k < 4; ++k) {
+        const AggCorner& c = corners[k];
+        const Frame& f = frames[k];
+        const double rx = Finite(c.rx) ? c.rx : 0, ry = Finite(c.ry) ? c.ry : 0;
+        const double tension = Finite(c.tension) ? c.tension : 1;
+        // A point of the top-left construction: X along the horizontal
+        // edge, Y along the vertical one.
+        auto map = [&f](double X, double Y, double& x, double& y) {
+            x = f.vx + f.ux * X + f.wx * Y;
+            y = f.vy + f.uy * X + f.wy * Y;
+        };
+        // The construction runs from (0, ry) to (rx, 0); corners that start
+        // on their horizontal edge run it backwards.
+        std::vector<Point> pts;  // start, then triples of cubic points, or start and end for a line
+        int kind = 0;            // 0 line, 1 one cubic, 2 two cubics
+        if (c.shape == 1) {
+            const double h = tension * (1 - kKappa);
+            pts = {{0, ry}, {0, ry * h}, {rx * h, 0}, {rx, 0}};
+            kind = 1;
+        } else if (c.shape >= 2 && c.shape <= 13) {
+            const double* k6 = kShapes[c.shape - 2];
+            const double q = std::min(std::fabs(rx), std::fabs(ry)) * tension;
+            const Point a{-q * k6[2], ry - q * k6[1]};
+            const Point bb{rx - q * k6[0], -q * k6[3]};
+            const Point m{(a.x + bb.x) / 2, (a.y + bb.y) / 2};
+            pts = {{0, ry}, {-q * k6[2], ry - q * k6[5]}, a, m, bb, {rx - q * k6[4], -q * k6[3]}, {rx, 0}};
+            kind = 2;
+        } else {
+            pts = {{0, ry}, {rx, 0}};
+        }
+        if (f.horizontalFirst) std::reverse(pts.begin(), pts.end());
+        double x, y;
+        map(pts[0].x, pts[0].y, x, y);
+        if (first) {
+            sink.moveTo(x, y);
+            first = false;
+        } else {
+            sink.lineTo(x, y);
+        }
+        if (kind == 0) {
+            map(pts[1].x, pts[1].y, x, y);
+            sink.lineTo(x, y);
+        } else {
+            for (size_t i = 1; i + 2 < pts.size() + 0; i += 3) {
+                double x1, y1, x2, y2, x3, y3;
+                map(pts[i].x, pts[i].y, x1, y1);
+                map(pts[i + 1].x, pts[i + 1].y, x2, y2);
+                map(pts[i + 2].x, pts[i + 2].y, x3, y3);
+                sink.curveTo(x1, y1, x2, y2, x3, y3);
+            }
+        }
+    }
+}
+
+}  // namespace dsp
+
+extern "C" AggRenderer* AggCreateInstance(void* owner)
+{
+    try {
+        dsp::Instance* in = new dsp::Instance;
+        in->ops = &dsp::kOps;
+        in->owner = owner;
+        return in;
+    } catch (...) {
+        return nullptr;
+    }
+}
