@@ -8,7 +8,8 @@ cd "$root"
 seconds=${1:-20}
 tree=build/fuzz
 CC=clang CXX=clang++ cmake --preset native -B "$tree" >/dev/null
-cmake --build "$tree" -j4 --target fuzz_bmp fuzz_png fuzz_tga fuzz_vector fuzz_fontcache dib_testfiles make_font_seeds
+cmake --build "$tree" -j4 --target fuzz_bmp fuzz_png fuzz_tga fuzz_vector fuzz_fontcache dib_testfiles make_font_seeds \
+  fontcache_test_fonts
 # The replay tests make the seed corpora first (their fixtures) and check
 # the committed regression inputs.
 ctest --test-dir "$tree" -R 'fuzz|dibfiles.Generate' --output-on-failure
@@ -31,6 +32,7 @@ run() {
 run bmp "$tree/fuzz/fuzz_bmp" "$tree/dib-testfiles/bmp"
 run png "$tree/fuzz/fuzz_png" "$tree/dib-testfiles/png"
 run tga "$tree/fuzz/fuzz_tga" "$tree/dib-testfiles/tga"
-run font "$tree/fuzz/fontcache/fuzz_fontcache" "$tree/fontcache-seeds"
+# The reader tests' generated fonts add a symbol-only map and split kerning.
+run font "$tree/fuzz/fontcache/fuzz_fontcache" "$tree/fontcache-seeds" "$tree/tests/fontcache/fonts"
 run vector "$tree/fuzz/fuzz_vector" "$root/fuzz/regressions/vector"
 exit $status

@@ -210,28 +210,8 @@ bool TFontFile::Check(std::string* error)
     }
     if (bestRank == 0) return Fail(error, "No usable character map");
 
-    // Kerning: the first horizontal format 0 subtable. Its 16-bit length
-    // field overflows in large tables, so the pairs are checked against the
-    // table's own length instead.
     const Table kern = find("kern");
-    if (kern.found && kern.length >= 4 && U16(d + kern.offset) == 0) {
-        const uint32_t count = U16(d + kern.offset + 2);
-        uint32_t at = 4;
-        for (uint32_t i = 0; i < count && at + 6 <= kern.length; ++i) {
-            const uint8_t* s = d + kern.offset + at;
-            const uint16_t length = U16(s + 2), coverage = U16(s + 4);
-            if ((coverage >> 8) == 0 && (coverage & 0x7) == 1 && at + 14 <= kern.length) {
-                const uint32_t pairs = U16(s + 6);
-                if (at + 14 + uint64_t(pairs) * 6 <= kern.length) {
-                    kernPairs_ = pairs;
-                    kernData_ = kern.offset + at + 14;
-                }
-                break;
-            }
-            if (length < 6) break;
-            at += length;
-        }
-    }
+    if (kern.found) ReadKerning(kern.offset, kern.length);
 
     glyphState_.assign(size_t(numGlyphs_), 0);
     glyphPoints_.assign(size_t(numGlyphs_), 0);
@@ -248,8 +228,16 @@ bool TFontFile::Check(std::string* error)
     if (xHeight_ <= 0 || xHeight_ > capHeight_)
         xHeight_ = GlyphBox(GlyphIndex('x'), x0, y0, x1, y1) && y1 > 0 && y1 <= capHeight_ ? y1 : capHeight_ * 7 / 10;
 
-    // Everything stb_truetype's set-up reads has been checked above.
-    if (!stbtt_InitFont(&stb_->info, data_.data(), int(start))) return Fail(error, "Font tables are inconsistent");
+    // Everything stb_truetype's set-up reads has been checked above. Its
+    // set-up also insists on a Unicode character map, which icon fonts
+    // with only a symbol map (or a Macintosh one) lack; it has filled in
+    // every field but the location format by then, and its own character
+    // lookup is never used here (GlyphIndex reads the map chosen above).
+    if (!stbtt_InitFont(&stb_->info, data_.data(), int(start))) {
+        if (stb_->info.index_map != 0 || !stb_->info.head || !stb_->info.hhea || !stb_->info.hmtx || !stb_->info.glyf)
+            return Fail(error, "Font tables are inconsistent");
+        stb_->info.indexToLocFormat = locaFormat_;
+    }
     if (uint32_t(stb_->info.glyf) != glyf_ || uint32_t(stb_->info.loca) != loca_ || stb_->info.numGlyphs != numGlyphs_)
         return Fail(error, "Font tables are inconsistent");
     return true;
@@ -320,20 +308,70 @@ int TFontFile::AdvanceWidth(uint32_t glyph) const
     return U16(data_.data() + hmtx_ + 4 * i);
 }
 
+// Every horizontal format 0 subtable of version 0 'kern' adds its value to
+// a pair, or replaces the sum so far when its override bit (3) is set;
+// subtables of minimum values (bit 1) or across the line (bit 2) are not
+// kerning. A subtable's 16-bit length field overflows in large tables, so
+// its pairs are checked against the table's own length, and the next
+// subtable starts after them when the field is shorter than they are; no
+// byte is read for two subtables, which bounds the work by the table size.
+void TFontFile::ReadKerning(uint32_t offset, uint32_t length)
+{
+    kern_.clear();
+    const uint8_t* d = data_.data();
+    if (length < 4 || U16(d + offset) != 0) return; // the directory check keeps the table inside the file
+
+    struct Entry {
+        uint32_t key;
+        int32_t value;
+        uint32_t subtable, index;
+        bool override;
+    };
+    std::vector<Entry> entries;
+    const uint32_t count = U16(d + offset + 2);
+    uint64_t at = 4;
+    for (uint32_t i = 0; i < count && at + 6 <= length; ++i) {
+        const uint8_t* s = d + offset + at;
+        const uint16_t format = U16(s + 4) >> 8, coverage = U16(s + 4) & 0xFF;
+        uint64_t next = U16(s + 2);
+        if (format == 0 && at + 14 <= length) {
+            uint32_t pairs = U16(s + 6);
+            if (at + 14 + uint64_t(pairs) * 6 > length) pairs = 0;
+            next = std::max<uint64_t>(next, 14 + uint64_t(pairs) * 6);
+            if ((coverage & 0x7) == 1)
+                for (uint32_t p = 0; p < pairs; ++p) {
+                    const uint8_t* q = s + 14 + 6 * size_t(p);
+                    entries.push_back({U32(q), S16(q + 4), i, p, (coverage & 0x8) != 0});
+                }
+        }
+        if (next < 6) break;
+        at += next;
+    }
+    // A pair's entries in subtable order, each subtable's in file order.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return a.subtable != b.subtable ? a.subtable < b.subtable : a.index < b.index;
+    });
+    for (size_t k = 0; k < entries.size();) {
+        const uint32_t key = entries[k].key;
+        int32_t sum = 0;
+        uint32_t lastSubtable = UINT32_MAX;
+        for (; k < entries.size() && entries[k].key == key; ++k) {
+            const Entry& e = entries[k];
+            if (e.subtable == lastSubtable) continue; // a repeated pair within one subtable: the first counts
+            lastSubtable = e.subtable;
+            sum = e.override ? e.value : sum + e.value;
+        }
+        if (sum != 0) kern_.push_back({key, sum});
+    }
+}
+
 int TFontFile::Kerning(uint32_t left, uint32_t right) const
 {
-    if (kernPairs_ == 0) return 0;
+    if (kern_.empty()) return 0;
     const uint32_t key = left << 16 | right;
-    uint32_t lo = 0, hi = kernPairs_;
-    const uint8_t* pairs = data_.data() + kernData_;
-    while (lo < hi) {
-        const uint32_t mid = (lo + hi) / 2;
-        const uint32_t k = U32(pairs + 6 * mid);
-        if (k == key) return S16(pairs + 6 * mid + 4);
-        if (k < key) lo = mid + 1;
-        else hi = mid;
-    }
-    return 0;
+    auto it = std::lower_bound(kern_.begin(), kern_.end(), key, [](const KernPair& p, uint32_t k) { return p.key < k; });
+    return it != kern_.end() && it->key == key ? it->value : 0;
 }
 
 bool TFontFile::GlyphRange(uint32_t glyph, uint32_t& start, uint32_t& length) const

@@ -43,9 +43,10 @@ public:
     // 0 (the missing glyph) for a character the font lacks.
     uint32_t GlyphIndex(uint32_t codePoint) const;
     int AdvanceWidth(uint32_t glyph) const;
-    // Horizontal kerning between two glyphs from the 'kern' table, font units.
+    // Horizontal kerning between two glyphs from the 'kern' table, font
+    // units: the sum over its horizontal subtables.
     int Kerning(uint32_t left, uint32_t right) const;
-    bool HasKerning() const { return kernPairs_ != 0; }
+    bool HasKerning() const { return !kern_.empty(); }
 
     // Whether the glyph's outline (and, for composites, every component)
     // passed the checks; the answer is remembered.
@@ -64,6 +65,7 @@ private:
     bool GlyphRange(uint32_t glyph, uint32_t& start, uint32_t& length) const;
     uint32_t Lookup4(uint32_t cp) const;
     uint32_t Lookup12(uint32_t cp) const;
+    void ReadKerning(uint32_t offset, uint32_t length);
 
     std::vector<uint8_t> data_;
     struct StbInfo;
@@ -71,7 +73,11 @@ private:
     uint32_t glyf_ = 0, glyfLength_ = 0, loca_ = 0, hmtx_ = 0, hmtxLength_ = 0;
     uint32_t cmapSub_ = 0, cmapSubLength_ = 0;
     uint16_t cmapFormat_ = 0;
-    uint32_t kernPairs_ = 0, kernData_ = 0; // format 0 subtable: pair count and first pair
+    struct KernPair {
+        uint32_t key; // left glyph << 16 | right glyph
+        int32_t value;
+    };
+    std::vector<KernPair> kern_; // sorted by key, the subtables summed
     int unitsPerEm_ = 0, numGlyphs_ = 0, numLongMetrics_ = 0, locaFormat_ = 0;
     int ascender_ = 0, descender_ = 0, lineGap_ = 0, capHeight_ = 0, xHeight_ = 0;
     // Per glyph: 0 not yet checked, 1 sound, 2 refused, 3 being checked;

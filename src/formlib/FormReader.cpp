@@ -99,6 +99,12 @@ const std::vector<int64_t>& TPropValue::AsTuple(size_t Count) const
     return Ints;
 }
 
+const std::vector<uint8_t>& TPropValue::AsBinary() const
+{
+    if (Kind != vkBinary) Invalid();
+    return Bytes;
+}
+
 void RegisterComponentClass(const std::string& Name, const std::string& Ancestor, TComponentFactory Factory)
 {
     ++RegistryGeneration;
@@ -314,6 +320,47 @@ private:
         return Neg ? -V : V;
     }
 
+    // Base64 up to the closing '>', over line breaks and spaces.
+    std::vector<uint8_t> Base64()
+    {
+        std::vector<uint8_t> Out;
+        uint32_t Group = 0;
+        int Count = 0, Padding = 0;
+        while (true) {
+            if (FPos >= FText.size()) throw Error("Unterminated binary value");
+            const char C = FText[FPos++];
+            if (C == '>') break;
+            if (C == '\n') {
+                ++FLine;
+                continue;
+            }
+            if (C == ' ' || C == '\t' || C == '\r') continue;
+            int D;
+            if (C >= 'A' && C <= 'Z') D = C - 'A';
+            else if (C >= 'a' && C <= 'z') D = C - 'a' + 26;
+            else if (C >= '0' && C <= '9') D = C - '0' + 52;
+            else if (C == '+') D = 62;
+            else if (C == '/') D = 63;
+            else if (C == '=' && Count >= 2) D = -1;
+            else throw Error("Invalid base64 data");
+            // Nothing but padding may follow padding.
+            if (Padding > 0 && D >= 0) throw Error("Invalid base64 data");
+            if (D < 0) {
+                ++Padding;
+                D = 0;
+            }
+            Group = Group << 6 | uint32_t(D);
+            if (++Count == 4) {
+                for (int I = 0; I < 3 - Padding; ++I) Out.push_back(uint8_t(Group >> (16 - 8 * I)));
+                Group = 0;
+                Count = 0;
+                if (Padding > 0) Padding = 3; // the data has ended
+            }
+        }
+        if (Count != 0) throw Error("Invalid base64 data");
+        return Out;
+    }
+
     TPropValue Value()
     {
         SkipSpaces();
@@ -336,6 +383,10 @@ private:
             }
             V.Kind = TPropValue::vkString;
             V.Str = Utf8ToWide(S);
+        } else if (C == '<') {
+            ++FPos;
+            V.Kind = TPropValue::vkBinary;
+            V.Bytes = Base64();
         } else if (C == '[') {
             ++FPos;
             V.Kind = TPropValue::vkSet;

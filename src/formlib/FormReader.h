@@ -17,8 +17,19 @@
 // Values are integers (decimal, 0x hexadecimal, negative), decimal reals
 // (1.5, -0.075: digits on both sides of the point), strings in
 // double quotes (\" \\ \n escapes, UTF-8), identifiers (enumeration values,
-// colours, true/false, method names), sets [a, b] and number tuples
-// (0, 0, 8192, 8192). "#" starts a comment line.
+// colours, true/false, method names), sets [a, b], number tuples
+// (0, 0, 8192, 8192) and binary data. "#" starts a comment line.
+//
+// Binary data is base64 (RFC 4648: A-Z a-z 0-9 + /, "=" padding at the
+// end only) between < and >; it may run over several lines, and spaces
+// and line breaks inside are ignored. Bitmap properties take a PNG file
+// this way, so a description stays one self-contained text:
+//
+//       Buttons: TDIBmpList {
+//         Glyph = <iVBORw0KGgoAAAANSUhEUgAAAGAAAAAQCAYAAADpSM4I...
+//                  ...AAAAAElFTkSuQmCC>
+//         Glyph.ILCount = 6
+//       }
 //
 // The outermost block is the form itself; its class must be registered
 // (without a factory it is never made). Each inner block makes a component
@@ -43,12 +54,13 @@
 #include <vector>
 
 struct TPropValue {
-    enum TKind { vkInt, vkString, vkIdent, vkSet, vkTuple, vkReal } Kind = vkInt;
+    enum TKind { vkInt, vkString, vkIdent, vkSet, vkTuple, vkReal, vkBinary } Kind = vkInt;
     int64_t Int = 0;
     double Real = 0;
     std::wstring Str;   // string or identifier
     std::vector<std::wstring> Idents;
     std::vector<int64_t> Ints;
+    std::vector<uint8_t> Bytes;  // binary data, decoded
 
     // Each raises EReadError "Invalid property value" for another kind.
     int AsInt() const;
@@ -59,6 +71,7 @@ struct TPropValue {
     const std::wstring& AsIdent() const;
     const std::vector<std::wstring>& AsSet() const;
     const std::vector<int64_t>& AsTuple(size_t Count) const;
+    const std::vector<uint8_t>& AsBinary() const;
 };
 
 class TReader;

@@ -1,4 +1,5 @@
 #include "graphics/DIBGraphic_win.h"
+#include "graphics/BmpLists.h"
 #include "graphics/DIBVector.h"
 
 #include "graphics/DIBPalette.h"
@@ -406,6 +407,7 @@ void DIBGraphicStartup()
     TPicture::RegisterFileFormat(L"png", L"Portable Network Graphics", NewDIBGraphic);
     TPicture::RegisterFileFormat(L"tga", L"Truevision Targa", NewDIBGraphic);
     TPicture::RegisterClipboardFormat(CF_DIB, NewDIBGraphic);
+    RegisterBmpListClasses();
 }
 
 void DIBGraphicShutdown()
