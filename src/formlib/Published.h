@@ -178,6 +178,7 @@ void CallWithTuple(O* Obj, const TPropValue& V, std::index_sequence<I...>)
 {
     static_assert(std::is_void_v<Conv>, "a tuple setter takes no converter");
     using Args = TArgs<decltype(P)>;
+    static_assert((std::is_arithmetic_v<typename Args::template Arg<I>> && ...), "a tuple holds numbers");
     const auto& T = V.AsTuple(sizeof...(I));
     (Obj->*P)(static_cast<typename Args::template Arg<I>>(T[I])...);
 }
