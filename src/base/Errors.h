@@ -31,6 +31,8 @@ class EFOpenError : public Exception { using Exception::Exception; };
 class EFCreateError : public Exception { using Exception::Exception; };
 class EInvalidOperation : public Exception { using Exception::Exception; };
 class EMenuError : public Exception { using Exception::Exception; };
+// Raised by CheckedCast when an object is not of the class asked for.
+class EInvalidCast : public Exception { using Exception::Exception; };
 
 // Raised by an operation that a class declares but does not fill.
 [[noreturn]] void AbstractError();

@@ -1,7 +1,7 @@
 #include "controls/CommonQuickControls.h"
 
-#include "formlib/FormReader.h"
 #include "formlib/Graphics.h"
+#include "formlib/Published.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBText.h"
 #include "base/Debug.h"
@@ -428,30 +428,7 @@ void TQuickBorderedControl::Dispatch(TMessage& Message)
 
 namespace {
 
-template <class T>
-T* As(TComponent* C)
-{
-    auto* P = dynamic_cast<T*>(C);
-    if (!P) throw EReadError("Invalid property value");
-    return P;
-}
-
-using TNames = std::vector<std::pair<const wchar_t*, int>>;
-
-const TNames& LabelOptionNames()
-{
-    static const TNames Names{
-        {L"loAutoSize", LabelOption(loAutoSize)},         {L"loAutoWidth", LabelOption(loAutoWidth)},
-        {L"loKeepInside", LabelOption(loKeepInside)},     {L"loVCenter", LabelOption(loVCenter)},
-        {L"loVCenterUpper", LabelOption(loVCenterUpper)}, {L"loWordWrap", LabelOption(loWordWrap)},
-        {L"loEndEllipsis", LabelOption(loEndEllipsis)},   {L"loPathEllipsis", LabelOption(loPathEllipsis)},
-        {L"loTransparent", LabelOption(loTransparent)},   {L"loNoFlicker", LabelOption(loNoFlicker)},
-        {L"loNoClicks", LabelOption(loNoClicks)},         {L"loShowDisabled", LabelOption(loShowDisabled)},
-        {L"loNoMoveUp", LabelOption(loNoMoveUp)},         {L"loHCenter", LabelOption(loHCenter)}};
-    return Names;
-}
-
-TQuickFont* LabelFont(TComponent* C) { return As<TQuickLabel>(C)->QuickFont(); }
+TQuickFont* LabelFont(TComponent* C) { return CheckedCast<TQuickLabel>(C)->QuickFont(); }
 
 } // namespace
 
@@ -459,50 +436,21 @@ void RegisterCommonControlClasses()
 {
     RegisterQuickControlClasses();
     if (IsComponentClassRegistered("TQuickLabel")) return;
-    RegisterComponentClass("TQuickLabel", "TQuickGraphicControl", &ComponentFactory<TQuickLabel>);
-    auto L = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TQuickLabel", Name, S); };
-    L("Style", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TQuickLabel>(C)->SetStyle(TQuickLabelStyle(R.EnumValue(
-            V, {{L"QL_Square", QL_Square}, {L"QL_Rounded", QL_Rounded}, {L"QL_RoundedTop", QL_RoundedTop},
-                {L"QL_RoundedBottom", QL_RoundedBottom}, {L"QL_RoundedSubtle", QL_RoundedSubtle}})));
-    });
-    L("Alignment", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TQuickLabel>(C)->SetAlignment(TAlignment(R.EnumValue(
-            V, {{L"taLeftJustify", taLeftJustify}, {L"taRightJustify", taRightJustify}, {L"taCenter", taCenter}})));
-    });
-    L("Layout", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TQuickLabel>(C)->SetLayout(
-            TTextLayout(R.EnumValue(V, {{L"tlTop", tlTop}, {L"tlCenter", tlCenter}, {L"tlBottom", tlBottom}})));
-    });
-    L("Options", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TQuickLabel>(C)->SetOptions(TQuickLabelOptions(R.SetValue(V, LabelOptionNames())));
-    });
-    RegisterQuickFontProperties("TQuickLabel", &LabelFont);
+    const std::string L = "TQuickLabel";
+    RegisterComponentClass(L, "TQuickGraphicControl", &ComponentFactory<TQuickLabel>);
+    Publish<&TQuickLabel::SetStyle>(L, "Style");
+    Publish<&TQuickLabel::SetAlignment>(L, "Alignment");
+    Publish<&TQuickLabel::SetLayout>(L, "Layout");
+    Publish<TSetOf<LabelOptionNames>, &TQuickLabel::SetOptions>(L, "Options");
+    RegisterQuickFontProperties(L, &LabelFont);
 
     RegisterComponentClass("TCustomSelector", "TQuickGraphicControl", nullptr);
-    RegisterComponentProperty("TCustomSelector", "HighVisibility", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TCustomSelector>(C)->SetHighVisibility(THighVisibilityMode(
-            R.EnumValue(V, {{L"HV_Off", HV_Off}, {L"HV_Always", HV_Always}, {L"HV_OnDown", HV_OnDown}})));
-    });
+    Publish<&TCustomSelector::SetHighVisibility>("TCustomSelector", "HighVisibility");
 
-    RegisterComponentClass("TQuickBorderedControl", "TExtraQuickCustomControl",
-                           &ComponentFactory<TQuickBorderedControl>);
-    auto B = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TQuickBorderedControl", Name, S); };
-    B("BorderStyle", [](TComponent* C, const TPropValue& V, TReader& R) {
-        static const TNames Names{
-            {L"bsNone", bsNone}, {L"bsUnknown", bsUnknown}, {L"bsRaised", bsRaised}, {L"bsRounded", bsRounded},
-            {L"bsBlack", bsBlack}, {L"bsSingle", bsSingle}, {L"bsFlatSingle", bsFlatSingle},
-            {L"bsOpaqueSingle", bsOpaqueSingle}, {L"bsMiterSingle", bsMiterSingle},
-            {L"bsOpaqueMiterSingle", bsOpaqueMiterSingle}, {L"bsColorSingle", bsColorSingle},
-            {L"bsColorMiterSingle", bsColorMiterSingle}, {L"bsRoomSingle", bsRoomSingle}, {L"bsDouble", bsDouble},
-            {L"bsFlatDouble", bsFlatDouble}, {L"bsOpaqueDouble", bsOpaqueDouble}, {L"bsMiterDouble", bsMiterDouble},
-            {L"bsColorDouble", bsColorDouble}, {L"bsOutlineDouble", bsOutlineDouble},
-            {L"bsOpaqueDoubleAlt", bsOpaqueDoubleAlt}};
-        As<TQuickBorderedControl>(C)->SetBorderStyle(TQuickBorderStyle(R.EnumValue(V, Names)));
-    });
-    B("BevelDepth", [](TComponent* C, const TPropValue& V, TReader&) {
-        As<TQuickBorderedControl>(C)->SetBevelDepth(V.AsInt());
-    });
+    const std::string B = "TQuickBorderedControl";
+    RegisterComponentClass(B, "TExtraQuickCustomControl", &ComponentFactory<TQuickBorderedControl>);
+    Publish<&TQuickBorderedControl::SetBorderStyle>(B, "BorderStyle");
+    Publish<&TQuickBorderedControl::SetBevelDepth>(B, "BevelDepth");
 }
 
 // --- relative dragging --------------------------------------------------------------

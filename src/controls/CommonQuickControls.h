@@ -9,13 +9,31 @@
 #pragma once
 
 #include "controls/QuickControls.h"
+#include "formlib/IdentNames.h"
 
 #include <cstdint>
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+template <>
+struct TEnumNames<TAlignment> {
+    static constexpr TIdentName Names[] = {
+        {L"taLeftJustify", taLeftJustify}, {L"taRightJustify", taRightJustify}, {L"taCenter", taCenter}};
+};
 enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
+template <>
+struct TEnumNames<TTextLayout> {
+    static constexpr TIdentName Names[] = {{L"tlTop", tlTop}, {L"tlCenter", tlCenter}, {L"tlBottom", tlBottom}};
+};
 
 enum TQuickLabelStyle : uint8_t { QL_Square, QL_Rounded, QL_RoundedTop, QL_RoundedBottom, QL_RoundedSubtle };
+template <>
+struct TEnumNames<TQuickLabelStyle> {
+    static constexpr TIdentName Names[] = {{L"QL_Square", QL_Square},
+                                           {L"QL_Rounded", QL_Rounded},
+                                           {L"QL_RoundedTop", QL_RoundedTop},
+                                           {L"QL_RoundedBottom", QL_RoundedBottom},
+                                           {L"QL_RoundedSubtle", QL_RoundedSubtle}};
+};
 
 // Bits of TQuickLabelOptions.
 enum TQuickLabelOption : uint8_t {
@@ -36,6 +54,14 @@ enum TQuickLabelOption : uint8_t {
 };
 using TQuickLabelOptions = uint16_t;
 constexpr TQuickLabelOptions LabelOption(TQuickLabelOption O) { return TQuickLabelOptions(1u << O); }
+inline constexpr TIdentName LabelOptionNames[] = {
+    {L"loAutoSize", LabelOption(loAutoSize)},         {L"loAutoWidth", LabelOption(loAutoWidth)},
+    {L"loKeepInside", LabelOption(loKeepInside)},     {L"loVCenter", LabelOption(loVCenter)},
+    {L"loVCenterUpper", LabelOption(loVCenterUpper)}, {L"loWordWrap", LabelOption(loWordWrap)},
+    {L"loEndEllipsis", LabelOption(loEndEllipsis)},   {L"loPathEllipsis", LabelOption(loPathEllipsis)},
+    {L"loTransparent", LabelOption(loTransparent)},   {L"loNoFlicker", LabelOption(loNoFlicker)},
+    {L"loNoClicks", LabelOption(loNoClicks)},         {L"loShowDisabled", LabelOption(loShowDisabled)},
+    {L"loNoMoveUp", LabelOption(loNoMoveUp)},         {L"loHCenter", LabelOption(loHCenter)}};
 
 class TQuickLabel : public TQuickGraphicControl {
 public:
@@ -90,6 +116,10 @@ private:
 // --- selectors ----------------------------------------------------------------
 
 enum THighVisibilityMode : uint8_t { HV_Off, HV_Always, HV_OnDown };
+template <>
+struct TEnumNames<THighVisibilityMode> {
+    static constexpr TIdentName Names[] = {{L"HV_Off", HV_Off}, {L"HV_Always", HV_Always}, {L"HV_OnDown", HV_OnDown}};
+};
 
 // The value-and-range base of the buttons.
 class TCustomSelector : public TQuickGraphicControl {
@@ -128,6 +158,18 @@ enum TQuickBorderStyle : uint8_t {
     bsNone, bsUnknown, bsRaised, bsRounded, bsBlack, bsSingle, bsFlatSingle, bsOpaqueSingle, bsMiterSingle,
     bsOpaqueMiterSingle, bsColorSingle, bsColorMiterSingle, bsRoomSingle, bsDouble, bsFlatDouble, bsOpaqueDouble,
     bsMiterDouble, bsColorDouble, bsOutlineDouble, bsOpaqueDoubleAlt,
+};
+template <>
+struct TEnumNames<TQuickBorderStyle> {
+    static constexpr TIdentName Names[] = {
+        {L"bsNone", bsNone}, {L"bsUnknown", bsUnknown}, {L"bsRaised", bsRaised}, {L"bsRounded", bsRounded},
+        {L"bsBlack", bsBlack}, {L"bsSingle", bsSingle}, {L"bsFlatSingle", bsFlatSingle},
+        {L"bsOpaqueSingle", bsOpaqueSingle}, {L"bsMiterSingle", bsMiterSingle},
+        {L"bsOpaqueMiterSingle", bsOpaqueMiterSingle}, {L"bsColorSingle", bsColorSingle},
+        {L"bsColorMiterSingle", bsColorMiterSingle}, {L"bsRoomSingle", bsRoomSingle}, {L"bsDouble", bsDouble},
+        {L"bsFlatDouble", bsFlatDouble}, {L"bsOpaqueDouble", bsOpaqueDouble}, {L"bsMiterDouble", bsMiterDouble},
+        {L"bsColorDouble", bsColorDouble}, {L"bsOutlineDouble", bsOutlineDouble},
+        {L"bsOpaqueDoubleAlt", bsOpaqueDoubleAlt}};
 };
 // The pixels the style takes from each side of the window: 0, 1 or 2.
 int32_t BorderWidthOf(TQuickBorderStyle Style);

@@ -2,40 +2,20 @@
 // form-description reader.
 #include "controls/QuickControls.h"
 
-#include "formlib/FormReader.h"
-
-namespace {
-
-template <class T>
-T* As(TComponent* C)
-{
-    auto* P = dynamic_cast<T*>(C);
-    if (!P) throw EReadError("Invalid property value");
-    return P;
-}
-
-}  // namespace
+#include "formlib/FormClasses_win.h"
+#include "formlib/Published.h"
 
 void RegisterQuickControlClasses()
 {
+    RegisterFormLibClasses();
     if (IsComponentClassRegistered("TQuickGraphicControl")) return;
     RegisterComponentClass("TQuickGraphicControl", "TControl", nullptr);
     RegisterComponentClass("TQuickWinControl", "TWinControl", nullptr);
     RegisterComponentClass("TQuickCustomControl", "TQuickWinControl", nullptr);
     RegisterComponentClass("TExtraQuickCustomControl", "TQuickCustomControl", nullptr);
-    RegisterComponentProperty("TQuickGraphicControl", "NoScroll", [](TComponent* C, const TPropValue& V, TReader&) {
-        As<TQuickGraphicControl>(C)->SetNoScroll(V.AsBool());
-    });
-    RegisterComponentProperty("TQuickWinControl", "NoScroll", [](TComponent* C, const TPropValue& V, TReader&) {
-        As<TQuickWinControl>(C)->SetNoScroll(V.AsBool());
-    });
-    RegisterComponentProperty("TQuickWinControl", "NoFlicker", [](TComponent* C, const TPropValue& V, TReader&) {
-        As<TQuickWinControl>(C)->SetNoFlicker(V.AsBool());
-    });
-    RegisterComponentProperty("TQuickWinControl", "Transparent", [](TComponent* C, const TPropValue& V, TReader&) {
-        As<TQuickWinControl>(C)->SetTransparent(V.AsBool());
-    });
-    RegisterComponentProperty("TExtraQuickCustomControl", "FillAlpha", [](TComponent* C, const TPropValue& V, TReader&) {
-        As<TExtraQuickCustomControl>(C)->FillAlpha = V.AsInt();
-    });
+    Publish<&TQuickGraphicControl::SetNoScroll>("TQuickGraphicControl", "NoScroll");
+    Publish<&TQuickWinControl::SetNoScroll>("TQuickWinControl", "NoScroll");
+    Publish<&TQuickWinControl::SetNoFlicker>("TQuickWinControl", "NoFlicker");
+    Publish<&TQuickWinControl::SetTransparent>("TQuickWinControl", "Transparent");
+    Publish<&TExtraQuickCustomControl::FillAlpha>("TExtraQuickCustomControl", "FillAlpha");
 }

@@ -1,6 +1,7 @@
 #include "formlib/Application.h"
 
 #include "formlib/Controls.h"
+#include "formlib/FormClasses_win.h"
 #include "formlib/Menus.h"
 #include "base/Debug.h"
 
@@ -105,6 +106,7 @@ void TApplication::DoIdle(bool& Done)
 
 void FormLibStartup()
 {
+    RegisterFormLibClasses();
     if (!Application) Application = new TApplication;
     if (!Screen) Screen = new TScreen(nullptr);
 }

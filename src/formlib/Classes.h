@@ -36,6 +36,17 @@ public:
     }
 };
 
+// Object as a T, as the platform's checked typecast: raises EInvalidCast
+// "Invalid class typecast" when Object is of another class. Null stays null.
+template <class T>
+T* CheckedCast(TObject* Object)
+{
+    if (!Object) return nullptr;
+    auto* Result = dynamic_cast<T*>(Object);
+    if (!Result) throw EInvalidCast("Invalid class typecast");
+    return Result;
+}
+
 class TPersistent : public TObject {
 public:
     // Copies Source into this object: Source's AssignTo(this) decides, and
@@ -110,6 +121,10 @@ public:
     // after the whole description is read (Loaded clears csLoading).
     virtual void Loading() { FComponentState |= csLoading | csReading; }
     virtual void Loaded() { FComponentState &= ~(csLoading | csReading); }
+    // The description reader hands each component it makes the component of
+    // the enclosing block; controls take a windowed one as their parent, menu
+    // items join a menu or an item. Others ignore it.
+    virtual void SetParentComponent(TComponent*) {}
     void SetDesigning(bool Value);
 
 protected:

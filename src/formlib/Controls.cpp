@@ -692,6 +692,11 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation == opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
 }
 
+void TControl::SetParentComponent(TComponent* Value)
+{
+    if (auto* P = dynamic_cast<TWinControl*>(Value)) SetParent(P);
+}
+
 void TControl::Loaded()
 {
     TComponent::Loaded();

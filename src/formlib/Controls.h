@@ -41,6 +41,7 @@
 
 #include "formlib/Classes.h"
 #include "formlib/Graphics.h"
+#include "formlib/IdentNames.h"
 #include "formlib/Messages.h"
 #include "formlib/Types.h"
 
@@ -55,9 +56,16 @@ class TPopupMenu;
 class TControlCanvas;
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+template <>
+struct TEnumNames<TAlign> {
+    static constexpr TIdentName Names[] = {{L"alNone", alNone},   {L"alTop", alTop},       {L"alBottom", alBottom},
+                                           {L"alLeft", alLeft},   {L"alRight", alRight},   {L"alClient", alClient},
+                                           {L"alCustom", alCustom}};
+};
 
 using TAnchors = uint8_t;
 enum : TAnchors { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+inline constexpr TIdentName AnchorNames[] = {{L"akLeft", akLeft}, {L"akTop", akTop}, {L"akRight", akRight}, {L"akBottom", akBottom}};
 
 // mbX1 and mbX2 are the side buttons (WM_XBUTTON… with XBUTTON1/XBUTTON2).
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle, mbX1, mbX2 };
@@ -337,6 +345,8 @@ public:
     TCanResizeEvent OnCanResize;
 
     void Loaded() override;
+    // A windowed control becomes the parent; anything else is ignored.
+    void SetParentComponent(TComponent* Value) override;
 
     // --- the toolkit's extension of every control
     TCanvas* Canvas() const { return FCanvas; }

@@ -1,8 +1,5 @@
 #include "formlib/FormReader.h"
 
-#include "formlib/Controls.h"
-#include "formlib/Forms.h"
-#include "formlib/Menus.h"
 #include "base/TextConv.h"
 
 #include <cctype>
@@ -48,8 +45,6 @@ bool SameIdent(const std::wstring& A, const wchar_t* B)
         if (std::towupper(A[I]) != std::towupper(B[I])) return false;
     return true;
 }
-
-void RegisterLibraryClasses();
 
 }   // namespace
 
@@ -122,31 +117,55 @@ void RegisterComponentProperty(const std::string& ClassName, const std::string& 
 
 bool IsComponentClassRegistered(const std::string& Name)
 {
-    RegisterLibraryClasses();
     return Classes().count(Upper(Name)) != 0;
 }
 
-int TReader::EnumValue(const TPropValue& Value, const std::vector<std::pair<const wchar_t*, int>>& Table)
+namespace {
+
+// A table's (name, value) pairs, whichever way the table holds them.
+const wchar_t* NameOf(const TIdentName& N) { return N.Name; }
+int ValueOf(const TIdentName& N) { return N.Value; }
+const wchar_t* NameOf(const std::pair<const wchar_t*, int>& N) { return N.first; }
+int ValueOf(const std::pair<const wchar_t*, int>& N) { return N.second; }
+
+template <class Table>
+int FindIdent(const TPropValue& Value, const Table& Names)
 {
     const std::wstring& Id = Value.AsIdent();
-    for (auto& [Name, V] : Table)
-        if (SameIdent(Id, Name)) return V;
+    for (const auto& N : Names)
+        if (SameIdent(Id, NameOf(N))) return ValueOf(N);
     Invalid();
 }
 
-int TReader::SetValue(const TPropValue& Value, const std::vector<std::pair<const wchar_t*, int>>& Table)
+template <class Table>
+int FindSet(const TPropValue& Value, const Table& Names)
 {
     int Bits = 0;
     for (const std::wstring& Id : Value.AsSet()) {
         bool Found = false;
-        for (auto& [Name, V] : Table)
-            if (SameIdent(Id, Name)) {
-                Bits |= V;
+        for (const auto& N : Names)
+            if (SameIdent(Id, NameOf(N))) {
+                Bits |= ValueOf(N);
                 Found = true;
             }
         if (!Found) Invalid();
     }
     return Bits;
+}
+
+}   // namespace
+
+int IdentValue(const TPropValue& Value, TIdentNames Names) { return FindIdent(Value, Names); }
+int SetOfIdents(const TPropValue& Value, TIdentNames Names) { return FindSet(Value, Names); }
+
+int TReader::EnumValue(const TPropValue& Value, const std::vector<std::pair<const wchar_t*, int>>& Table)
+{
+    return FindIdent(Value, Table);
+}
+
+int TReader::SetValue(const TPropValue& Value, const std::vector<std::pair<const wchar_t*, int>>& Table)
+{
+    return FindSet(Value, Table);
 }
 
 const TMethodEntry& TReader::FindMethod(const std::wstring& Name, const std::type_info& Type)
@@ -521,14 +540,7 @@ private:
             throw LineError(Node.Line, E.Message());
         }
         FRead.push_back(C);
-        auto* Control = dynamic_cast<TControl*>(C);
-        auto* Parent = dynamic_cast<TWinControl*>(Enclosing);
-        if (Control && Parent) Control->SetParent(Parent);
-        // Menu items nest in their menu or their parent item.
-        if (auto* Item = dynamic_cast<TMenuItem*>(C)) {
-            if (auto* Menu = dynamic_cast<TMenu*>(Enclosing)) Menu->Items()->Add(Item);
-            else if (auto* ParentItem = dynamic_cast<TMenuItem*>(Enclosing)) ParentItem->Add(Item);
-        }
+        C->SetParentComponent(Enclosing);
         Body(C, Node);
     }
 
@@ -560,226 +572,10 @@ std::shared_ptr<const CompiledNode> Compiled(std::string_view Text)
     return Root;
 }
 
-// --- the library's own classes ------------------------------------------------
-
-template <class T>
-T* As(TComponent* C)
-{
-    return static_cast<T*>(C);
-}
-
-const std::vector<std::pair<const wchar_t*, int>>& AutoFlagNames()
-{
-    static const std::vector<std::pair<const wchar_t*, int>> Names{
-        {L"maAutomatic", maAutomatic}, {L"maManual", maManual}, {L"maParent", maParent}};
-    return Names;
-}
-
-TColor ColorValue(const TPropValue& V)
-{
-    if (V.Kind == TPropValue::vkInt) return TColor(V.Int);
-    TColor C;
-    if (IdentToColor(V.AsIdent(), C)) return C;
-    Invalid();
-}
-
-void RegisterLibraryClasses()
-{
-    static bool Done = false;
-    if (Done) return;
-    Done = true;
-    RegisterComponentClass("TComponent", "", nullptr);
-    RegisterComponentProperty("TComponent", "Tag", [](TComponent* C, const TPropValue& V, TReader&) { C->Tag = V.AsInt(); });
-
-    RegisterComponentClass("TControl", "TComponent", nullptr);
-    auto P = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TControl", Name, S); };
-    P("Left", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetLeft(V.AsInt()); });
-    P("Top", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetTop(V.AsInt()); });
-    P("Width", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetWidth(V.AsInt()); });
-    P("Height", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetHeight(V.AsInt()); });
-    P("ClientWidth", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetClientWidth(V.AsInt()); });
-    P("ClientHeight", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetClientHeight(V.AsInt()); });
-    P("Caption", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetText(V.AsString()); });
-    P("Text", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetText(V.AsString()); });
-    P("Hint", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetHint(V.AsString()); });
-    P("Visible", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetVisible(V.AsBool()); });
-    P("Enabled", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetEnabled(V.AsBool()); });
-    P("Color", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetColor(ColorValue(V)); });
-    P("ParentColor", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetParentColor(V.AsBool()); });
-    P("ParentFont", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetParentFont(V.AsBool()); });
-    P("ShowHint", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetShowHint(V.AsBool()); });
-    P("ParentShowHint", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetParentShowHint(V.AsBool()); });
-    P("Cursor", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetCursor(TCursor(V.AsInt())); });
-    P("Font.Name", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->Font()->SetName(V.AsString()); });
-    P("Font.Height", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->Font()->SetHeight(V.AsInt()); });
-    P("Font.Size", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->Font()->SetSize(V.AsInt()); });
-    P("Font.Color", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->Font()->SetColor(ColorValue(V)); });
-    P("Font.Charset", [](TComponent* C, const TPropValue& V, TReader& R) {
-        int Cs = V.Kind == TPropValue::vkInt ? V.AsInt()
-                                              : R.EnumValue(V, {{L"DEFAULT_CHARSET", DEFAULT_CHARSET}, {L"ANSI_CHARSET", ANSI_CHARSET},
-                                                                {L"SYMBOL_CHARSET", SYMBOL_CHARSET}, {L"OEM_CHARSET", OEM_CHARSET}});
-        As<TControl>(C)->Font()->SetCharset(uint8_t(Cs));
-    });
-    P("Font.Style", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TControl>(C)->Font()->SetStyle(TFontStyles(R.SetValue(
-            V, {{L"fsBold", fsBold}, {L"fsItalic", fsItalic}, {L"fsUnderline", fsUnderline}, {L"fsStrikeOut", fsStrikeOut}})));
-    });
-    P("Align", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TControl>(C)->SetAlign(TAlign(R.EnumValue(V, {{L"alNone", alNone}, {L"alTop", alTop}, {L"alBottom", alBottom},
-                                                         {L"alLeft", alLeft}, {L"alRight", alRight}, {L"alClient", alClient},
-                                                         {L"alCustom", alCustom}})));
-    });
-    P("Anchors", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TControl>(C)->SetAnchors(
-            TAnchors(R.SetValue(V, {{L"akLeft", akLeft}, {L"akTop", akTop}, {L"akRight", akRight}, {L"akBottom", akBottom}})));
-    });
-    P("AlignWithMargins", [](TComponent* C, const TPropValue& V, TReader&) { As<TControl>(C)->SetAlignWithMargins(V.AsBool()); });
-    P("Margins", [](TComponent* C, const TPropValue& V, TReader&) {
-        auto& T = V.AsTuple(4);
-        As<TControl>(C)->Margins()->SetBounds(int(T[0]), int(T[1]), int(T[2]), int(T[3]));
-    });
-    P("PopupMenu", [](TComponent* C, const TPropValue& V, TReader& R) {
-        auto* M = dynamic_cast<TPopupMenu*>(R.Root->FindComponent(V.AsIdent()));
-        if (!M) Invalid();
-        As<TControl>(C)->SetPopupMenu(M);
-    });
-    P("OnClick", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnClick, V); });
-    P("OnDblClick", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnDblClick, V); });
-    P("OnMouseDown", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseDown, V); });
-    P("OnMouseUp", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseUp, V); });
-    P("OnMouseMove", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseMove, V); });
-    P("OnMouseWheel", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseWheel, V); });
-    P("OnMouseEnter", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseEnter, V); });
-    P("OnMouseLeave", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseLeave, V); });
-    P("OnResize", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnResize, V); });
-    P("OnContextPopup", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnContextPopup, V); });
-    P("OnMouseWheelUp", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseWheelUp, V); });
-    P("OnMouseWheelDown", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnMouseWheelDown, V); });
-    P("OnCanResize", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TControl>(C)->OnCanResize, V); });
-
-    RegisterComponentClass("TWinControl", "TControl", nullptr);
-    auto W = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TWinControl", Name, S); };
-    W("TabStop", [](TComponent* C, const TPropValue& V, TReader&) { As<TWinControl>(C)->SetTabStop(V.AsBool()); });
-    W("TabOrder", [](TComponent* C, const TPropValue& V, TReader&) { As<TWinControl>(C)->SetTabOrder(V.AsInt()); });
-    W("Padding", [](TComponent* C, const TPropValue& V, TReader&) {
-        auto& T = V.AsTuple(4);
-        As<TWinControl>(C)->Padding()->SetBounds(int(T[0]), int(T[1]), int(T[2]), int(T[3]));
-    });
-    W("OnKeyDown", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWinControl>(C)->OnKeyDown, V); });
-    W("OnKeyUp", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWinControl>(C)->OnKeyUp, V); });
-    W("OnKeyPress", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWinControl>(C)->OnKeyPress, V); });
-    W("OnEnter", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWinControl>(C)->OnEnter, V); });
-    W("OnExit", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWinControl>(C)->OnExit, V); });
-
-    RegisterComponentClass("TGraphicControl", "TControl", &ComponentFactory<TGraphicControl>);
-    RegisterComponentClass("TCustomControl", "TWinControl", &ComponentFactory<TCustomControl>);
-
-    RegisterComponentClass("TCustomForm", "TWinControl", nullptr);
-    RegisterComponentClass("TForm", "TCustomForm", nullptr);
-    auto F = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TCustomForm", Name, S); };
-    F("BorderStyle", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TCustomForm>(C)->SetBorderStyle(TFormBorderStyle(R.EnumValue(
-            V, {{L"bsNone", 0}, {L"bsSingle", 1}, {L"bsSizeable", 2}, {L"bsDialog", 3}, {L"bsToolWindow", 4}, {L"bsSizeToolWin", 5}})));
-    });
-    F("BorderIcons", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TCustomForm>(C)->SetBorderIcons(TBorderIcons(R.SetValue(
-            V, {{L"biSystemMenu", biSystemMenu}, {L"biMinimize", biMinimize}, {L"biMaximize", biMaximize}, {L"biHelp", biHelp}})));
-    });
-    F("Position", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TCustomForm>(C)->SetPosition(TPosition(R.EnumValue(
-            V, {{L"poDesigned", poDesigned}, {L"poDefault", poDefault}, {L"poDefaultPosOnly", poDefaultPosOnly},
-                {L"poDefaultSizeOnly", poDefaultSizeOnly}, {L"poScreenCenter", poScreenCenter}, {L"poDesktopCenter", poDesktopCenter},
-                {L"poMainFormCenter", poMainFormCenter}, {L"poOwnerFormCenter", poOwnerFormCenter}})));
-    });
-    F("WindowState", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TCustomForm>(C)->SetWindowState(
-            TWindowState(R.EnumValue(V, {{L"wsNormal", wsNormal}, {L"wsMinimized", wsMinimized}, {L"wsMaximized", wsMaximized}})));
-    });
-    F("FormStyle", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TCustomForm>(C)->SetFormStyle(TFormStyle(
-            R.EnumValue(V, {{L"fsNormal", fsNormal}, {L"fsMDIChild", fsMDIChild}, {L"fsMDIForm", fsMDIForm}, {L"fsStayOnTop", fsStayOnTop}})));
-    });
-    F("Scaled", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->Scaled = V.AsBool(); });
-    F("PixelsPerInch", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->PixelsPerInch = V.AsInt(); });
-    F("TextHeight", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->TextHeight = V.AsInt(); });
-    F("OldCreateOrder", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->OldCreateOrder = V.AsBool(); });
-    F("KeyPreview", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->KeyPreview = V.AsBool(); });
-    F("ScreenSnap", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->ScreenSnap = V.AsBool(); });
-    F("SnapBuffer", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomForm>(C)->SnapBuffer = V.AsInt(); });
-    F("DefaultMonitor", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TCustomForm>(C)->DefaultMonitor = TDefaultMonitor(R.EnumValue(
-            V, {{L"dmDesktop", dmDesktop}, {L"dmPrimary", dmPrimary}, {L"dmMainForm", dmMainForm}, {L"dmActiveForm", dmActiveForm}}));
-    });
-    F("ActiveControl", [](TComponent* C, const TPropValue& V, TReader& R) {
-        auto* A = dynamic_cast<TWinControl*>(R.Root->FindComponent(V.AsIdent()));
-        if (!A) Invalid();
-        As<TCustomForm>(C)->SetActiveControl(A);
-    });
-    F("OnCreate", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnCreate, V); });
-    F("OnDestroy", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnDestroy, V); });
-    F("OnShow", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnShow, V); });
-    F("OnHide", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnHide, V); });
-    F("OnActivate", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnActivate, V); });
-    F("OnDeactivate", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnDeactivate, V); });
-    F("OnPaint", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnPaint, V); });
-    F("OnClose", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnClose, V); });
-    F("OnCloseQuery", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TCustomForm>(C)->OnCloseQuery, V); });
-
-    RegisterComponentClass("TMenu", "TComponent", nullptr);
-    auto MN = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TMenu", Name, S); };
-    MN("AutoLineReduction", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TMenu>(C)->SetAutoLineReduction(TMenuItemAutoFlag(R.EnumValue(V, AutoFlagNames())));
-    });
-    RegisterComponentClass("TPopupMenu", "TMenu", &ComponentFactory<TPopupMenu>);
-    auto PM = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TPopupMenu", Name, S); };
-    PM("Alignment", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TPopupMenu>(C)->SetAlignment(
-            TPopupAlignment(R.EnumValue(V, {{L"paLeft", paLeft}, {L"paRight", paRight}, {L"paCenter", paCenter}})));
-    });
-    PM("AutoPopup", [](TComponent* C, const TPropValue& V, TReader&) { As<TPopupMenu>(C)->AutoPopup = V.AsBool(); });
-    PM("TrackButton", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TPopupMenu>(C)->TrackButton = TTrackButton(R.EnumValue(V, {{L"tbRightButton", tbRightButton}, {L"tbLeftButton", tbLeftButton}}));
-    });
-    PM("HelpContext", [](TComponent* C, const TPropValue& V, TReader&) { As<TPopupMenu>(C)->HelpContext = V.AsInt(); });
-    PM("OnPopup", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TPopupMenu>(C)->OnPopup, V); });
-
-    RegisterComponentClass("TMenuItem", "TComponent", &ComponentFactory<TMenuItem>);
-    auto MI = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TMenuItem", Name, S); };
-    MI("Caption", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetCaption(V.AsString()); });
-    MI("Checked", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetChecked(V.AsBool()); });
-    MI("RadioItem", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetRadioItem(V.AsBool()); });
-    MI("GroupIndex", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetGroupIndex(V.AsInt()); });
-    MI("AutoCheck", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetAutoCheck(V.AsBool()); });
-    MI("Default", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetDefault(V.AsBool()); });
-    MI("Enabled", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetEnabled(V.AsBool()); });
-    MI("Visible", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetVisible(V.AsBool()); });
-    MI("Break", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TMenuItem>(C)->SetBreak(TMenuBreak(R.EnumValue(V, {{L"mbNone", mbNone}, {L"mbBreak", mbBreak}, {L"mbBarBreak", mbBarBreak}})));
-    });
-    // A number, or the text of the shortcut ("Ctrl+S").
-    MI("ShortCut", [](TComponent* C, const TPropValue& V, TReader&) {
-        TShortCut SC = V.Kind == TPropValue::vkInt ? TShortCut(V.AsInt()) : TextToShortCut(V.AsString());
-        if (SC == 0 && V.Kind != TPropValue::vkInt) Invalid();
-        As<TMenuItem>(C)->SetShortCut(SC);
-    });
-    MI("Hint", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetHint(V.AsString()); });
-    MI("HelpContext", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetHelpContext(V.AsInt()); });
-    MI("ImageIndex", [](TComponent* C, const TPropValue& V, TReader&) { As<TMenuItem>(C)->SetImageIndex(V.AsInt()); });
-    MI("AutoLineReduction", [](TComponent* C, const TPropValue& V, TReader& R) {
-        As<TMenuItem>(C)->SetAutoLineReduction(TMenuItemAutoFlag(R.EnumValue(V, AutoFlagNames())));
-    });
-    MI("OnClick", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TMenuItem>(C)->OnClick, V); });
-    MI("OnMeasureItem", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TMenuItem>(C)->OnMeasureItem, V); });
-    MI("OnDrawItem", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TMenuItem>(C)->OnDrawItem, V); });
-    MI("OnAdvancedDrawItem",
-       [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TMenuItem>(C)->OnAdvancedDrawItem, V); });
-}
-
 }   // namespace
 
 void TReader::Read()
 {
-    RegisterLibraryClasses();
     // Held while the form is built: a setter may register classes.
     const std::shared_ptr<const CompiledNode> Root = Compiled(Description.Text);
     Builder(*this).Build(*Root);

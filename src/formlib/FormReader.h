@@ -32,11 +32,13 @@
 //       }
 //
 // The outermost block is the form itself; its class must be registered
-// (without a factory it is never made). Each inner block makes a component
-// through its class's factory, owned by the form and parented by the
-// enclosing block when both are controls (a menu item joins the enclosing
-// menu's Items or the enclosing item); then its properties are set
-// through the tables of its class and its registered ancestors. Every
+// (without a factory it is never made), and a property of that class that
+// the form is not an instance of raises "Invalid class typecast". Each
+// inner block makes a component through its class's factory, owned by the
+// form and parented by the enclosing block (SetParentComponent: a control
+// joins an enclosing windowed control, a menu item the enclosing menu's
+// Items or the enclosing item); then its properties are set through the
+// tables of its class and its registered ancestors. Every
 // component is in csLoading while it is read; Loaded runs on each, in
 // reading order, the form last, once the whole description is read. Errors
 // raise EReadError naming the line: "Line 7: Class TFoo not found",
@@ -45,8 +47,10 @@
 #pragma once
 
 #include "formlib/Classes.h"
+#include "formlib/IdentNames.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -74,6 +78,13 @@ struct TPropValue {
     const std::vector<uint8_t>& AsBinary() const;
 };
 
+using TIdentNames = std::span<const TIdentName>;
+
+// The value of the identifier the table names (compared case-blind).
+int IdentValue(const TPropValue& Value, TIdentNames Names);
+// The union of the values of the set's identifiers; each must be named.
+int SetOfIdents(const TPropValue& Value, TIdentNames Names);
+
 class TReader;
 using TPropSetter = void (*)(TComponent* Instance, const TPropValue& Value, TReader& Reader);
 using TComponentFactory = TComponent* (*)(TComponent* Owner);
@@ -87,6 +98,7 @@ TComponent* ComponentFactory(TComponent* Owner)
 // Classes by name, each with its ancestor's name (empty for the root).
 void RegisterComponentClass(const std::string& Name, const std::string& Ancestor, TComponentFactory Factory);
 // A published property of a registered class; names compare case-blind.
+// formlib/Published.h makes setters from a property's setter function.
 void RegisterComponentProperty(const std::string& ClassName, const std::string& Property, TPropSetter Setter);
 bool IsComponentClassRegistered(const std::string& Name);
 
@@ -126,7 +138,9 @@ public:
         const TMethodEntry& M = FindMethod(Value.AsIdent(), typeid(Event));
         M.Assign(&Field, Root);
     }
-    // The value of an identifier in a table of (name, value) pairs.
+    // The value of an identifier in a table of (name, value) pairs; a
+    // constexpr TIdentName table with IdentValue and SetOfIdents spares the
+    // table's allocation on every read.
     int EnumValue(const TPropValue& Value, const std::vector<std::pair<const wchar_t*, int>>& Table);
     // The union of the bits of a set's identifiers.
     int SetValue(const TPropValue& Value, const std::vector<std::pair<const wchar_t*, int>>& Table);

@@ -1,6 +1,7 @@
 #include "formlib/Forms.h"
 
 #include "formlib/Application.h"
+#include "formlib/FormClasses_win.h"
 #include "formlib/FormReader.h"
 #include "base/Debug.h"
 
@@ -53,6 +54,7 @@ void TCustomForm::AfterConstruction()
 
 void TCustomForm::ReadDescription(const TFormDescription& Description)
 {
+    RegisterFormLibClasses();
     ReadForm(this, Description);
 }
 

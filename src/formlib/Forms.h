@@ -22,16 +22,45 @@ struct TFormDescription;
 class TMonitor;
 
 enum class TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+template <>
+struct TEnumNames<TFormBorderStyle> {
+    static constexpr TIdentName Names[] = {{L"bsNone", 0},   {L"bsSingle", 1},     {L"bsSizeable", 2},
+                                           {L"bsDialog", 3}, {L"bsToolWindow", 4}, {L"bsSizeToolWin", 5}};
+};
 using TBorderIcons = uint8_t;
 enum : TBorderIcons { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+inline constexpr TIdentName BorderIconNames[] = {
+    {L"biSystemMenu", biSystemMenu}, {L"biMinimize", biMinimize}, {L"biMaximize", biMaximize}, {L"biHelp", biHelp}};
 enum TPosition : uint8_t {
     poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
     poOwnerFormCenter,
 };
+template <>
+struct TEnumNames<TPosition> {
+    static constexpr TIdentName Names[] = {
+        {L"poDesigned", poDesigned},           {L"poDefault", poDefault},
+        {L"poDefaultPosOnly", poDefaultPosOnly}, {L"poDefaultSizeOnly", poDefaultSizeOnly},
+        {L"poScreenCenter", poScreenCenter},   {L"poDesktopCenter", poDesktopCenter},
+        {L"poMainFormCenter", poMainFormCenter}, {L"poOwnerFormCenter", poOwnerFormCenter}};
+};
 enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
+template <>
+struct TEnumNames<TWindowState> {
+    static constexpr TIdentName Names[] = {{L"wsNormal", wsNormal}, {L"wsMinimized", wsMinimized}, {L"wsMaximized", wsMaximized}};
+};
 enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+template <>
+struct TEnumNames<TFormStyle> {
+    static constexpr TIdentName Names[] = {
+        {L"fsNormal", fsNormal}, {L"fsMDIChild", fsMDIChild}, {L"fsMDIForm", fsMDIForm}, {L"fsStayOnTop", fsStayOnTop}};
+};
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 enum TDefaultMonitor : uint8_t { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
+template <>
+struct TEnumNames<TDefaultMonitor> {
+    static constexpr TIdentName Names[] = {
+        {L"dmDesktop", dmDesktop}, {L"dmPrimary", dmPrimary}, {L"dmMainForm", dmMainForm}, {L"dmActiveForm", dmActiveForm}};
+};
 enum TPopupMode : uint8_t { pmNone, pmAuto, pmExplicit };
 
 using TModalResult = int;

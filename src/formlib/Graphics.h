@@ -8,6 +8,7 @@
 #pragma once
 
 #include "formlib/Classes.h"
+#include "formlib/IdentNames.h"
 #include "formlib/Types.h"
 
 #include <windows.h>
@@ -76,6 +77,8 @@ bool ColorToIdent(TColor Color, std::wstring& Ident);
 
 using TFontStyles = uint8_t;
 enum : TFontStyles { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+inline constexpr TIdentName FontStyleNames[] = {
+    {L"fsBold", fsBold}, {L"fsItalic", fsItalic}, {L"fsUnderline", fsUnderline}, {L"fsStrikeOut", fsStrikeOut}};
 enum class TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
 
 // A change of any property deletes the font handle and fires OnChange.

@@ -245,6 +245,12 @@ TMenu* TMenuItem::GetParentMenu() const
     return I->FMenu;
 }
 
+void TMenuItem::SetParentComponent(TComponent* Value)
+{
+    if (auto* Menu = dynamic_cast<TMenu*>(Value)) Menu->Items()->Add(this);
+    else if (auto* Item = dynamic_cast<TMenuItem*>(Value)) Item->Add(this);
+}
+
 void TMenuItem::Add(TMenuItem* Item)
 {
     Insert(Count(), Item);

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "formlib/Classes.h"
+#include "formlib/IdentNames.h"
 #include "formlib/Controls.h"
 #include "formlib/Types.h"
 
@@ -36,11 +37,27 @@ enum : TShortCut { scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000, scNone = 0
 // at all (maManual), or as the parent item (maParent; the root item asks
 // its menu).
 enum TMenuItemAutoFlag : uint8_t { maAutomatic, maManual, maParent };
+template <>
+struct TEnumNames<TMenuItemAutoFlag> {
+    static constexpr TIdentName Names[] = {{L"maAutomatic", maAutomatic}, {L"maManual", maManual}, {L"maParent", maParent}};
+};
 // mbBreak starts a new column, mbBarBreak a new column after a bar.
 enum TMenuBreak : uint8_t { mbNone, mbBreak, mbBarBreak };
+template <>
+struct TEnumNames<TMenuBreak> {
+    static constexpr TIdentName Names[] = {{L"mbNone", mbNone}, {L"mbBreak", mbBreak}, {L"mbBarBreak", mbBarBreak}};
+};
 // Which edge of the menu lies at the popup point's x.
 enum TPopupAlignment : uint8_t { paLeft, paRight, paCenter };
+template <>
+struct TEnumNames<TPopupAlignment> {
+    static constexpr TIdentName Names[] = {{L"paLeft", paLeft}, {L"paRight", paRight}, {L"paCenter", paCenter}};
+};
 enum TTrackButton : uint8_t { tbRightButton, tbLeftButton };
+template <>
+struct TEnumNames<TTrackButton> {
+    static constexpr TIdentName Names[] = {{L"tbRightButton", tbRightButton}, {L"tbLeftButton", tbLeftButton}};
+};
 enum TFindItemKind : uint8_t { fkCommand, fkHandle, fkShortCut };
 
 using TOwnerDrawState = uint16_t;
@@ -74,6 +91,8 @@ public:
     // and "Menu index out of range" for a bad index.
     void Add(TMenuItem* Item);
     void Insert(int Index, TMenuItem* Item);
+    // A menu takes the item into its Items, an item as a child.
+    void SetParentComponent(TComponent* Value) override;
     // Takes the item out without freeing it; EMenuError "Sub-menu is not in
     // menu" when it is not a child.
     void Remove(TMenuItem* Item);

@@ -7,6 +7,7 @@
 
 #include "controls/QuickControls.h"
 #include "formlib/Controls.h"
+#include "formlib/IdentNames.h"
 #include "graphics/DIBmp.h"
 
 #include <windows.h>
@@ -31,6 +32,14 @@ enum : TWPControlOptions {
     wpMovable = 1 << 11,
     wpNoMoveFromClient = 1 << 12,
 };
+inline constexpr TIdentName WPControlOptionNames[] = {
+    {L"wpPlainBackground", wpPlainBackground},       {L"wpNoFlickerSizing", wpNoFlickerSizing},
+    {L"wpWheelOnCapture", wpWheelOnCapture},         {L"wpSnapChildren", wpSnapChildren},
+    {L"wpNoBorderAnimOnShow", wpNoBorderAnimOnShow}, {L"wpNoFocusAnim", wpNoFocusAnim},
+    {L"wpNoGlass", wpNoGlass},                       {L"wpNoBlur", wpNoBlur},
+    {L"wpNoMaximizedBorder", wpNoMaximizedBorder},   {L"wpSnapHResize", wpSnapHResize},
+    {L"wpSnapVResize", wpSnapVResize},               {L"wpMovable", wpMovable},
+    {L"wpNoMoveFromClient", wpNoMoveFromClient}};
 
 // How a wallpaper covers an area: the bands [0, Border.Left) and
 // [Width - Border.Right, Width) (and the same vertically) are drawn once,

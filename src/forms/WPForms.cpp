@@ -1,7 +1,7 @@
 #include "forms/WPForms.h"
 
 #include "formlib/Application.h"
-#include "formlib/FormReader.h"
+#include "formlib/Published.h"
 #include "forms/DesktopHelpers.h"
 #include "graphics/DIBmp.h"
 #include "text/QuickDispMetrics.h"
@@ -845,70 +845,32 @@ void TPluginSupportForm::MouseWheelHandler(TMessage& Message)
 
 // --- form descriptions ----------------------------------------------------------
 
-namespace {
-
-template <class T>
-T* As(TComponent* C)
-{
-    auto* P = dynamic_cast<T*>(C);
-    if (!P) throw EReadError("Invalid property value");
-    return P;
-}
-
-TRect RectValue(const TPropValue& V)
-{
-    const auto& T = V.AsTuple(4);
-    return {int(T[0]), int(T[1]), int(T[2]), int(T[3])};
-}
-
-TPoint PointValue(const TPropValue& V)
-{
-    const auto& T = V.AsTuple(2);
-    return {int(T[0]), int(T[1])};
-}
-
-TWPControlOptions OptionsValue(const TPropValue& V, TReader& R)
-{
-    return TWPControlOptions(R.SetValue(
-        V, {{L"wpPlainBackground", wpPlainBackground}, {L"wpNoFlickerSizing", wpNoFlickerSizing},
-            {L"wpWheelOnCapture", wpWheelOnCapture}, {L"wpSnapChildren", wpSnapChildren},
-            {L"wpNoBorderAnimOnShow", wpNoBorderAnimOnShow}, {L"wpNoFocusAnim", wpNoFocusAnim}, {L"wpNoGlass", wpNoGlass},
-            {L"wpNoBlur", wpNoBlur}, {L"wpNoMaximizedBorder", wpNoMaximizedBorder}, {L"wpSnapHResize", wpSnapHResize},
-            {L"wpSnapVResize", wpSnapVResize}, {L"wpMovable", wpMovable}, {L"wpNoMoveFromClient", wpNoMoveFromClient}}));
-}
-
-}  // namespace
-
 void RegisterFormClasses()
 {
     if (IsComponentClassRegistered("TWPControl")) return;
     RegisterQuickControlClasses();
 
-    RegisterComponentClass("TWPControl", "TExtraQuickCustomControl", &ComponentFactory<TWPControl>);
-    auto P = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TWPControl", Name, S); };
-    P("Options", [](TComponent* C, const TPropValue& V, TReader& R) { As<TWPControl>(C)->SetOptions(OptionsValue(V, R)); });
-    P("Border", [](TComponent* C, const TPropValue& V, TReader&) { As<TWPControl>(C)->SetBorder(RectValue(V)); });
-    P("WindowBorder", [](TComponent* C, const TPropValue& V, TReader&) { As<TWPControl>(C)->SetWindowBorder(RectValue(V)); });
-    P("OnMove", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWPControl>(C)->OnMove, V); });
-    P("OnPaint", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(As<TWPControl>(C)->OnPaint, V); });
-    P("OnDropFiles", [](TComponent* C, const TPropValue& V, TReader& R) {
-        TOnDropFilesEvent E;
-        R.BindEvent(E, V);
-        As<TWPControl>(C)->SetOnDropFiles(E);
-    });
-    RegisterComponentClass("TWPControlForm", "TWPControl", &ComponentFactory<TWPControlForm>);
+    const std::string P = "TWPControl";
+    RegisterComponentClass(P, "TExtraQuickCustomControl", &ComponentFactory<TWPControl>);
+    Publish<TSetOf<WPControlOptionNames>, &TWPControl::SetOptions>(P, "Options");
+    Publish<&TWPControl::SetBorder>(P, "Border");
+    Publish<&TWPControl::SetWindowBorder>(P, "WindowBorder");
+    Publish<&TWPControl::OnMove>(P, "OnMove");
+    Publish<&TWPControl::OnPaint>(P, "OnPaint");
+    Publish<&TWPControl::SetOnDropFiles>(P, "OnDropFiles");
+    RegisterComponentClass("TWPControlForm", P, &ComponentFactory<TWPControlForm>);
 
-    RegisterComponentClass("TCustomWPForm", "TForm", nullptr);
-    auto F = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TCustomWPForm", Name, S); };
-    F("Options", [](TComponent* C, const TPropValue& V, TReader& R) { As<TCustomWPForm>(C)->SetOptions(OptionsValue(V, R)); });
-    F("WindowBorder", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomWPForm>(C)->SetWindowBorder(RectValue(V)); });
-    F("MinMax", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomWPForm>(C)->SetMinMax(RectValue(V)); });
-    F("DirectMinMax", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomWPForm>(C)->SetDirectMinMax(RectValue(V)); });
-    F("SizingSnap", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomWPForm>(C)->SetSizingSnap(PointValue(V)); });
-    F("CaptionSize", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomWPForm>(C)->SetCaptionSize(PointValue(V)); });
-    F("Captionized", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomWPForm>(C)->SetCaptionized(V.AsBool()); });
-    F("Maximized", [](TComponent* C, const TPropValue& V, TReader&) { As<TCustomWPForm>(C)->SetMaximized(V.AsBool()); });
-    RegisterComponentClass("TPluginSupportForm", "TCustomWPForm", nullptr);
+    const std::string F = "TCustomWPForm";
+    RegisterComponentClass(F, "TForm", nullptr);
+    Publish<TSetOf<WPControlOptionNames>, &TCustomWPForm::SetOptions>(F, "Options");
+    Publish<&TCustomWPForm::SetWindowBorder>(F, "WindowBorder");
+    Publish<&TCustomWPForm::SetMinMax>(F, "MinMax");
+    Publish<&TCustomWPForm::SetDirectMinMax>(F, "DirectMinMax");
+    Publish<&TCustomWPForm::SetSizingSnap>(F, "SizingSnap");
+    Publish<&TCustomWPForm::SetCaptionSize>(F, "CaptionSize");
+    Publish<&TCustomWPForm::SetCaptionized>(F, "Captionized");
+    Publish<&TCustomWPForm::SetMaximized>(F, "Maximized");
+    RegisterComponentClass("TPluginSupportForm", F, nullptr);
 }
 
 void FormsStartup()

@@ -1,42 +1,14 @@
 #include "text/QuickFont_Props.h"
 
-#include "formlib/FormReader.h"
-#include "formlib/Graphics.h"
+#include "formlib/FormClasses_win.h"
+#include "formlib/Published.h"
 #include "text/QuickFont_win.h"
 
 #include <array>
 #include <cctype>
 #include <utility>
-#include <vector>
 
 namespace {
-
-using TNames = std::vector<std::pair<const wchar_t*, int>>;
-
-const TNames& FilterNames()
-{
-    static const TNames Names{{L"QFF_None", QFF_None},
-                              {L"QFF_Default", QFF_Default},
-                              {L"QFF_Sharper", QFF_Sharper},
-                              {L"QFF_Smoother", QFF_Smoother},
-                              {L"QFF_Greyscale", QFF_Greyscale},
-                              {L"QFF_Blur", QFF_Blur},
-                              {L"QFF_LightShadow", QFF_LightShadow},
-                              {L"QFF_StrongShadow", QFF_StrongShadow},
-                              {L"QFF_Glow", QFF_Glow},
-                              {L"QFF_OutGlow", QFF_OutGlow}};
-    return Names;
-}
-
-const TNames& HintingNames()
-{
-    static const TNames Names{{L"QFH_None", QFH_None},
-                              {L"QFH_Default", QFH_Default},
-                              {L"QFH_Light", QFH_Light},
-                              {L"QFH_Internal", QFH_Internal},
-                              {L"QFH_LCD", QFH_LCD}};
-    return Names;
-}
 
 // One property's effect on a font, given the reader for enumerations.
 using TFontSetter = void (*)(TQuickFont& F, const TPropValue& V, TReader& R);
@@ -46,41 +18,30 @@ struct TFontProp {
     TFontSetter Set;
 };
 
-float Single(const TPropValue& V) { return float(V.AsReal()); }
-
-// A string, or an identifier for a preset written bare (P_Normal).
-std::string FontName(const TPropValue& V)
+// A string, or an identifier for a preset written bare (P_Normal), in the
+// system code page as font names are kept.
+void SetFontName(TQuickFont& F, const TPropValue& V, TReader&)
 {
-    return ToSystemCodePage(V.Kind == TPropValue::vkIdent ? V.AsIdent() : V.AsString());
-}
-
-// An integer (-1 = not set) or a colour name of the form library.
-int32_t FontColor(const TPropValue& V)
-{
-    if (V.Kind == TPropValue::vkInt) return int32_t(V.Int);
-    TColor C = 0;
-    if (!IdentToColor(V.AsIdent(), C)) throw EReadError("Invalid property value");
-    return C;
+    F.SetName(ToSystemCodePage(V.Kind == TPropValue::vkIdent ? V.AsIdent() : V.AsString()));
 }
 
 constexpr TFontProp Props[] = {
-    {"QuickFont.Name", [](TQuickFont& F, const TPropValue& V, TReader&) { F.SetName(FontName(V)); }},
-    {"QuickFont.Height", [](TQuickFont& F, const TPropValue& V, TReader&) { F.SetHeight(Single(V)); }},
-    {"QuickFont.Size", [](TQuickFont& F, const TPropValue& V, TReader&) { F.SetSize(Single(V)); }},
-    {"QuickFont.Aspect", [](TQuickFont& F, const TPropValue& V, TReader&) { F.SetAspect(Single(V)); }},
-    {"QuickFont.Weight", [](TQuickFont& F, const TPropValue& V, TReader&) { F.SetWeight(Single(V)); }},
-    {"QuickFont.WeightAspect", [](TQuickFont& F, const TPropValue& V, TReader&) { F.SetWeightAspect(Single(V)); }},
-    {"QuickFont.Italic", [](TQuickFont& F, const TPropValue& V, TReader&) { F.SetItalic(Single(V)); }},
-    {"QuickFont.Sharpness", [](TQuickFont& F, const TPropValue& V, TReader&) { F.SetSharpness(Single(V)); }},
-    {"QuickFont.Filter",
-     [](TQuickFont& F, const TPropValue& V, TReader& R) { F.SetFilter(TQFFilter(R.EnumValue(V, FilterNames()))); }},
-    {"QuickFont.Hinting",
-     [](TQuickFont& F, const TPropValue& V, TReader& R) { F.SetHinting(TQFHinting(R.EnumValue(V, HintingNames()))); }},
-    {"QuickFont.XSpacing", [](TQuickFont& F, const TPropValue& V, TReader&) { F.XSpacing = V.AsReal(); }},
-    {"QuickFont.YSpacing", [](TQuickFont& F, const TPropValue& V, TReader&) { F.YSpacing = V.AsReal(); }},
-    {"QuickFont.MaxXSpacing", [](TQuickFont& F, const TPropValue& V, TReader&) { F.MaxXSpacing = V.AsReal(); }},
-    {"QuickFont.YOffset", [](TQuickFont& F, const TPropValue& V, TReader&) { F.YOffset = V.AsReal(); }},
-    {"QuickFont.Color", [](TQuickFont& F, const TPropValue& V, TReader&) { F.SetColor(FontColor(V)); }},
+    {"QuickFont.Name", &SetFontName},
+    {"QuickFont.Height", &SetPublished<&TQuickFont::SetHeight>},
+    {"QuickFont.Size", &SetPublished<&TQuickFont::SetSize>},
+    {"QuickFont.Aspect", &SetPublished<&TQuickFont::SetAspect>},
+    {"QuickFont.Weight", &SetPublished<&TQuickFont::SetWeight>},
+    {"QuickFont.WeightAspect", &SetPublished<&TQuickFont::SetWeightAspect>},
+    {"QuickFont.Italic", &SetPublished<&TQuickFont::SetItalic>},
+    {"QuickFont.Sharpness", &SetPublished<&TQuickFont::SetSharpness>},
+    {"QuickFont.Filter", &SetPublished<&TQuickFont::SetFilter>},
+    {"QuickFont.Hinting", &SetPublished<&TQuickFont::SetHinting>},
+    {"QuickFont.XSpacing", &SetPublished<&TQuickFont::XSpacing>},
+    {"QuickFont.YSpacing", &SetPublished<&TQuickFont::YSpacing>},
+    {"QuickFont.MaxXSpacing", &SetPublished<&TQuickFont::MaxXSpacing>},
+    {"QuickFont.YOffset", &SetPublished<&TQuickFont::YOffset>},
+    // -1 (not set), another number, or a colour name of the form library.
+    {"QuickFont.Color", &SetPublishedWith<TColorValue, &TQuickFont::SetColor>},
 };
 constexpr size_t PropCount = std::size(Props);
 
