@@ -7,6 +7,7 @@
 // (ScanLine, Bits) checks no coordinate: callers keep inside Width x Height.
 #pragma once
 
+#include "formlib/IdentNames.h"
 #include "graphics/DIBStreams.h"
 #include "base/Geometry.h"
 
@@ -127,6 +128,11 @@ TDIBSharedImage* EmptyDIBImage();
 void DecodeDIBRLE(const TDIBSharedImage& Source, TDIBSharedImage& Dest);
 
 enum TDIBmpDrawMode : uint8_t { dmNormal, dmTransparent, dmBlend, dmAlphaBlend };
+template <>
+struct TEnumNames<TDIBmpDrawMode> {
+    static constexpr TIdentName Names[] = {{L"dmNormal", dmNormal}, {L"dmTransparent", dmTransparent},
+                                           {L"dmBlend", dmBlend}, {L"dmAlphaBlend", dmAlphaBlend}};
+};
 
 class TDIB {
 public:
