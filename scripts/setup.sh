@@ -19,7 +19,7 @@ fi
 
 packages=(cmake g++ clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix mingw-w64-tools
   libz-mingw-w64-dev zlib1g-dev wine64 libstb-dev fonts-open-sans googletest libbenchmark-dev
-  libpixman-1-dev libpng-dev libfreetype-dev)
+  libpixman-1-dev libpng-dev libfreetype-dev python3-fonttools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -606,14 +606,17 @@ HCURSOR TScreen::Cursors(int Index)
 
 void TScreen::SetCursors(int Index, HCURSOR Handle)
 {
-    for (CursorEntry& E : FCursors)
-        if (E.Index == Index) {
-            if (E.Handle == Handle) return;
-            if (E.Handle) DestroyCursor(E.Handle);
-            E.Handle = Handle;
+    for (auto I = FCursors.begin(); I != FCursors.end(); ++I)
+        if (I->Index == Index) {
+            if (I->Handle == Handle) return;
+            if (I->Handle) DestroyCursor(I->Handle);
+            // No handle gives the index its system cursor back; an entry
+            // without one would hide the pointer.
+            if (Handle) I->Handle = Handle;
+            else FCursors.erase(I);
             return;
         }
-    FCursors.push_back({Index, Handle});
+    if (Handle) FCursors.push_back({Index, Handle});
 }
 
 int TScreen::Width() const

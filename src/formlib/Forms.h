@@ -202,7 +202,8 @@ public:
     // set for others, the arrow when none.
     HCURSOR Cursors(int Index);
     // The table takes over the cursor (destroyed when replaced or at the
-    // end, unless it is a shared system cursor).
+    // end, unless it is a shared system cursor); a null Handle gives the
+    // index the system's cursor back.
     void SetCursors(int Index, HCURSOR Handle);
 
     int PixelsPerInch = 96;
