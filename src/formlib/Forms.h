@@ -205,6 +205,11 @@ public:
     // end, unless it is a shared system cursor); a null Handle gives the
     // index the system's cursor back.
     void SetCursors(int Index, HCURSOR Handle);
+    // A cursor made when its index is first asked for: Make(Index) gives
+    // the handle, which the table then owns; a null from it gives the
+    // index the system's cursor. Replaces what the index had.
+    using TCursorMaker = HCURSOR (*)(int Index);
+    void SetCursorMaker(int Index, TCursorMaker Make);
 
     int PixelsPerInch = 96;
     int Width() const;
@@ -239,6 +244,7 @@ private:
     struct CursorEntry {
         int Index;
         HCURSOR Handle;
+        TCursorMaker Make = nullptr;   // while the handle is still to be made
     };
     std::vector<CursorEntry> FCursors;
     std::vector<TMonitor*> FMonitors;

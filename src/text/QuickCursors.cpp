@@ -78,8 +78,8 @@ int32_t CursorGlyphHeight(int32_t Width, int32_t Height)
     return std::clamp(std::min(Width, Height) * 16 / 32, 16, 64);
 }
 
-TCursorDraw DrawCursorImage(TQuickFont& Font, uint16_t Glyph, int32_t Colour, bool Shadow, int32_t GlyphHeight,
-                            TCursorImage& Out)
+TCursorDraw MeasureCursorImage(TQuickFont& Font, uint16_t Glyph, bool Shadow, int32_t GlyphHeight, int32_t& Size,
+                               int32_t& OX, int32_t& OY)
 {
     const char16_t Text[2] = {char16_t(Glyph), 0};
     const int32_t Sh = Shadow ? 1 : 0;
@@ -105,10 +105,22 @@ TCursorDraw DrawCursorImage(TQuickFont& Font, uint16_t Glyph, int32_t Colour, bo
     const double Limit = MaxCursorSide;
     if (!(M.X1 > -Limit && M.Y1 > -Limit && M.X2 < Limit && M.Y2 < Limit)) return TCursorDraw::TooLarge;
 
-    const int32_t OX = RoundUp(-M.X1) + Sh, OY = RoundUp(-M.Y1) + Sh;
+    OX = RoundUp(-M.X1) + Sh;
+    OY = RoundUp(-M.Y1) + Sh;
     const int32_t W = OX + RoundUp(M.X2) + 4 * Sh, H = OY + RoundUp(M.Y2) + 4 * Sh;
-    const int32_t S = (std::max(W, H) + 15) / 16 * 16;
-    if (S <= 0 || S > MaxCursorSide) return TCursorDraw::TooLarge;
+    Size = (std::max(W, H) + 15) / 16 * 16;
+    if (Size <= 0 || Size > MaxCursorSide) return TCursorDraw::TooLarge;
+    return TCursorDraw::Drawn;
+}
+
+TCursorDraw DrawCursorImage(TQuickFont& Font, uint16_t Glyph, int32_t Colour, bool Shadow, int32_t GlyphHeight,
+                            TCursorImage& Out)
+{
+    const char16_t Text[2] = {char16_t(Glyph), 0};
+    int32_t S = 0, OX = 0, OY = 0;
+    const TCursorDraw Placed = MeasureCursorImage(Font, Glyph, Shadow, GlyphHeight, S, OX, OY);
+    if (Placed != TCursorDraw::Drawn) return Placed;
+    const int32_t Sh = Shadow ? 1 : 0;
 
     if (!CursorBitmapOps.Acquire) return TCursorDraw::NoBitmap;
     uint8_t* Pixels = nullptr;

@@ -63,6 +63,11 @@ enum class TCursorDraw {
     NoBitmap,    // no scratch bitmap to draw in
 };
 
+// Steps up to the placement only: whether DrawCursorImage would draw, and
+// the picture's side (Size) and glyph origin (OX, OY) when it would.
+TCursorDraw MeasureCursorImage(TQuickFont& Font, uint16_t Glyph, bool Shadow, int32_t GlyphHeight, int32_t& Size,
+                               int32_t& OX, int32_t& OY);
+
 // Draws Glyph with Font at GlyphHeight: measures it, places its origin,
 // draws the shadow (when Shadow), the outline and the fill in Colour
 // (0xRRGGBB, drawn opaque; -1 white). Font's weight,

@@ -44,6 +44,14 @@ bool SystemCursorShadow()
     return SystemParametersInfoW(SPI_GETCURSORSHADOW, 0, &On, 0) && On;
 }
 
+// The glyphs of the cursors prepared but not made yet.
+std::vector<std::pair<int32_t, uint16_t>> Prepared;
+
+void DropPrepared(int32_t Index)
+{
+    std::erase_if(Prepared, [Index](const auto& P) { return P.first == Index; });
+}
+
 void NoteBuilt(int32_t Index)
 {
     if (std::find(Built.begin(), Built.end(), Index) == Built.end()) Built.push_back(Index);
@@ -69,9 +77,8 @@ HCURSOR CreateCursorFromDIB(const uint32_t* Pixels, int32_t Width, int32_t Heigh
     H.bV5BlueMask = 0x000000FF;
     H.bV5AlphaMask = 0xFF000000;
     void* Bits = nullptr;
-    HDC DC = GetDC(nullptr);
-    HBITMAP Colour = CreateDIBSection(DC, reinterpret_cast<BITMAPINFO*>(&H), DIB_RGB_COLORS, &Bits, nullptr, 0);
-    ReleaseDC(nullptr, DC);
+    // With DIB_RGB_COLORS no device context is needed.
+    HBITMAP Colour = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&H), DIB_RGB_COLORS, &Bits, nullptr, 0);
     HCURSOR Cursor = nullptr;
     if (Mask && Colour && Bits) {
         std::memcpy(Bits, Pixels, size_t(Width) * size_t(Height) * 4);
@@ -104,6 +111,7 @@ HCURSOR BuildCursor(uint16_t Glyph, int32_t Index, int32_t Colour, TQuickFont* F
         DestroyCursor(C);
         return nullptr;
     }
+    DropPrepared(Index);
     Screen->SetCursors(Index, C);
     NoteBuilt(Index);
     return C;
@@ -122,12 +130,60 @@ void BuildOne(int32_t Index)
     }
 }
 
+// Called by the screen's table when a prepared index is first asked for,
+// from a window procedure: nothing may escape.
+HCURSOR MakePrepared(int Index)
+{
+    HCURSOR C = nullptr;
+    for (const auto& [I, Glyph] : Prepared)
+        if (I == Index) {
+            try {
+                C = BuildCursor(Glyph, CursorReturnOnly, -1);
+            } catch (...) {
+                ReportException(L"making a cursor");
+            }
+            break;
+        }
+    DropPrepared(Index);
+    if (!C) std::erase(Built, Index);
+    return C;
+}
+
+void PrepareOne(int32_t Index)
+{
+    const uint16_t Glyph = CursorGlyph(Index, GUIInputDeviceType);
+    if (Glyph == 0 || !Screen) return;
+    try {
+        // Measured now, so that a cursor the font cannot give is never
+        // offered; the picture and the platform cursor are made when the
+        // index is first asked for.
+        TQuickFont& F = TheCursorFont();
+        FixCursorSize();
+        int32_t Size = 0, OX = 0, OY = 0;
+        if (MeasureCursorImage(F, Glyph, SystemCursorShadow(), CursorGlyphHeight(SizeW, SizeH), Size, OX, OY) !=
+            TCursorDraw::Drawn)
+            return;
+        DropPrepared(Index);
+        Prepared.emplace_back(Index, Glyph);
+        Screen->SetCursorMaker(Index, MakePrepared);
+        NoteBuilt(Index);
+    } catch (...) {
+        ReportException(L"preparing a cursor");
+    }
+}
+
 } // namespace
 
 void BuildCursors()
 {
     for (int32_t I = FirstToolkitCursor; I <= LastToolkitCursor; ++I) BuildOne(I);
     for (int32_t I = LastStandardCursor; I <= 0; ++I) BuildOne(I);
+}
+
+void PrepareCursors()
+{
+    for (int32_t I = FirstToolkitCursor; I <= LastToolkitCursor; ++I) PrepareOne(I);
+    for (int32_t I = LastStandardCursor; I <= 0; ++I) PrepareOne(I);
 }
 
 const std::vector<int32_t>& BuiltCursorIndices() { return Built; }
@@ -137,6 +193,7 @@ void ResetCursors()
     if (Screen)
         for (int32_t I : Built) Screen->SetCursors(I, nullptr);
     Built.clear();
+    Prepared.clear();
     delete CursorFont;
     CursorFont = nullptr;
 }
@@ -153,7 +210,7 @@ void CursorsStartup()
 {
     if (StartupDone) return;
     StartupDone = true;
-    if (Built.empty()) BuildCursors();
+    if (Built.empty()) PrepareCursors();
 }
 
 void CursorsShutdown()

@@ -26,7 +26,14 @@ HCURSOR BuildCursor(uint16_t Glyph, int32_t Index, int32_t Colour, TQuickFont* F
 // Every index of the table with a glyph: 200..213, then -22..0 (the
 // default chosen by the input device type).
 void BuildCursors();
-// The indices that hold a font-drawn cursor now.
+// The same for the start-ups: each glyph is measured and placed now (an
+// index whose glyph cannot be drawn keeps the platform's cursor), the
+// picture and the platform cursor are made when the screen's table is
+// first asked for it. Making a cursor
+// is what costs (about half a millisecond each under Wine), and most are
+// never shown.
+void PrepareCursors();
+// The indices that hold a font-drawn cursor, made or prepared.
 const std::vector<int32_t>& BuiltCursorIndices();
 // Gives every index that was built the platform's cursor back and frees
 // the cursor font. Safe to call again.

@@ -77,5 +77,5 @@ void InitDispMetrics()
     LoadGUISettings();
     // Whichever of the two start-ups comes first builds the presets.
     InitFonts();
-    BuildCursors();
+    PrepareCursors();
 }

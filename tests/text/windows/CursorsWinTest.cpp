@@ -154,6 +154,41 @@ TEST_F(Cursors, AFailingCursorCreationKeepsThePlatformsCursor)
     EXPECT_TRUE(Alive(Arrow));
 }
 
+namespace {
+int Made = 0;
+HCURSOR CountingCreate(const uint32_t* Pixels, int32_t W, int32_t H, POINT Hot)
+{
+    ++Made;
+    return CreateCursorFromDIB(Pixels, W, H, Hot);
+}
+} // namespace
+
+TEST_F(Cursors, PreparedCursorsAreMadeWhenFirstAskedFor)
+{
+    ResetCursors();
+    Made = 0;
+    CreateCursorProc = CountingCreate;
+    PrepareCursors();
+    EXPECT_EQ(Made, 0);
+    const size_t Prepared = BuiltCursorIndices().size();
+    EXPECT_GE(Prepared, 20u);
+    const HCURSOR Arrow = Screen->Cursors(crArrow);
+    EXPECT_EQ(Made, 1);
+    EXPECT_NE(Arrow, LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_TRUE(Alive(Arrow));
+    EXPECT_EQ(Screen->Cursors(crArrow), Arrow);
+    EXPECT_EQ(Made, 1);
+    // One that fails when it is made gives the platform's cursor.
+    CreateCursorProc = [](const uint32_t*, int32_t, int32_t, POINT) -> HCURSOR { return nullptr; };
+    EXPECT_EQ(Screen->Cursors(crHandPoint), LoadCursorW(nullptr, IDC_HAND));
+    EXPECT_EQ(BuiltCursorIndices().size(), Prepared - 1);
+    // A reset takes back what was made and what was only prepared.
+    ResetCursors();
+    EXPECT_FALSE(Alive(Arrow));
+    EXPECT_EQ(Screen->Cursors(crArrow), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(Screen->Cursors(crSizeAll), LoadCursorW(nullptr, IDC_SIZEALL));
+}
+
 TEST_F(Cursors, ATouchDeviceMakesTheTouchPointTheDefault)
 {
     const CursorShape Mouse = ShapeOf(Screen->Cursors(crDefault));
