@@ -12,10 +12,10 @@ cd "$root"
 scripts/setup.sh
 jobs=${BENCH_JOBS:-8}
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j"$jobs" --target plugin_bench editor_bench >/dev/null
+cmake --build --preset windows -j"$jobs" --target plugin_bench editor_bench cursor_bench >/dev/null
 cmake --preset native -B build/native-bench -DDUMMY_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/native-bench -j"$jobs" --target dsp_bench fontcache_bench dib_formats_bench dib_draw_bench \
-  text_bench >/dev/null
+  text_bench agg_renderer_bench >/dev/null
 
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
@@ -26,10 +26,13 @@ run() {
   echo "bench: $name" >&2
   out=$("$@") || status=$?
   printf '%s\n' "$out" | tr -d '\r' | grep '^ROW' >>"$rows" || true
+  # A program's own lines (figures outside the table) are shown as they are.
+  printf '%s\n' "$out" | tr -d '\r' | grep -v '^ROW' >&2 || true
   if [ "$status" -ne 0 ]; then failed+=("$name"); fi
 }
 run plugin_bench scripts/wine-run build/windows/bin/plugin_bench.exe
 run editor_bench scripts/wine-run build/windows/bin/editor_bench.exe
+run cursor_bench scripts/wine-run build/windows/bin/cursor_bench.exe
 for b in build/native-bench/bench/*/*_bench; do
   [ -x "$b" ] && run "$(basename "$b")" "$b"
 done

@@ -1720,7 +1720,10 @@ void TWinControl::Dispatch(TMessage& Message)
                 TControl* C = ControlAtPos(ScreenToClient(FromPOINT(P)), false);
                 Cur = C ? C->Cursor() : Cursor();
             }
-            if (Cur != crDefault && Screen) {
+            // A window class without a cursor leaves the default to the
+            // control: the screen's default cursor, which may be the
+            // toolkit's own.
+            if (Screen && (Cur != crDefault || !GetClassLongPtrW(FHandle, GCLP_HCURSOR))) {
                 ::SetCursor(Screen->Cursors(Cur));
                 Message.Result = 1;
                 return;

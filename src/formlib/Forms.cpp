@@ -590,8 +590,22 @@ void TScreen::SetCursor(TCursor Value)
 
 HCURSOR TScreen::Cursors(int Index)
 {
-    for (CursorEntry& E : FCursors)
-        if (E.Index == Index) return E.Handle;
+    for (size_t I = 0; I < FCursors.size(); ++I) {
+        if (FCursors[I].Index != Index) continue;
+        if (FCursors[I].Handle || !FCursors[I].Make) return FCursors[I].Handle;
+        const TCursorMaker Make = FCursors[I].Make;
+        FCursors[I].Make = nullptr;
+        const HCURSOR H = Make(Index);
+        // The maker may have changed the table: find the entry again.
+        auto E = std::find_if(FCursors.begin(), FCursors.end(), [Index](const CursorEntry& C) { return C.Index == Index; });
+        if (E == FCursors.end() || E->Handle || E->Make) {
+            if (H) DestroyCursor(H);
+            return Cursors(Index);
+        }
+        if (H) return E->Handle = H;
+        FCursors.erase(E);
+        break;
+    }
     const wchar_t* Id = nullptr;
     switch (Index) {
     case crNone: return nullptr;
@@ -616,14 +630,34 @@ HCURSOR TScreen::Cursors(int Index)
 
 void TScreen::SetCursors(int Index, HCURSOR Handle)
 {
-    for (CursorEntry& E : FCursors)
-        if (E.Index == Index) {
-            if (E.Handle == Handle) return;
-            if (E.Handle) DestroyCursor(E.Handle);
-            E.Handle = Handle;
+    for (auto I = FCursors.begin(); I != FCursors.end(); ++I)
+        if (I->Index == Index) {
+            I->Make = nullptr;
+            if (Handle && I->Handle == Handle) return;
+            if (I->Handle && I->Handle != Handle) DestroyCursor(I->Handle);
+            // No handle gives the index its system cursor back; an entry
+            // without one would hide the pointer.
+            if (Handle) I->Handle = Handle;
+            else FCursors.erase(I);
             return;
         }
-    FCursors.push_back({Index, Handle});
+    if (Handle) FCursors.push_back({Index, Handle});
+}
+
+void TScreen::SetCursorMaker(int Index, TCursorMaker Make)
+{
+    if (!Make) {
+        SetCursors(Index, nullptr);
+        return;
+    }
+    for (CursorEntry& E : FCursors)
+        if (E.Index == Index) {
+            if (E.Handle) DestroyCursor(E.Handle);
+            E.Handle = nullptr;
+            E.Make = Make;
+            return;
+        }
+    FCursors.push_back({Index, nullptr, Make});
 }
 
 int TScreen::Width() const

@@ -234,8 +234,14 @@ public:
     // set for others, the arrow when none.
     HCURSOR Cursors(int Index);
     // The table takes over the cursor (destroyed when replaced or at the
-    // end, unless it is a shared system cursor).
+    // end, unless it is a shared system cursor); a null Handle gives the
+    // index the system's cursor back.
     void SetCursors(int Index, HCURSOR Handle);
+    // A cursor made when its index is first asked for: Make(Index) gives
+    // the handle, which the table then owns; a null from it gives the
+    // index the system's cursor. Replaces what the index had.
+    using TCursorMaker = HCURSOR (*)(int Index);
+    void SetCursorMaker(int Index, TCursorMaker Make);
 
     int PixelsPerInch = 96;
     int Width() const;
@@ -270,6 +276,7 @@ private:
     struct CursorEntry {
         int Index;
         HCURSOR Handle;
+        TCursorMaker Make = nullptr;   // while the handle is still to be made
     };
     std::vector<CursorEntry> FCursors;
     std::vector<TMonitor*> FMonitors;

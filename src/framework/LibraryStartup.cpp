@@ -9,6 +9,7 @@
 #include "graphics/DIBColors.h"
 #include "graphics/DIBGraphic_win.h"
 #include "graphics/DIBmp.h"
+#include "text/QuickCursors_win.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickDispMetrics_win.h"
 #include "text/QuickFont.h"
@@ -43,6 +44,14 @@ void FormsModuleStartup()
     FormsStartup();
 }
 
+// The display metrics' start-up builds the cursors too: should the cursor
+// module not have started, its cursors go back here.
+void DispMetricsShutdown()
+{
+    ResetCursors();
+    DoneDispMetrics();
+}
+
 struct TModule {
     int Order;              // place in the start-up order of the system's modules
     const char* Name;
@@ -65,7 +74,8 @@ constexpr TModule Modules[] = {
     {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown},
     {12, "common controls", CommonControlsStartup, CommonControlsShutdown},
     {13, "forms", FormsModuleStartup, FormsShutdown},
-    {15, "display metrics", InitDispMetrics, DoneDispMetrics},
+    {15, "display metrics", InitDispMetrics, DispMetricsShutdown},
+    {16, "cursors", CursorsStartup, CursorsShutdown},
     {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown},
     {18, "plug-in framework", FrameworkStartup, FrameworkShutdown},
 };

@@ -1,5 +1,7 @@
 #include "graphics/DIBmp.h"
+
 #include "graphics/DIBColors.h"
+#include "graphics/DIBCursorOps.h"
 #include "graphics/DIBPalette.h"
 #include "graphics/DIBPixelKernels.h"
 
@@ -734,6 +736,8 @@ void DIBmpStartup()
     if (!GScratchPool) GScratchPool = new TQuickList(false);
     // A change of the display scale empties the pool.
     FreeScratchBitmapsProc = FreeScratchDIBs;
+    // The font-drawn cursors draw in scratch bitmaps.
+    InstallDIBCursorOps();
     EmptyDIBImage();
     // The drawing tables: the clamp table and the row kernels for this processor.
     GeometryStartup();
@@ -755,6 +759,7 @@ void* TDIB::GetPalette()
 void DIBmpShutdown()
 {
     if (FreeScratchBitmapsProc == FreeScratchDIBs) FreeScratchBitmapsProc = nullptr;
+    RemoveDIBCursorOps();
     FreeScratchDIBs();
     delete GScratchPool;
     GScratchPool = nullptr;

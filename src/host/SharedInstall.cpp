@@ -157,7 +157,9 @@ std::vector<std::wstring> SupportLibraries()
 
 std::vector<std::wstring> SharedFonts()
 {
-    return {OpenSansFile(L"OpenSans-Regular.ttf"), OpenSansFile(L"OpenSans-CondLight.ttf")};
+    // The toolkit's glyph fonts are built next to the programs.
+    return {OpenSansFile(L"OpenSans-Regular.ttf"), OpenSansFile(L"OpenSans-CondLight.ttf"),
+            BuildFile(L"KVCursors.kvfont"), BuildFile(L"KVGlyphsEx.kvfont")};
 }
 
 } // namespace host

@@ -88,8 +88,8 @@ private:
 std::wstring OpenSansFile(const std::wstring& Name);   // e.g. L"OpenSans-Regular.ttf"
 
 // What the host installs in its shared folder: the signal-processing and
-// font cache libraries built next to this program, and the fonts the
-// presets fall back to.
+// font cache libraries built next to this program, the fonts the presets
+// fall back to and the toolkit's glyph fonts (cursors, menu glyphs).
 std::vector<std::wstring> SupportLibraries();
 std::vector<std::wstring> SharedFonts();
 

@@ -4,6 +4,7 @@
 #include "base/Debug.h"
 #include "system/OptionalFunctions.h"
 #include "system/QuickRegistry.h"
+#include "text/QuickCursors_win.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickFont.h"
 
@@ -76,5 +77,5 @@ void InitDispMetrics()
     LoadGUISettings();
     // Whichever of the two start-ups comes first builds the presets.
     InitFonts();
-    // FIXME: build the font-drawn cursors once they exist.
+    PrepareCursors();
 }

@@ -173,6 +173,11 @@ void TQuickFont::SetSharpness(float Value)
     if (Store(FParams.Sharpness, Value)) Changed();
 }
 
+void TQuickFont::SetRenderFlags(uint32_t Value)
+{
+    if (Store(FParams.RenderFlags, Value)) Changed();
+}
+
 void TQuickFont::SetFilter(TQFFilter Value)
 {
     if (Store(FParams.Filter, uint16_t(Value))) Changed();

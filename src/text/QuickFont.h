@@ -92,6 +92,7 @@ public:
     TQFHinting Hinting() const { return TQFHinting(FParams.Hinting); }
     void SetHinting(TQFHinting Value);
     uint32_t RenderFlags() const { return FParams.RenderFlags; }
+    void SetRenderFlags(uint32_t Value);
     // Platform colour (red in the low byte); -1 = not set, follow the parent.
     int32_t Color() const { return FColor; }
     void SetColor(int32_t Value);         // fires OnChange, keeps Dirty

@@ -1,0 +1,237 @@
+// The font-drawn cursors of the product as a user meets them: copies of
+// Dummy_x64.dll in a host installation, the editor shown in the host's
+// window, a real mouse move over the panel. The cursor shown must be the
+// arrow of the cursor font at the size the rule gives, with its hotspot
+// where the glyph's origin was drawn (one pixel below); without the cursor
+// font the platform's arrow stays. Nothing of them is left after unload.
+#include "fontcache/FontCacheTypes.h"
+#include "host/SharedInstall.h"
+#include "host/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace host;
+
+namespace {
+
+struct CursorShape {
+    bool Ok = false, Icon = true;
+    int Width = 0, Height = 0, BitCount = 0;
+    POINT Hot{};
+};
+
+CursorShape ShapeOf(HCURSOR C)
+{
+    CursorShape S;
+    ICONINFO I{};
+    if (!C || !GetIconInfo(C, &I)) return S;
+    S.Ok = true;
+    S.Icon = I.fIcon;
+    S.Hot = {LONG(I.xHotspot), LONG(I.yHotspot)};
+    BITMAP B{};
+    if (I.hbmColor && GetObjectW(I.hbmColor, sizeof(B), &B)) {
+        S.Width = B.bmWidth;
+        S.Height = B.bmHeight;
+        S.BitCount = B.bmBitsPixel;
+    }
+    if (I.hbmColor) DeleteObject(I.hbmColor);
+    if (I.hbmMask) DeleteObject(I.hbmMask);
+    return S;
+}
+
+// What the arrow's picture must be, measured independently through the
+// font cache library: size (a multiple of 16) and hotspot.
+struct Expected {
+    int Size = 0;
+    POINT Hot{};
+};
+
+int RoundUp(double V) { return int(std::nearbyint(V + 0.49999999999999994)); }
+
+Expected MeasureArrow(const std::wstring& FontFile, int GlyphHeight, bool Shadow)
+{
+    Expected E;
+    HMODULE Lib = LoadLibraryW(BuildFile(L"RovizOdovEzuza_x64.dll").c_str());
+    if (!Lib) return E;
+    auto Acquire = reinterpret_cast<fontcache::EngineFont* (*)(const char*, const fontcache::FontParams*)>(
+        reinterpret_cast<void*>(GetProcAddress(Lib, "FontCache_AcquireFont")));
+    fontcache::FontParams P{};
+    P.Height = float(GlyphHeight);
+    P.Aspect = 1;
+    P.Weight = 1.25f;
+    P.WeightAspect = 1;
+    P.Sharpness = 1;
+    P.Filter = fontcache::QFF_None;
+    P.Hinting = fontcache::QFH_Internal;
+    P.RenderFlags = 0x20;
+    fontcache::EngineFont* F = Acquire ? Acquire(Narrow(FontFile).c_str(), &P) : nullptr;
+    if (F) {
+        fontcache::TextJob J{};
+        J.X2 = J.Y2 = 1048576;
+        J.Text = u"Z";
+        J.Flags = 0x2A8008;
+        J.YSpacing = 1;
+        J.MaxXSpacing = 8;
+        F->Ops->RenderText(F, &J);
+        const int Sh = Shadow ? 1 : 0;
+        const int OX = RoundUp(-J.X1) + Sh, OY = RoundUp(-J.Y1) + Sh;
+        const int W = OX + RoundUp(J.X2) + 4 * Sh, H = OY + RoundUp(J.Y2) + 4 * Sh;
+        E.Size = (std::max(W, H) + 15) / 16 * 16;
+        E.Hot = {OX, OY + 1};
+        F->Ops->Release(F);
+    }
+    FreeLibrary(Lib);
+    return E;
+}
+
+void Pump(int Milliseconds)
+{
+    const DWORD End = GetTickCount() + DWORD(Milliseconds);
+    do {
+        MSG M;
+        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&M);
+            DispatchMessageW(&M);
+        }
+        Sleep(5);
+    } while (int(End - GetTickCount()) > 0);
+}
+
+// A real move of the pointer, in absolute screen coordinates.
+void MoveMouseTo(int X, int Y)
+{
+    INPUT In{};
+    In.type = INPUT_MOUSE;
+    In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
+    In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
+    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &In, sizeof(In));
+}
+
+// The system's cursor shadow for the lifetime of the object.
+class CursorShadow {
+public:
+    explicit CursorShadow(bool On)
+    {
+        SystemParametersInfoW(SPI_GETCURSORSHADOW, 0, &FSaved, 0);
+        SystemParametersInfoW(SPI_SETCURSORSHADOW, 0, reinterpret_cast<void*>(intptr_t(On)), 0);
+    }
+    ~CursorShadow() { SystemParametersInfoW(SPI_SETCURSORSHADOW, 0, reinterpret_cast<void*>(intptr_t(FSaved)), 0); }
+    static bool On()
+    {
+        BOOL B = FALSE;
+        return SystemParametersInfoW(SPI_GETCURSORSHADOW, 0, &B, 0) && B;
+    }
+
+private:
+    BOOL FSaved = FALSE;
+};
+
+struct Case {
+    const wchar_t* Name;
+    const wchar_t* CursorsPPI;   // null: no value
+    bool Shadow;
+    bool CursorFont;
+    int GlyphHeight;             // for a 32 x 32 system cursor
+};
+
+class ProductCursors : public ::testing::TestWithParam<Case> {};
+
+} // namespace
+
+TEST_P(ProductCursors, AMouseMoveOverTheEditorShowsTheFontDrawnArrow)
+{
+    const Case& C = GetParam();
+    ASSERT_EQ(GetSystemMetrics(SM_CXCURSOR), 32) << "the glyph heights of the cases assume 32-pixel cursors";
+    const std::wstring Root = TempFolder(L"Cursors");
+    ASSERT_FALSE(Root.empty());
+    HCURSOR Shown = nullptr;
+    {
+        RegistryChanges Settings;
+        if (C.CursorsPPI) {
+            ASSERT_TRUE(Settings.SetString(HKEY_CURRENT_USER, L"Software\\Korvane\\Shared\\General", L"Cursors PPI",
+                                           C.CursorsPPI));
+        }
+        CursorShadow Shadow(C.Shadow);
+        ASSERT_EQ(CursorShadow::On(), C.Shadow);
+        SharedInstall Shared(SupportLibraries(), Root + L"Shared\\");
+        ASSERT_TRUE(Shared.Ok());
+        std::vector<std::wstring> Fonts = SharedFonts();
+        if (!C.CursorFont)
+            Fonts.erase(std::remove(Fonts.begin(), Fonts.end(), BuildFile(L"KVCursors.kvfont")), Fonts.end());
+        ASSERT_TRUE(Shared.AddFonts(Fonts));
+
+        // Away from where the editor will be, so that the move below is one.
+        MoveMouseTo(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+        Pump(20);
+        {
+            PlugLibrary Lib(InstallLibrary(Root + L"Generators\\HESK"));
+            ASSERT_TRUE(Lib.Loaded()) << Lib.Error();
+            TestHost Host;
+            // The cursor shown is that of the thread whose window is in front.
+            SetWindowPos(Host.Window(), HWND_TOP, 10, 10, 640, 480, SWP_SHOWWINDOW);
+            SetForegroundWindow(Host.Window());
+            PlugObject* Plug = Lib.Create(Host, 1);
+            ASSERT_NE(Plug, nullptr);
+            Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
+            const HWND Panel = HWND(Plug->EditorHandle);
+            ASSERT_TRUE(IsWindow(Panel));
+            Pump(30);
+            RECT R{};
+            GetWindowRect(Panel, &R);
+            const POINT Centre{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+            const HWND Under = WindowFromPoint(Centre);
+            wchar_t Cls[64] = {};
+            GetClassNameW(Under, Cls, 64);
+            ASSERT_EQ(Under, Panel) << Narrow(Cls) << " at " << Centre.x << "," << Centre.y << " panel " << R.left
+                                    << "," << R.top << "," << R.right << "," << R.bottom;
+            MoveMouseTo(Centre.x, Centre.y);
+            Pump(60);
+            CURSORINFO Info{};
+            Info.cbSize = sizeof(Info);
+            ASSERT_TRUE(GetCursorInfo(&Info));
+            Shown = Info.hCursor;
+
+            const HCURSOR PlatformArrow = LoadCursorW(nullptr, IDC_ARROW);
+            if (!C.CursorFont) {
+                EXPECT_EQ(Shown, PlatformArrow) << "without the cursor font the platform's arrow stays";
+            } else {
+                EXPECT_NE(Shown, PlatformArrow);
+                const CursorShape S = ShapeOf(Shown);
+                ASSERT_TRUE(S.Ok) << "error " << GetLastError();
+                EXPECT_FALSE(S.Icon);
+                EXPECT_EQ(S.BitCount, 32);
+                const Expected E = MeasureArrow(Shared.FontsFolder() + L"KVCursors.kvfont", C.GlyphHeight, C.Shadow);
+                ASSERT_GT(E.Size, 0);
+                EXPECT_EQ(S.Width, E.Size);
+                EXPECT_EQ(S.Height, E.Size);
+                EXPECT_EQ(S.Hot.x, E.Hot.x);
+                EXPECT_EQ(S.Hot.y, E.Hot.y);
+            }
+            Plug->Ops->Command(Plug, CMD_ShowEditor, 0, 0);
+            Plug->Ops->Release(Plug);
+        }
+    }
+    // The library is unloaded: the cursor it made is gone with it.
+    if (C.CursorFont) {
+        EXPECT_FALSE(ShapeOf(Shown).Ok) << "a cursor outlived the library";
+    }
+    RemoveTree(Root);
+}
+
+// Glyph height: the smaller cursor side x 16 / 32, within 16..64; the side
+// is the system's (32) or "Cursors PPI" x 32 / 96 from 96 up.
+INSTANTIATE_TEST_SUITE_P(Cases, ProductCursors,
+                         ::testing::Values(Case{L"NoCursorsPPI", nullptr, false, true, 16},
+                                           Case{L"CursorsPPI144", L"144", false, true, 24},
+                                           Case{L"CursorsPPI400", L"400", false, true, 64},
+                                           Case{L"ShadowOn", nullptr, true, true, 16},
+                                           Case{L"ShadowOnAt144", L"144", true, true, 24},
+                                           Case{L"NoCursorFont", nullptr, false, false, 16}),
+                         [](const ::testing::TestParamInfo<Case>& I) { return Narrow(I.param.Name); });
