@@ -77,7 +77,7 @@ struct TFrameDesc {
     TBtnCornerStyle Corners[4] = {BC_Square, BC_Square, BC_Square, BC_Square};  // TL, TR, BR, BL
     TBtnFrameStyle Style = FS_Bitmap;
     TQuickBorderStyleEx Border = 0;
-    const TDispMetrics* Metrics = nullptr;  // required by CornerGeometry and the drawing
+    const TDispMetrics* Metrics = nullptr;  // scale and line widths; null draws at 96 PPI
 };
 
 enum TFrameCornerIndex : uint8_t { fcTopLeft, fcTopRight, fcBottomRight, fcBottomLeft };
@@ -133,7 +133,6 @@ void DrawBorderDIB(TQuickBorderStyle Style, TDIB& Target, const TRect& R, const 
 // Desc.Border (in a scheme of OutlineColor, the colour behind the frame),
 // then the face inside it (scheme of FaceColor) over Desc's rectangle
 // rounded to whole pixels. The vector styles go to the vector renderer.
-// Desc.Metrics must be set.
 void DrawFrame(const TFrameDesc& Desc, TDIB& Target);
 
 // The colour scheme the buttons and DrawFrame make from a colour.
