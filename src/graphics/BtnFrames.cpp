@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -49,17 +50,50 @@ uint32_t PixelOpaque(uint32_t C)
 
 TRect Inset(const TRect& R, int32_t N = 1) { return TRect{R.Left + N, R.Top + N, R.Right - N, R.Bottom - N}; }
 
+// FillRect at opacity 256. The frames are mostly one-pixel columns, for
+// which the row kernels' call per row costs more than the pixels: those
+// are stored directly when the pixel mode makes the fill a plain store.
+void FillOpaque(TDIB& T, const TRect& Rect, uint32_t C)
+{
+    if (Rect.Right - Rect.Left > 2 || T.PixelMode != 0 || T.BitCount() != 32) {
+        T.FillRect(Rect, C, 256);
+        return;
+    }
+    const TRect R = IntersectRects(Rect, T.ClipRect());
+    if (IsRectEmpty(R)) return;
+    uint8_t* Row = T.ScanLine(R.Top) + ptrdiff_t(R.Left) * 4;
+    for (int32_t Y = R.Top; Y < R.Bottom; ++Y, Row += T.WidthBytes())
+        for (int32_t X = 0; X < R.Width(); ++X) std::memcpy(Row + X * 4, &C, 4);
+}
+
+// FillFrame and Draw3DFrame at opacity 256, band by band as they fill.
+void FillFrameOpaque(TDIB& T, const TRect& R, uint32_t C, int32_t W)
+{
+    FillOpaque(T, TRect{R.Left, R.Top, R.Right, std::min(R.Bottom, R.Top + W)}, C);
+    FillOpaque(T, TRect{R.Left, std::max(R.Top, R.Bottom - W), R.Right, R.Bottom}, C);
+    FillOpaque(T, TRect{R.Left, R.Top + W, std::min(R.Right, R.Left + W), R.Bottom - W}, C);
+    FillOpaque(T, TRect{std::max(R.Left, R.Right - W), R.Top + W, R.Right, R.Bottom - W}, C);
+}
+
+void Draw3DFrameOpaque(TDIB& T, const TRect& R, uint32_t L, uint32_t D)
+{
+    FillOpaque(T, TRect{R.Left, R.Top, R.Right - 1, R.Top + 1}, L);
+    FillOpaque(T, TRect{R.Left, R.Bottom - 1, R.Right, R.Bottom}, D);
+    FillOpaque(T, TRect{R.Left, R.Top + 1, R.Left + 1, R.Bottom - 1}, L);
+    FillOpaque(T, TRect{R.Right - 1, R.Top, R.Right, R.Bottom - 1}, D);
+}
+
 // The device operations on a bitmap's pixels.
 class TDIBFrameDevice final : public TFrameDevice {
 public:
     explicit TDIBFrameDevice(TDIB& Target) : FTarget(Target) {}
     void FillSolid(const TRect& R, uint32_t C) override
     {
-        if (!IsRectEmpty(R)) FTarget.FillRect(R, PixelOpaque(C), 256);
+        if (!IsRectEmpty(R)) FillOpaque(FTarget, R, PixelOpaque(C));
     }
     void FrameRect(const TRect& R, uint32_t C) override
     {
-        if (!IsRectEmpty(R)) FTarget.FillFrame(R, PixelOpaque(C), 256, 1);
+        if (!IsRectEmpty(R)) FillFrameOpaque(FTarget, R, PixelOpaque(C), 1);
     }
     void Pixel(int32_t X, int32_t Y, uint32_t C) override { FTarget.PutPixel(X, Y, PixelOpaque(C)); }
     void Polyline3(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, uint32_t C) override
@@ -187,12 +221,12 @@ private:
 class TBitmapGolSink final : public TGolFlat2Sink {
 public:
     explicit TBitmapGolSink(TDIB& T) : FT(T) {}
-    void Fill(const TRect& R, uint32_t C) override { FT.FillRect(R, PixelOpaque(C), 256); }
+    void Fill(const TRect& R, uint32_t C) override { FillOpaque(FT, R, PixelOpaque(C)); }
     void Ring(const TRect& R, bool Second, uint32_t C1, uint32_t C2) override
     {
         // The second ring's light side is transparent black, as the face
         // then covers it.
-        FT.Draw3DFrame(R, Second ? 0u : PixelOpaque(C1), PixelOpaque(C2), 256);
+        Draw3DFrameOpaque(FT, R, Second ? 0u : PixelOpaque(C1), PixelOpaque(C2));
     }
     void Pixel(int32_t X, int32_t Y, uint32_t C) override { FT.PutPixel(X, Y, PixelOpaque(C)); }
 
@@ -228,10 +262,10 @@ void FillGlass(TDIB& T, const TRect& R, const TColorScheme& S, bool Down)
         const int32_t Near = (I == 1 || I == H - 2) ? 1 : 0;
         const int32_t Y = R.Top + I;
         const uint32_t Ends = ChannelAdd(F, -O + 12 * Edge + 16);
-        T.FillRect(TRect{R.Left, Y, R.Left + 1, Y + 1}, Ends, 256);
-        T.FillRect(TRect{R.Right - 1, Y, R.Right, Y + 1}, Ends, 256);
-        T.FillRect(TRect{R.Left + 1, Y, R.Right - 1, Y + 1},
-                   ChannelAdd(F, -O + 34 * Edge + 10 * Near + 2 * (I < 3 ? 1 : 0) - 18), 256);
+        FillOpaque(T, TRect{R.Left, Y, R.Left + 1, Y + 1}, Ends);
+        FillOpaque(T, TRect{R.Right - 1, Y, R.Right, Y + 1}, Ends);
+        FillOpaque(T, TRect{R.Left + 1, Y, R.Right - 1, Y + 1},
+                   ChannelAdd(F, -O + 34 * Edge + 10 * Near + 2 * (I < 3 ? 1 : 0) - 18));
     }
 }
 
@@ -507,7 +541,7 @@ void PaintBitmapFill(TBtnFrameStyle Style, TDIB& T, TRect R, const TColorScheme&
     case FS_Plain: T.FillRect(R, PixelOpaque(S.Color), 256); return;
     case FS_FlatBorder: {
         const int32_t W = Metrics.LineWidth;
-        T.FillFrame(R, 0xFF000000u, 256, W);
+        FillFrameOpaque(T, R, 0xFF000000u, W);
         R = Inset(R, W);
         const uint32_t E = PixelOpaque(S.Color);
         if (Down) {
@@ -515,9 +549,10 @@ void PaintBitmapFill(TBtnFrameStyle Style, TDIB& T, TRect R, const TColorScheme&
             T.FillRect(R, E, 256);
             const uint32_t Dk = PixelOpaque(S.Dark);
             T.FillRect(TRect{R.Left - W, R.Top - W, R.Right, R.Top}, Dk, 256);
-            T.FillRect(TRect{R.Left - W, R.Top, R.Left, R.Bottom}, Dk, 256);
+            FillOpaque(T, TRect{R.Left - W, R.Top, R.Left, R.Bottom}, Dk);
         } else {
-            T.FillFramed(R, PixelOpaque(SchemeShade(S, 1.4f)), E, 256, W);
+            FillFrameOpaque(T, R, PixelOpaque(SchemeShade(S, 1.4f)), W);
+            T.FillRect(Inset(R, W), E, 256);
         }
         return;
     }
