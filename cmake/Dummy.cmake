@@ -35,7 +35,7 @@ endfunction()
 # Instruments a native library for the tests that link it: AddressSanitizer
 # and UBSan, failing at the first report.
 function(dummy_sanitize target)
-    set(flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    set(flags -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_compile_options(${target} PUBLIC ${flags})
     target_link_options(${target} PUBLIC ${flags})
 endfunction()

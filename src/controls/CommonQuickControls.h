@@ -10,6 +10,7 @@
 
 #include "controls/QuickControls.h"
 #include "formlib/IdentNames.h"
+#include "graphics/BtnFrames.h"
 
 #include <cstdint>
 
@@ -152,27 +153,8 @@ private:
 
 // --- the bordered windowed control --------------------------------------------
 
-// FIXME: belongs to the button frame renderer, which draws these frames;
-// it lives here until that renderer exists.
-enum TQuickBorderStyle : uint8_t {
-    bsNone, bsUnknown, bsRaised, bsRounded, bsBlack, bsSingle, bsFlatSingle, bsOpaqueSingle, bsMiterSingle,
-    bsOpaqueMiterSingle, bsColorSingle, bsColorMiterSingle, bsRoomSingle, bsDouble, bsFlatDouble, bsOpaqueDouble,
-    bsMiterDouble, bsColorDouble, bsOutlineDouble, bsOpaqueDoubleAlt,
-};
-template <>
-struct TEnumNames<TQuickBorderStyle> {
-    static constexpr TIdentName Names[] = {
-        {L"bsNone", bsNone}, {L"bsUnknown", bsUnknown}, {L"bsRaised", bsRaised}, {L"bsRounded", bsRounded},
-        {L"bsBlack", bsBlack}, {L"bsSingle", bsSingle}, {L"bsFlatSingle", bsFlatSingle},
-        {L"bsOpaqueSingle", bsOpaqueSingle}, {L"bsMiterSingle", bsMiterSingle},
-        {L"bsOpaqueMiterSingle", bsOpaqueMiterSingle}, {L"bsColorSingle", bsColorSingle},
-        {L"bsColorMiterSingle", bsColorMiterSingle}, {L"bsRoomSingle", bsRoomSingle}, {L"bsDouble", bsDouble},
-        {L"bsFlatDouble", bsFlatDouble}, {L"bsOpaqueDouble", bsOpaqueDouble}, {L"bsMiterDouble", bsMiterDouble},
-        {L"bsColorDouble", bsColorDouble}, {L"bsOutlineDouble", bsOutlineDouble},
-        {L"bsOpaqueDoubleAlt", bsOpaqueDoubleAlt}};
-};
-// The pixels the style takes from each side of the window: 0, 1 or 2.
-int32_t BorderWidthOf(TQuickBorderStyle Style);
+// TQuickBorderStyle and the border widths (BorderWidthOf) are the frame
+// renderer's (graphics/BtnFrames.h), which draws these borders.
 
 struct TBevelColors {
     uint32_t Base = 0, Dark = 0, Light = 0;   // the platform's order, red in the low byte
@@ -197,6 +179,10 @@ public:
     void Dispatch(TMessage& Message) override;
 
 private:
+    // Draws the border into the window's frame, limited to Update (screen
+    // coordinates; null or 1 for the whole frame) less the client area.
+    void PaintBorder(HRGN Update);
+
     TQuickBorderStyle FBorderStyle = bsNone;
     int32_t FBevelDepth = 86;
     TBevelColors FBevelColors;
