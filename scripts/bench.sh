@@ -10,6 +10,8 @@ cmake --build --preset windows --target plugin_bench
 scripts/wine-run build/windows/bin/plugin_bench.exe
 cmake --build --preset windows --target editor_bench
 scripts/wine-run build/windows/bin/editor_bench.exe
+cmake --build --preset windows --target timer_bench
+scripts/wine-run build/windows/bin/timer_bench.exe
 cmake --preset native -B build/native-bench -DDUMMY_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/native-bench -j4
 for b in build/native-bench/bench/*/*_bench; do

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 TQuickTimer* ScrollerTimer = nullptr;
+std::atomic<void (*)(const void* Timer)> TickPostObserver{nullptr};
 
 namespace {
 
@@ -128,6 +129,7 @@ struct TTimerWindowAccess {
 struct TTimerCallbacks {
     static void Post(TQuickCustomTimer* T, uint32_t Missed)
     {
+        if (auto* O = TickPostObserver.load(std::memory_order_relaxed)) O(T);
         PostMessageW(static_cast<HWND>(T->FTimerWindow), TickMessage, reinterpret_cast<WPARAM>(T), LPARAM(Missed));
     }
 
@@ -136,7 +138,21 @@ struct TTimerCallbacks {
         Post(static_cast<TQuickCustomTimer*>(P), 0);
     }
 
-    static void CALLBACK Coalescing(PVOID P, BOOLEAN)
+    // The system calls the routines: nothing may leave them.
+    static void CALLBACK Coalescing(PVOID P, BOOLEAN Fired)
+    {
+        GuardedVoid(L"timer tick", [&] { CoalescingStep(P); });
+    }
+
+    static void CALLBACK Video(PVOID P, BOOLEAN Fired)
+    {
+        GuardedVoid(L"video timer tick", [&] {
+            CoalescingStep(P);
+            VideoStep(static_cast<TQuickCustomTimer*>(P));
+        });
+    }
+
+    static void CoalescingStep(PVOID P)
     {
         auto* T = static_cast<TQuickCustomTimer*>(P);
         T->CoalescingTick(T->FTimerWindow);
@@ -144,10 +160,8 @@ struct TTimerCallbacks {
         for (size_t I = T->FChained.size(); I-- > 0;) T->FChained[I]->CoalescingTick(T->FTimerWindow);
     }
 
-    static void CALLBACK Video(PVOID P, BOOLEAN Fired)
+    static void VideoStep(TQuickCustomTimer* T)
     {
-        Coalescing(P, Fired);
-        auto* T = static_cast<TQuickCustomTimer*>(P);
         int32_t Due = 0;
         DWM_TIMING_INFO Info{};
         Info.cbSize = sizeof(Info);
@@ -171,7 +185,9 @@ LRESULT CALLBACK TimerWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L)
 {
     if (Msg == TickMessage) {
         auto* T = reinterpret_cast<TQuickBaseTimer*>(W);
-        if (IsLiveTimer(T)) TTimerWindowAccess::Deliver(T, uint32_t(L));
+        GuardedVoid(L"timer message", [&] {
+            if (IsLiveTimer(T)) TTimerWindowAccess::Deliver(T, uint32_t(L));
+        });
         return 0;
     }
     return DefWindowProcW(Wnd, Msg, W, L);
@@ -203,8 +219,9 @@ TQuickBaseTimer::~TQuickBaseTimer()
 void TQuickBaseTimer::CoalescingTick(void* Window)
 {
     uint32_t Missed = 0;
-    if (FTicks.Coalesce(Missed))
-        PostMessageW(static_cast<HWND>(Window), TickMessage, reinterpret_cast<WPARAM>(this), LPARAM(Missed));
+    if (!FTicks.Coalesce(Missed)) return;
+    if (auto* O = TickPostObserver.load(std::memory_order_relaxed)) O(this);
+    PostMessageW(static_cast<HWND>(Window), TickMessage, reinterpret_cast<WPARAM>(this), LPARAM(Missed));
 }
 
 TQuickCustomTimer::TQuickCustomTimer(TComponent* AOwner) : TQuickBaseTimer(AOwner) {}

@@ -155,6 +155,9 @@ TTimerResolutionApi ReplaceTimerResolutionApi(const TTimerResolutionApi& Api);
 // display frequency, or false when it cannot be read).
 using TDisplayFrequencyReader = bool (*)(uint32_t& Frequency);
 TDisplayFrequencyReader ReplaceDisplayFrequencyReader(TDisplayFrequencyReader Reader);
+// For benchmarks: called on the timer thread just before a tick message of
+// Timer is posted (null: nothing is called).
+extern std::atomic<void (*)(const void* Timer)> TickPostObserver;
 // The timer window, or null before the first Start.
 void* CurrentTimerWindow();
 // Whether Timer is a live timer: the window accepts tick messages of these
