@@ -31,6 +31,9 @@ public:
     uint32_t MissedTicks() const { return FMissedTicks; }
     // A tick message of this timer is queued and not yet handled.
     bool Pending() const { return FTicks.Pending(); }
+    // Ticks counted on the timer thread since the queued tick message was
+    // posted; they come with its delivery.
+    uint32_t CountedTicks() const { return FTicks.Missed(); }
     bool Running() const { return FRunning; }
     void* TimerWindow() const { return FTimerWindow; }
 

@@ -187,8 +187,11 @@ TEST_F(QuickTimers, NoOverflowCoalescesTheTicksOfABlockedGuiThread)
     ASSERT_TRUE(T.Running());
     ASSERT_TRUE(PumpUntil([&] { return R.Count() >= 1; }, 5000));
 
-    // Blocked for ten and a half intervals right after a delivery.
+    // Blocked for ten and a half intervals right after a delivery; on a
+    // loaded machine the timer thread may run late, and the GUI thread then
+    // stays blocked until it has ticked ten times.
     Sleep(525);
+    for (int I = 0; I < 1000 && T.CountedTicks() < 9; ++I) Sleep(5);
     std::vector<MSG> Queued = TakeTicks();
     EXPECT_EQ(TicksOf(Queued, &T), 1);
     const size_t Before = R.Count();
@@ -321,6 +324,21 @@ TEST_F(QuickTimers, ChangingTheIntervalRestartsARunningTimerOnly)
     EXPECT_FALSE(S.Enabled());
     PumpFor(150);
     EXPECT_EQ(RS.Count(), 0u);
+}
+
+// While it is being designed a timer says it runs and makes no system timer.
+TEST_F(QuickTimers, ADesignedTimerReportsRunningAndNeverTicks)
+{
+    TRecorder R;
+    TQuickTimer T(nullptr);
+    T.SetDesigning(true);
+    T.SetInterval(10);
+    T.OnTimer = R.Event();
+    T.SetEnabled(true);
+    EXPECT_TRUE(T.Enabled());
+    EXPECT_FALSE(T.Running());
+    PumpFor(150);
+    EXPECT_EQ(R.Count(), 0u);
 }
 
 // 0 or below would make a one-shot timer (or a huge period) while Enabled
@@ -673,8 +691,11 @@ TEST_F(QuickTimers, TheScrollerTimerAndItsTwoStops)
     wchar_t Class[32] = {};
     GetClassNameW(static_cast<HWND>(CurrentTimerWindow()), Class, 32);
     EXPECT_STREQ(Class, L"TTimerWindow");
-    // A message-only window.
-    EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, L"TTimerWindow", nullptr), CurrentTimerWindow());
+    // A message-only window (other test processes have theirs among them).
+    HWND Found = nullptr;
+    do Found = FindWindowExW(HWND_MESSAGE, Found, L"TTimerWindow", nullptr);
+    while (Found && Found != CurrentTimerWindow());
+    EXPECT_EQ(Found, CurrentTimerWindow());
 }
 
 class TTimerHost : public TComponent {
