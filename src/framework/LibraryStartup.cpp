@@ -14,6 +14,8 @@
 #include "text/QuickDispMetrics_win.h"
 #include "text/QuickFont.h"
 #include "text/QuickFont_Util.h"
+#include "text/QuickTimers_win.h"
+#include "text/AnimationTimer.h"
 #include "system/CpuSupport.h"
 #include "system/DSP_IPP.h"
 #include "base/Debug.h"
@@ -35,6 +37,22 @@ void ProcessorStartup()
 // A missing library or function leaves its feature off; the binding has
 // reported each missing name to the debugger output.
 void SignalLibraryStartup() { BindSignalLibrary(); }
+
+// The buttons' part of the timing: the animations run at the display's
+// frame period; the timer components join the form descriptions.
+void ButtonsTimingStartup()
+{
+    RegisterQuickTimerClasses();
+    SetAnimationIntervalFromDisplay();
+}
+
+// The timer components' window and the scroller timer go before the shared
+// animation timer, which lives in the font cache library.
+void ButtonsTimingShutdown()
+{
+    QuickTimersShutdown();
+    ReleaseAnimationTimer();
+}
 
 // The forms' classes join the form descriptions with their module (the
 // common controls register theirs in their own start-up).
@@ -72,6 +90,7 @@ constexpr TModule Modules[] = {
     {7, "fonts", InitFonts, DoneFonts},
     {8, "signal smoothing", SmoothingStartup, nullptr},
     {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown},
+    {11, "buttons", ButtonsTimingStartup, ButtonsTimingShutdown},
     {12, "common controls", CommonControlsStartup, CommonControlsShutdown},
     {13, "forms", FormsModuleStartup, FormsShutdown},
     {15, "display metrics", InitDispMetrics, DispMetricsShutdown},

@@ -7,7 +7,12 @@ int32_t AnimationInterval = 16;
 
 fontcache::AnimTimer* AcquireAnimationTimer()
 {
-    if (!AnimationTimer && FontCache.AcquireSharedAnimTimer) AnimationTimer = FontCache.AcquireSharedAnimTimer();
+    if (!AnimationTimer && FontCache.AcquireSharedAnimTimer) {
+        AnimationTimer = FontCache.AcquireSharedAnimTimer();
+        // The display's frame period, measured at start-up, reaches the
+        // timer however late it is first needed.
+        if (AnimationTimer) AnimationTimer->Ops->SetInterval(AnimationTimer, AnimationInterval);
+    }
     return AnimationTimer;
 }
 

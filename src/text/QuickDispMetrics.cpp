@@ -1,5 +1,7 @@
 #include "text/QuickDispMetrics.h"
 
+#include "text/AnimationTimer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -147,8 +149,7 @@ void SetFancyAnimations(int32_t V)
 void SetSmoothingFactor(int32_t V)
 {
     SmoothingFactor = V;
-    // FIXME: hand the shared animation timer its frame interval again once
-    // the timer exists.
+    if (AnimationTimer) AnimationTimer->Ops->SetInterval(AnimationTimer, AnimationInterval);
 }
 
 void SetMenuTransparency(bool B)
