@@ -5,6 +5,7 @@
 // where the glyph's origin was drawn (one pixel below); without the cursor
 // font the platform's arrow stays. Nothing of them is left after unload.
 #include "fontcache/FontCacheTypes.h"
+#include "host/CursorShape.h"
 #include "host/SharedInstall.h"
 #include "host/TestHost.h"
 
@@ -20,30 +21,6 @@ using namespace host;
 
 namespace {
 
-struct CursorShape {
-    bool Ok = false, Icon = true;
-    int Width = 0, Height = 0, BitCount = 0;
-    POINT Hot{};
-};
-
-CursorShape ShapeOf(HCURSOR C)
-{
-    CursorShape S;
-    ICONINFO I{};
-    if (!C || !GetIconInfo(C, &I)) return S;
-    S.Ok = true;
-    S.Icon = I.fIcon;
-    S.Hot = {LONG(I.xHotspot), LONG(I.yHotspot)};
-    BITMAP B{};
-    if (I.hbmColor && GetObjectW(I.hbmColor, sizeof(B), &B)) {
-        S.Width = B.bmWidth;
-        S.Height = B.bmHeight;
-        S.BitCount = B.bmBitsPixel;
-    }
-    if (I.hbmColor) DeleteObject(I.hbmColor);
-    if (I.hbmMask) DeleteObject(I.hbmMask);
-    return S;
-}
 
 // What the arrow's picture must be, measured independently through the
 // font cache library: size (a multiple of 16) and hotspot.

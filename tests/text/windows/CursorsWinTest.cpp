@@ -5,6 +5,7 @@
 // default cursor of a touch device.
 #include "formlib/Forms.h"
 #include "framework/LibraryStartup.h"
+#include "host/CursorShape.h"
 #include "host/SharedInstall.h"
 #include "text/QuickCursors_win.h"
 #include "text/QuickDispMetrics.h"
@@ -17,31 +18,8 @@
 
 namespace {
 
-struct CursorShape {
-    bool Ok = false, Icon = true;
-    int Width = 0, Height = 0, BitCount = 0;
-    POINT Hot{};
-};
-
-// GetIconInfo hands out copies of the bitmaps: they are freed here.
-CursorShape ShapeOf(HCURSOR C)
-{
-    CursorShape S;
-    ICONINFO I{};
-    if (!C || !GetIconInfo(C, &I)) return S;
-    S.Ok = true;
-    S.Icon = I.fIcon;
-    S.Hot = {LONG(I.xHotspot), LONG(I.yHotspot)};
-    BITMAP B{};
-    if (I.hbmColor && GetObjectW(I.hbmColor, sizeof(B), &B)) {
-        S.Width = B.bmWidth;
-        S.Height = B.bmHeight;
-        S.BitCount = B.bmBitsPixel;
-    }
-    if (I.hbmColor) DeleteObject(I.hbmColor);
-    if (I.hbmMask) DeleteObject(I.hbmMask);
-    return S;
-}
+using host::CursorShape;
+using host::ShapeOf;
 
 bool Alive(HCURSOR C) { return ShapeOf(C).Ok; }
 
