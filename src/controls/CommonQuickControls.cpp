@@ -2,6 +2,7 @@
 
 #include "formlib/FormReader.h"
 #include "formlib/Graphics.h"
+#include "graphics/BtnFrames_win.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBText.h"
 #include "base/Debug.h"
@@ -339,23 +340,6 @@ void TCustomSelector::CommitClick()
 
 // --- TQuickBorderedControl ----------------------------------------------------------
 
-int32_t BorderWidthOf(TQuickBorderStyle Style)
-{
-    switch (Style) {
-    case bsNone:
-    case bsUnknown:
-    case bsRaised: return 0;
-    case bsDouble:
-    case bsFlatDouble:
-    case bsOpaqueDouble:
-    case bsMiterDouble:
-    case bsColorDouble:
-    case bsOutlineDouble:
-    case bsOpaqueDoubleAlt: return 2;
-    default: return 1;
-    }
-}
-
 TQuickBorderedControl::TQuickBorderedControl(TComponent* AOwner) : TExtraQuickCustomControl(AOwner)
 {
     FBorderStyle = bsNone;
@@ -389,6 +373,44 @@ void TQuickBorderedControl::SetBevelDepth(int32_t Value)
     Invalidate();
 }
 
+void TQuickBorderedControl::PaintBorder(HRGN Update)
+{
+    HWND W = Handle();
+    RECT WR{}, CR{};
+    GetWindowRect(W, &WR);
+    ::GetClientRect(W, &CR);
+    POINT Origin{0, 0};
+    ::ClientToScreen(W, &Origin);
+    const int32_t CX = Origin.x - WR.left, CY = Origin.y - WR.top;
+    HDC DC = GetWindowDC(W);
+    if (!DC) return;
+    bool Empty = false;
+    if (Update && Update != reinterpret_cast<HRGN>(1)) {
+        HRGN Rgn = CreateRectRgn(0, 0, 0, 0);
+        HRGN Client = CreateRectRgn(CX, CY, CX + CR.right, CY + CR.bottom);
+        CombineRgn(Rgn, Update, nullptr, RGN_COPY);
+        OffsetRgn(Rgn, -WR.left, -WR.top);
+        const int Kind = CombineRgn(Rgn, Rgn, Client, RGN_DIFF);
+        Empty = Kind == NULLREGION || Kind == ERROR;
+        if (!Empty) ExtSelectClipRgn(DC, Rgn, RGN_AND);
+        DeleteObject(Client);
+        DeleteObject(Rgn);
+    } else {
+        ExcludeClipRect(DC, CX, CY, CX + CR.right, CY + CR.bottom);
+    }
+    if (!Empty) {
+        TColorScheme S;
+        SetScheme(S, FBevelColors.Base, FBevelColors.Strength);
+        S.Dark = FBevelColors.Dark;
+        S.Light = FBevelColors.Light;
+        TCanvas Canvas;
+        Canvas.SetHandle(DC);
+        DrawBorderDC(FBorderStyle, Canvas, TRect{0, 0, WR.right - WR.left, WR.bottom - WR.top}, S);
+        Canvas.SetHandle(nullptr);
+    }
+    ReleaseDC(W, DC);
+}
+
 void TQuickBorderedControl::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
@@ -411,10 +433,8 @@ void TQuickBorderedControl::Dispatch(TMessage& Message)
     }
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
     case WM_NCPAINT:
-        // FIXME: draw the frame of BorderStyle with BevelColors through the
-        // button frame renderer once it exists; until then the border area
-        // is left as it is, for every style.
         Message.Result = 0;
+        if (FBorderStyle != bsNone && !PaintedByRoot()) PaintBorder(reinterpret_cast<HRGN>(Message.WParam));
         return;
     case CM_PARENTCOLORCHANGED:
         TExtraQuickCustomControl::Dispatch(Message);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "controls/QuickControls.h"
+#include "graphics/BtnFrames.h"
 
 #include <cstdint>
 
@@ -122,15 +123,8 @@ private:
 
 // --- the bordered windowed control --------------------------------------------
 
-// FIXME: belongs to the button frame renderer, which draws these frames;
-// it lives here until that renderer exists.
-enum TQuickBorderStyle : uint8_t {
-    bsNone, bsUnknown, bsRaised, bsRounded, bsBlack, bsSingle, bsFlatSingle, bsOpaqueSingle, bsMiterSingle,
-    bsOpaqueMiterSingle, bsColorSingle, bsColorMiterSingle, bsRoomSingle, bsDouble, bsFlatDouble, bsOpaqueDouble,
-    bsMiterDouble, bsColorDouble, bsOutlineDouble, bsOpaqueDoubleAlt,
-};
-// The pixels the style takes from each side of the window: 0, 1 or 2.
-int32_t BorderWidthOf(TQuickBorderStyle Style);
+// TQuickBorderStyle and the border widths (BorderWidthOf) are the frame
+// renderer's (graphics/BtnFrames.h), which draws these borders.
 
 struct TBevelColors {
     uint32_t Base = 0, Dark = 0, Light = 0;   // the platform's order, red in the low byte
@@ -155,6 +149,10 @@ public:
     void Dispatch(TMessage& Message) override;
 
 private:
+    // Draws the border into the window's frame, limited to Update (screen
+    // coordinates; null or 1 for the whole frame) less the client area.
+    void PaintBorder(HRGN Update);
+
     TQuickBorderStyle FBorderStyle = bsNone;
     int32_t FBevelDepth = 86;
     TBevelColors FBevelColors;

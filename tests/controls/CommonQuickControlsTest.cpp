@@ -549,6 +549,123 @@ TEST_F(CommonControls, BorderStyleTakesItsWidthFromTheWindow)
     }
 }
 
+// A bordered control inside a plain windowed parent (no paint root) with a
+// colour, so that its bevel colours are those of a real background.
+struct TBorderedFixture {
+    TQuickBorderedControl Outer{nullptr};
+    static constexpr COLORREF Marker = RGB(255, 0, 255);
+    explicit TBorderedFixture(HWND Host)
+    {
+        Outer.SetBounds(0, 0, 200, 100);
+        Outer.SetColor(TColor(RGB(100, 120, 140)));
+        Outer.SetParentWindow(Host);
+        Outer.HandleNeeded();
+    }
+    // Fills the whole window area of W with the marker.
+    static void Mark(HWND W, int Width, int Height)
+    {
+        HDC DC = GetWindowDC(W);
+        HBRUSH M = CreateSolidBrush(Marker);
+        RECT All{0, 0, Width, Height};
+        FillRect(DC, &All, M);
+        DeleteObject(M);
+        ReleaseDC(W, DC);
+    }
+    // What the border of B looks like, drawn into a bitmap over the marker.
+    static std::unique_ptr<TDIB> Expected(TQuickBorderedControl& B, int Width, int Height)
+    {
+        auto E = std::make_unique<TDIB>(Width, Height, 32, true);
+        E->FillRect(TRect{0, 0, Width, Height}, 0xFFFF00FFu, 256);
+        TColorScheme S;
+        SetScheme(S, B.BevelColors().Base, B.BevelColors().Strength);
+        S.Dark = B.BevelColors().Dark;
+        S.Light = B.BevelColors().Light;
+        DrawBorderDIB(B.BorderStyle(), *E, TRect{0, 0, Width, Height}, S);
+        return E;
+    }
+};
+
+COLORREF AsColorRef(uint32_t Pixel) { return RGB((Pixel >> 16) & 0xFF, (Pixel >> 8) & 0xFF, Pixel & 0xFF); }
+
+// WM_NCPAINT draws the frame of every style into the window's border band,
+// read back through the window's device context, and leaves the client
+// area alone.
+TEST_F(CommonControls, BorderedControlDrawsEveryBorderStyleIntoItsFrame)
+{
+    TBorderedFixture F(Host);
+    constexpr int W = 24, H = 18;
+    for (int Style = 0; Style < BorderStyleCount; ++Style) {
+        SCOPED_TRACE(Style);
+        TQuickBorderedControl B(nullptr);
+        B.SetBounds(10, 10, W, H);
+        B.SetParent(&F.Outer);
+        B.HandleNeeded();
+        B.SetBorderStyle(TQuickBorderStyle(Style));
+        ASSERT_FALSE(B.PaintedByRoot());
+        TBorderedFixture::Mark(B.Handle(), W, H);
+        SendMessageW(B.Handle(), WM_NCPAINT, 1, 0);
+        auto E = TBorderedFixture::Expected(B, W, H);
+        const int Band = BorderWidthOf(TQuickBorderStyle(Style));
+        HDC DC = GetWindowDC(B.Handle());
+        int Drawn = 0;
+        for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < W; ++X) {
+                const bool InBand = X < Band || Y < Band || X >= W - Band || Y >= H - Band;
+                const COLORREF Got = GetPixel(DC, X, Y);
+                const COLORREF Want = InBand ? AsColorRef(E->GetPixel(X, Y)) : TBorderedFixture::Marker;
+                ASSERT_EQ(Got, Want) << "at " << X << "," << Y;
+                if (InBand && Got != TBorderedFixture::Marker) ++Drawn;
+            }
+        ReleaseDC(B.Handle(), DC);
+        // Every reserved pixel is drawn: no style leaves a stale band.
+        EXPECT_EQ(Drawn, W * H - (W - 2 * Band) * (H - 2 * Band));
+    }
+}
+
+TEST_F(CommonControls, BorderedControlPaintsOnlyTheUpdateRegionOfItsFrame)
+{
+    TBorderedFixture F(Host);
+    constexpr int W = 24, H = 18;
+    TQuickBorderedControl B(nullptr);
+    B.SetBounds(10, 10, W, H);
+    B.SetParent(&F.Outer);
+    B.HandleNeeded();
+    B.SetBorderStyle(bsDouble);
+    RECT WR{};
+    GetWindowRect(B.Handle(), &WR);
+    auto E = TBorderedFixture::Expected(B, W, H);
+
+    // The left half of the window, in screen coordinates.
+    TBorderedFixture::Mark(B.Handle(), W, H);
+    HRGN Left = CreateRectRgn(WR.left, WR.top, WR.left + W / 2, WR.bottom);
+    SendMessageW(B.Handle(), WM_NCPAINT, reinterpret_cast<WPARAM>(Left), 0);
+    DeleteObject(Left);
+    HDC DC = GetWindowDC(B.Handle());
+    EXPECT_EQ(GetPixel(DC, 0, 5), AsColorRef(E->GetPixel(0, 5)));
+    EXPECT_EQ(GetPixel(DC, 1, 5), AsColorRef(E->GetPixel(1, 5)));
+    EXPECT_EQ(GetPixel(DC, W - 1, 5), TBorderedFixture::Marker);
+    EXPECT_EQ(GetPixel(DC, W - 2, H - 1), TBorderedFixture::Marker);
+    ReleaseDC(B.Handle(), DC);
+
+    // A region inside the client area paints nothing.
+    TBorderedFixture::Mark(B.Handle(), W, H);
+    HRGN Inside = CreateRectRgn(WR.left + 4, WR.top + 4, WR.left + 8, WR.top + 8);
+    SendMessageW(B.Handle(), WM_NCPAINT, reinterpret_cast<WPARAM>(Inside), 0);
+    DeleteObject(Inside);
+    DC = GetWindowDC(B.Handle());
+    EXPECT_EQ(GetPixel(DC, 0, 0), TBorderedFixture::Marker);
+    EXPECT_EQ(GetPixel(DC, 5, 5), TBorderedFixture::Marker);
+    ReleaseDC(B.Handle(), DC);
+
+    // Without a style the control draws no frame.
+    B.SetBorderStyle(bsNone);
+    TBorderedFixture::Mark(B.Handle(), W, H);
+    SendMessageW(B.Handle(), WM_NCPAINT, 1, 0);
+    DC = GetWindowDC(B.Handle());
+    EXPECT_EQ(GetPixel(DC, 0, 0), TBorderedFixture::Marker);
+    ReleaseDC(B.Handle(), DC);
+}
+
 TEST_F(CommonControls, BorderedControlUnderAPaintRootKeepsItsWholeWindow)
 {
     MakePanel(PanelColor);

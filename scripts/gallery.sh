@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Draws the gallery of frame styles and borders into docs/frame-gallery.png
+# with the Windows build under Wine.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+scripts/setup.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target framegallery
+scripts/wine-run build/windows/bin/framegallery.exe docs/frame-gallery.png
