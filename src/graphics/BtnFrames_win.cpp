@@ -3,10 +3,13 @@
 
 #include "formlib/Graphics.h"
 #include "graphics/BtnFramesDevice.h"
+#include "graphics/BtnFramesVector.h"
 #include "graphics/DIBmp.h"
 #include "text/QuickDispMetrics.h"
 
 #include <windows.h>
+
+#include <cmath>
 
 namespace {
 
@@ -78,6 +81,25 @@ void BitmapFillOnDC(TBtnFrameStyle Style, HDC DC, const TRect& R, const TColorSc
     Tmp.CopyToDC(DC, R.Left, R.Top, R);
 }
 
+// The vector styles: drawn into a section holding the DC's pixels under the
+// frame, so that the anti-aliased edges blend with them, then copied back.
+void VectorFrameOnDC(const TFrameDesc& Desc, HDC DC)
+{
+    if (!(Desc.Right > Desc.Left && Desc.Bottom > Desc.Top) || !(Desc.Right - Desc.Left < 1e5f) ||
+        !(Desc.Bottom - Desc.Top < 1e5f))
+        return;
+    const TRect R{int32_t(std::floor(Desc.Left)), int32_t(std::floor(Desc.Top)), int32_t(std::ceil(Desc.Right)),
+                  int32_t(std::ceil(Desc.Bottom))};
+    TDIB Tmp(R.Width(), R.Height(), 32, false);
+    if (!Tmp.DC()) return;
+    BitBlt(static_cast<HDC>(Tmp.DC()), 0, 0, R.Width(), R.Height(), DC, R.Left, R.Top, SRCCOPY);
+    // GDI leaves alpha 0 in what it drew: the DC's pixels are opaque.
+    Tmp.SetOpaque(TRect{0, 0, R.Width(), R.Height()});
+    Tmp.MoveOrigin(-R.Left, -R.Top, 1);
+    DrawVectorFrame(Desc, Tmp);
+    Tmp.CopyToDC(DC, R.Left, R.Top, R);
+}
+
 }  // namespace
 
 void DrawBitmapFrameDC(TBtnFrameStyle Style, TCanvas& Canvas, const TRect& R, const TColorScheme& Scheme,
@@ -109,11 +131,14 @@ void DrawBorderDC(TQuickBorderStyle Style, TCanvas& Canvas, const TRect& R, cons
 
 void DrawFrameDC(const TFrameDesc& Desc, TCanvas& Canvas)
 {
-    if (!IsBitmapEraFrame(Desc.Style)) {
-        // FIXME: the vector styles need the vector renderer, which draws into
-        // bitmaps; on a device context they draw nothing until it exists.
+    if (IsVectorFrame(Desc.Style)) {
+        if (HDC DC = Canvas.Handle()) {
+            GdiFlush();
+            VectorFrameOnDC(Desc, DC);
+        }
         return;
     }
+    if (!IsBitmapEraFrame(Desc.Style)) return;
     TRect R{RoundEven(Desc.Left), RoundEven(Desc.Top), RoundEven(Desc.Right), RoundEven(Desc.Bottom)};
     if (Desc.Border) {
         const TQuickBorderStyle BS = ExToBorderStyle(Desc.Border);
