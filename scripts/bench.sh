@@ -15,7 +15,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs" --target plugin_bench editor_bench >/dev/null
 cmake --preset native -B build/native-bench -DDUMMY_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/native-bench -j"$jobs" --target dsp_bench fontcache_bench dib_formats_bench dib_draw_bench \
-  text_bench >/dev/null
+  text_bench frames_bench >/dev/null
 
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
