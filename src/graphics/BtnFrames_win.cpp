@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -85,11 +86,19 @@ void BitmapFillOnDC(TBtnFrameStyle Style, HDC DC, const TRect& R, const TColorSc
 // frame, so that the anti-aliased edges blend with them, then copied back.
 void VectorFrameOnDC(const TFrameDesc& Desc, HDC DC)
 {
-    if (!(Desc.Right > Desc.Left && Desc.Bottom > Desc.Top) || !(Desc.Right - Desc.Left < 1e5f) ||
-        !(Desc.Bottom - Desc.Top < 1e5f))
-        return;
-    const TRect R{int32_t(std::floor(Desc.Left)), int32_t(std::floor(Desc.Top)), int32_t(std::ceil(Desc.Right)),
-                  int32_t(std::ceil(Desc.Bottom))};
+    if (!(Desc.Right > Desc.Left && Desc.Bottom > Desc.Top)) return;
+    auto Whole = [](float V, bool Up) {
+        const double W = Up ? std::ceil(V) : std::floor(V);
+        return int32_t(std::clamp(W, -1e9, 1e9));
+    };
+    TRect R{Whole(Desc.Left, false), Whole(Desc.Top, false), Whole(Desc.Right, true), Whole(Desc.Bottom, true)};
+    // Only what the DC can show is copied: a frame far larger than its
+    // window costs no larger scratch bitmap.
+    RECT Clip{};
+    const int Kind = GetClipBox(DC, &Clip);
+    if (Kind == NULLREGION) return;
+    if (Kind != ERROR) R = IntersectRects(R, TRect{Clip.left, Clip.top, Clip.right, Clip.bottom});
+    if (IsRectEmpty(R)) return;
     TDIB Tmp(R.Width(), R.Height(), 32, false);
     if (!Tmp.DC()) return;
     BitBlt(static_cast<HDC>(Tmp.DC()), 0, 0, R.Width(), R.Height(), DC, R.Left, R.Top, SRCCOPY);

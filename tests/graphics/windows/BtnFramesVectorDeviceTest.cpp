@@ -98,3 +98,18 @@ TEST(VectorFramesOnWindows, OnADeviceContextTheyDrawAsOnAnOpaqueBitmap)
                         << "style " << S << " state " << State << " at " << X << "," << Y;
         }
 }
+
+TEST(VectorFramesOnWindows, AFrameFarLargerThanTheDeviceDrawsWhatTheDeviceShows)
+{
+    GeometryStartup();
+    DIBmpStartup();
+    TFactorySaver Saver;
+    DIBVectorFactory = AggCreateInstance;
+    auto A = std::make_unique<TDIB>(44, 26, 32, false);
+    A->FillRect(TRect{0, 0, 44, 26}, 0xFF303438u, 256);
+    // A scratch bitmap of the whole frame would not fit in memory.
+    DrawFrameDC(Desc(FS_SoberFlat, -1e7f, -1e7f, 1e7f, 1e7f, BC_Square), *A->Canvas());
+    GdiFlush();
+    EXPECT_EQ(A->GetPixel(20, 13) & 0xFFFFFF, 0x76808Eu);  // the face covers the device
+    EXPECT_EQ(A->GetPixel(0, 0) & 0xFFFFFF, 0x76808Eu);
+}
