@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -57,7 +58,7 @@ struct TVectorLook {
 };
 
 // clang-format off
-const TVectorLook Looks[] = {
+constexpr TVectorLook Looks[] = {
     // style                        outline        shade   face      top   bottom  top dn  bot dn  layer         a    alpha          border
     {FS_Sober,                    okShade, -1.1f, fkFace,   0.25f, -0.15f, -0.25f,  0.05f, hlTopLine,    70, arOpaque,      false},
     {FS_SoberCombo,               okShade, -1.1f, fkFace,   0.25f, -0.15f, -0.25f,  0.05f, hlCombo,      70, arOpaque,      false},
@@ -85,11 +86,19 @@ const TVectorLook Looks[] = {
 };
 // clang-format on
 
+// One row per vector style, in the styles' order, so a style finds its row
+// by index.
+constexpr bool LooksInOrder()
+{
+    for (int32_t I = 0; I < int32_t(std::size(Looks)); ++I)
+        if (Looks[I].Style != FS_Sober + I) return false;
+    return true;
+}
+static_assert(std::size(Looks) == FrameStyleCount - FS_Sober && LooksInOrder());
+
 const TVectorLook* LookOf(TBtnFrameStyle S)
 {
-    for (const TVectorLook& L : Looks)
-        if (L.Style == S) return &L;
-    return nullptr;
+    return IsVectorFrame(S) && S < FrameStyleCount ? &Looks[S - FS_Sober] : nullptr;
 }
 
 const TDispMetrics& MetricsOf(const TFrameDesc& Desc)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -356,4 +357,18 @@ TEST_F(VectorFrames, DegenerateDescriptionsDrawNothing)
     D = Desc(FS_SoberGlass, -1e30f, -1e30f, 1e30f, 1e30f, BC_Rounded_Full);
     DrawVectorFrame(D, *T);
     EXPECT_EQ(Stray(*T, TRect{0, 0, 30, 20}), "");
+}
+
+TEST_F(VectorFrames, DrawFrameHandsTheVectorStylesToTheRenderer)
+{
+    for (int32_t S = FS_Sober; S < FrameStyleCount; ++S) {
+        auto A = Blank(40, 24), B = Blank(40, 24);
+        TFrameDesc D = Desc(TBtnFrameStyle(S), 2.5f, 2, 37, 21.5f, BC_Rounded_Full);
+        D.Border = BorderBit(bsxSingle);
+        D.State = 1;
+        DrawFrame(D, *A);
+        DrawVectorFrame(D, *B);
+        ASSERT_TRUE(AnyInk(*A)) << S;
+        ASSERT_EQ(std::memcmp(A->Bits(), B->Bits(), size_t(A->WidthBytes()) * 24), 0) << S;
+    }
 }
