@@ -1,57 +1,90 @@
-// Drawing every bitmap-era frame style against one opaque fill of the same
-// rectangle, the least any frame of that size can cost, at 96 and 192 pixels
-// per inch (120 x 32 and 240 x 64 pixels, line width 1 and 2). Both sides
-// run in turn in every repetition; the figures are medians of 21
-// repetitions. Before timing, each side is checked to write every pixel of
-// the rectangle.
+// Drawing every frame style against one opaque fill of the same rectangle,
+// the least any frame of that size can cost, at 96 and 192 pixels per inch
+// (120 x 32 and 240 x 64 pixels, line width 1 and 2): the bitmap-era styles
+// with their pixel procedures, the vector styles through the renderer with
+// medium rounded corners. Rows of bench/BenchTable.h: medians of
+// interleaved repetitions, the ratio our frame's time over the fill's.
+// Before timing each side is checked: the fill writes every pixel of the
+// rectangle, a bitmap-era frame too, a vector frame nothing outside it and
+// its outline (and its face, where it has one).
+#include "../BenchTable.h"
+
 #include "graphics/BtnFrames.h"
+#include "graphics/BtnFramesVector.h"
 #include "graphics/DIBColors.h"
+#include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
 #include "text/QuickDispMetrics.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <vector>
+#include <string>
 
 namespace {
 
 constexpr uint32_t Sentinel = 0x11223344u;
-constexpr int Repetitions = 21;
 
 struct TNamed {
     TBtnFrameStyle Style;
     const char* Name;
 };
 const TNamed Styles[] = {
-    {FS_Gol3D, "FS_Gol3D"},       {FS_Gol3D2, "FS_Gol3D2"},     {FS_GolFlat, "FS_GolFlat"},
-    {FS_GolFlat2, "FS_GolFlat2"}, {FS_GolGradient, "FS_GolGradient"}, {FS_Raised, "FS_Raised"},
-    {FS_Engraved, "FS_Engraved"}, {FS_Plain, "FS_Plain"},       {FS_FlatBorder, "FS_FlatBorder"},
-    {FS_Glass, "FS_Glass"},       {FS_Glass2, "FS_Glass2"},     {FS_GolFlatOld, "FS_GolFlatOld"},
+    {FS_Gol3D, "FS_Gol3D"},
+    {FS_Gol3D2, "FS_Gol3D2"},
+    {FS_GolFlat, "FS_GolFlat"},
+    {FS_GolFlat2, "FS_GolFlat2"},
+    {FS_GolGradient, "FS_GolGradient"},
+    {FS_Raised, "FS_Raised"},
+    {FS_Engraved, "FS_Engraved"},
+    {FS_Plain, "FS_Plain"},
+    {FS_FlatBorder, "FS_FlatBorder"},
+    {FS_Glass, "FS_Glass"},
+    {FS_Glass2, "FS_Glass2"},
+    {FS_GolFlatOld, "FS_GolFlatOld"},
+    {FS_Sober, "FS_Sober"},
+    {FS_SoberCombo, "FS_SoberCombo"},
+    {FS_SoberDarkBottom, "FS_SoberDarkBottom"},
+    {FS_SoberFlat, "FS_SoberFlat"},
+    {FS_SoberLight, "FS_SoberLight"},
+    {FS_SoberLightFill, "FS_SoberLightFill"},
+    {FS_SoberGlass, "FS_SoberGlass"},
+    {FS_SoberPlain, "FS_SoberPlain"},
+    {FS_Pad, "FS_Pad"},
+    {FS_TitleBar, "FS_TitleBar"},
+    {FS_DigiWheel, "FS_DigiWheel"},
+    {FS_SoberSunken, "FS_SoberSunken"},
+    {FS_SoberOutline, "FS_SoberOutline"},
+    {FS_SoberOutlineColor, "FS_SoberOutlineColor"},
+    {FS_SoberOutlineTransparent, "FS_SoberOutlineTransparent"},
+    {FS_SoberOutlineSwitch, "FS_SoberOutlineSwitch"},
+    {FS_SoberOutlineFill, "FS_SoberOutlineFill"},
+    {FS_SoberPlainFadeIn, "FS_SoberPlainFadeIn"},
+    {FS_Channel, "FS_Channel"},
+    {FS_PanelTab, "FS_PanelTab"},
+    {FS_DistinctArrow, "FS_DistinctArrow"},
+    {FS_ColorBtn, "FS_ColorBtn"},
+    {FS_Pad2Color, "FS_Pad2Color"},
 };
 
-double Seconds(const std::function<void()>& F, int N)
-{
-    const auto T0 = std::chrono::steady_clock::now();
-    for (int I = 0; I < N; ++I) F();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count() / N;
-}
+bool OutlineOnly(TBtnFrameStyle S) { return S >= FS_SoberOutline && S <= FS_SoberOutlineTransparent; }
+bool Fades(TBtnFrameStyle S) { return (S >= FS_SoberOutlineTransparent && S <= FS_SoberOutlineFill) || S == FS_SoberPlainFadeIn; }
 
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
+void Clear(TDIB& D) { D.FillRect(TRect{0, 0, D.Width(), D.Height()}, Sentinel, 256); }
 
-bool WritesEveryPixel(TDIB& D, const TRect& R, const std::function<void()>& F)
+bool Written(TDIB& D, int32_t X, int32_t Y) { return D.GetPixel(X, Y) != Sentinel; }
+
+// Every pixel of R written, or (Strict false) nothing outside R and the
+// middle of R's left edge and, unless Ring, its centre.
+bool Covers(TDIB& D, const TRect& R, bool Strict, bool Ring)
 {
-    D.FillRect(TRect{0, 0, D.Width(), D.Height()}, Sentinel, 256);
-    F();
-    for (int32_t Y = R.Top; Y < R.Bottom; ++Y)
-        for (int32_t X = R.Left; X < R.Right; ++X)
-            if (D.GetPixel(X, Y) == Sentinel) return false;
-    return true;
+    for (int32_t Y = 0; Y < D.Height(); ++Y)
+        for (int32_t X = 0; X < D.Width(); ++X) {
+            const bool In = X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
+            if (In && Strict && !Written(D, X, Y)) return false;
+            if (!In && Written(D, X, Y)) return false;
+        }
+    const int32_t MY = (R.Top + R.Bottom) / 2;
+    return Strict || (Written(D, R.Left, MY) && (Ring || Written(D, (R.Left + R.Right) / 2, MY)));
 }
 
 }  // namespace
@@ -60,9 +93,8 @@ int main()
 {
     GeometryStartup();
     DIBmpStartup();
+    DIBVectorFactory = AggCreateInstance;  // the renderer the library file exports
     const TColorScheme S = FrameScheme(0x8C8076);
-    std::printf("%-16s %5s %6s %12s %12s %8s\n", "style", "PPI", "state", "frame ns", "fill ns", "ratio");
-    int Failures = 0;
     for (int32_t PPI : {96, 192}) {
         TDispMetrics M;
         M.SetPPI(PPI);
@@ -70,27 +102,37 @@ int main()
         const int32_t W = 120 * PPI / 96, H = 32 * PPI / 96;
         TDIB D(W + 8, H + 8, 32, true);
         const TRect R{4, 4, 4 + W, 4 + H};
-        const uint32_t Fill = 0xFF808080u;
-        auto FillSide = [&] { D.FillRect(R, Fill, 256); };
-        const int N = PPI == 96 ? 2000 : 800;
-        Seconds(FillSide, N * 4);  // the clock and the caches warmed up
-        for (const TNamed& K : Styles)
+        auto FillSide = [&] { D.FillRect(R, 0xFF808080u, 256); };
+        for (const TNamed& K : Styles) {
+            const bool Vector = IsVectorFrame(K.Style);
             for (float State : {0.0f, 1.0f}) {
-                auto FrameSide = [&] { DrawBitmapFrame(K.Style, D, R, S, State, M); };
-                if (!WritesEveryPixel(D, R, FrameSide) || !WritesEveryPixel(D, R, FillSide)) {
-                    std::printf("%-16s %5d %6s  does not cover its rectangle\n", K.Name, PPI, State ? "down" : "up");
-                    ++Failures;
-                    continue;
-                }
-                std::vector<double> Frames, Fills;
-                for (int Rep = 0; Rep < Repetitions; ++Rep) {
-                    Frames.push_back(Seconds(FrameSide, N));
-                    Fills.push_back(Seconds(FillSide, N));
-                }
-                const double F = Median(Frames), O = Median(Fills);
-                std::printf("%-16s %5d %6s %12.0f %12.0f %8.2f\n", K.Name, PPI, State ? "down" : "up", F * 1e9,
-                            O * 1e9, F / O);
+                // The fading styles show nothing at rest: their half-way look instead.
+                const float St = Vector && Fades(K.Style) && State == 0 ? 0.5f : State;
+                TFrameDesc Desc;
+                Desc.FaceColor = 0x8C8076;
+                Desc.OutlineColor = 0x40A0E0;
+                Desc.SecondColor = 0x3070C0;
+                Desc.State = St;
+                Desc.Left = float(R.Left), Desc.Top = float(R.Top), Desc.Right = float(R.Right),
+                Desc.Bottom = float(R.Bottom);
+                for (auto& C : Desc.Corners) C = BC_Rounded_Medium;
+                Desc.Style = K.Style;
+                Desc.Border = K.Style >= FS_SoberOutline && K.Style <= FS_SoberOutlineFill ? BorderBit(bsxSingle) : 0;
+                Desc.Metrics = &M;
+                std::function<void()> FrameSide;
+                if (Vector) FrameSide = [&D, Desc] { DrawVectorFrame(Desc, D); };
+                else FrameSide = [&D, &R, &S, &M, &K, St] { DrawBitmapFrame(K.Style, D, R, S, St, M); };
+                const std::string Name = std::string(K.Name) + " " + std::to_string(PPI) + " PPI " +
+                                         (St == 0 ? "up" : St == 1 ? "down" : "half") + " vs opaque fill";
+                Clear(D);
+                FrameSide();
+                bench::Check(Covers(D, R, !Vector, OutlineOnly(K.Style)), Name, "the frame does not draw its rectangle");
+                Clear(D);
+                FillSide();
+                bench::Check(Covers(D, R, true, false), Name, "the fill does not cover its rectangle");
+                bench::Info(Name, bench::Interleaved(FrameSide, FillSide, 11, 0.01));
             }
+        }
     }
-    return Failures ? 1 : 0;
+    return 0;
 }

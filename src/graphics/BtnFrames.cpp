@@ -6,6 +6,7 @@
 #include "graphics/BtnFrames.h"
 
 #include "graphics/BtnFramesDevice.h"
+#include "graphics/BtnFramesVector.h"
 #include "graphics/DIBmp.h"
 #include "text/QuickDispMetrics.h"
 
@@ -634,9 +635,7 @@ void DrawFrame(const TFrameDesc& Desc, TDIB& Target)
         return;
     }
     if (IsVectorFrame(Desc.Style)) {
-        // FIXME: the vector styles are drawn by DrawVectorFrame through the
-        // bitmap's vector renderer, which is not built yet; until then they
-        // draw nothing (no stand-in look).
+        DrawVectorFrame(Desc, Target);
         return;
     }
     // FS_Bitmap, FS_Transparent and FS_VectorTransparent draw no frame.

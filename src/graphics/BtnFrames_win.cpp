@@ -3,10 +3,14 @@
 
 #include "formlib/Graphics.h"
 #include "graphics/BtnFramesDevice.h"
+#include "graphics/BtnFramesVector.h"
 #include "graphics/DIBmp.h"
 #include "text/QuickDispMetrics.h"
 
 #include <windows.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -78,6 +82,33 @@ void BitmapFillOnDC(TBtnFrameStyle Style, HDC DC, const TRect& R, const TColorSc
     Tmp.CopyToDC(DC, R.Left, R.Top, R);
 }
 
+// The vector styles: drawn into a section holding the DC's pixels under the
+// frame, so that the anti-aliased edges blend with them, then copied back.
+void VectorFrameOnDC(const TFrameDesc& Desc, HDC DC)
+{
+    if (!(Desc.Right > Desc.Left && Desc.Bottom > Desc.Top)) return;
+    auto Whole = [](float V, bool Up) {
+        const double W = Up ? std::ceil(V) : std::floor(V);
+        return int32_t(std::clamp(W, -1e9, 1e9));
+    };
+    TRect R{Whole(Desc.Left, false), Whole(Desc.Top, false), Whole(Desc.Right, true), Whole(Desc.Bottom, true)};
+    // Only what the DC can show is copied: a frame far larger than its
+    // window costs no larger scratch bitmap.
+    RECT Clip{};
+    const int Kind = GetClipBox(DC, &Clip);
+    if (Kind == NULLREGION) return;
+    if (Kind != ERROR) R = IntersectRects(R, TRect{Clip.left, Clip.top, Clip.right, Clip.bottom});
+    if (IsRectEmpty(R)) return;
+    TDIB Tmp(R.Width(), R.Height(), 32, false);
+    if (!Tmp.DC()) return;
+    BitBlt(static_cast<HDC>(Tmp.DC()), 0, 0, R.Width(), R.Height(), DC, R.Left, R.Top, SRCCOPY);
+    // GDI leaves alpha 0 in what it drew: the DC's pixels are opaque.
+    Tmp.SetOpaque(TRect{0, 0, R.Width(), R.Height()});
+    Tmp.MoveOrigin(-R.Left, -R.Top, 1);
+    DrawVectorFrame(Desc, Tmp);
+    Tmp.CopyToDC(DC, R.Left, R.Top, R);
+}
+
 }  // namespace
 
 void DrawBitmapFrameDC(TBtnFrameStyle Style, TCanvas& Canvas, const TRect& R, const TColorScheme& Scheme,
@@ -109,11 +140,14 @@ void DrawBorderDC(TQuickBorderStyle Style, TCanvas& Canvas, const TRect& R, cons
 
 void DrawFrameDC(const TFrameDesc& Desc, TCanvas& Canvas)
 {
-    if (!IsBitmapEraFrame(Desc.Style)) {
-        // FIXME: the vector styles need the vector renderer, which draws into
-        // bitmaps; on a device context they draw nothing until it exists.
+    if (IsVectorFrame(Desc.Style)) {
+        if (HDC DC = Canvas.Handle()) {
+            GdiFlush();
+            VectorFrameOnDC(Desc, DC);
+        }
         return;
     }
+    if (!IsBitmapEraFrame(Desc.Style)) return;
     TRect R{RoundEven(Desc.Left), RoundEven(Desc.Top), RoundEven(Desc.Right), RoundEven(Desc.Bottom)};
     if (Desc.Border) {
         const TQuickBorderStyle BS = ExToBorderStyle(Desc.Border);

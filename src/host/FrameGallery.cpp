@@ -7,6 +7,7 @@
 //   framegallery.exe OUT.png
 #include "graphics/BtnFrames.h"
 #include "graphics/DIBColors.h"
+#include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
 
 #include <windows.h>
@@ -24,14 +25,40 @@ namespace {
 struct TNamedFrame {
     TBtnFrameStyle Style;
     const wchar_t* Name;
+    TBtnCornerStyle Corner = BC_Square;  // the vector styles' corners
+    TQuickBorderStyleEx Border = 0;
 };
 
-// FIXME: the vector styles join this list once DrawVectorFrame draws them.
+constexpr TQuickBorderStyleEx Ring = BorderBit(bsxSingle);
+
 const TNamedFrame FrameStyles[] = {
     {FS_Gol3D, L"FS_Gol3D"},         {FS_Gol3D2, L"FS_Gol3D2"},       {FS_GolFlat, L"FS_GolFlat"},
     {FS_GolFlat2, L"FS_GolFlat2"},   {FS_GolGradient, L"FS_GolGradient"}, {FS_Raised, L"FS_Raised"},
     {FS_Engraved, L"FS_Engraved"},   {FS_Plain, L"FS_Plain"},         {FS_FlatBorder, L"FS_FlatBorder"},
     {FS_Glass, L"FS_Glass"},         {FS_Glass2, L"FS_Glass2"},       {FS_GolFlatOld, L"FS_GolFlatOld"},
+    {FS_Sober, L"FS_Sober", BC_Rounded_Medium},
+    {FS_SoberCombo, L"FS_SoberCombo", BC_Rounded_Medium},
+    {FS_SoberDarkBottom, L"FS_SoberDarkBottom", BC_Rounded_Medium},
+    {FS_SoberFlat, L"FS_SoberFlat", BC_Rounded_Light},
+    {FS_SoberLight, L"FS_SoberLight", BC_Rounded_Medium},
+    {FS_SoberLightFill, L"FS_SoberLightFill", BC_Rounded_Medium},
+    {FS_SoberGlass, L"FS_SoberGlass", BC_Rounded_Full},
+    {FS_SoberPlain, L"FS_SoberPlain", BC_Rounded_Light},
+    {FS_Pad, L"FS_Pad", BC_Pad_Light},
+    {FS_TitleBar, L"FS_TitleBar", BC_Square},
+    {FS_DigiWheel, L"FS_DigiWheel", BC_Rounded_Light},
+    {FS_SoberSunken, L"FS_SoberSunken", BC_Rounded_Medium},
+    {FS_SoberOutline, L"FS_SoberOutline", BC_Rounded_Medium, Ring},
+    {FS_SoberOutlineColor, L"FS_SoberOutlineColor", BC_Rounded_Medium, Ring},
+    {FS_SoberOutlineTransparent, L"FS_SoberOutlineTransparent", BC_Rounded_Medium, Ring},
+    {FS_SoberOutlineSwitch, L"FS_SoberOutlineSwitch", BC_Rounded_Full, Ring},
+    {FS_SoberOutlineFill, L"FS_SoberOutlineFill", BC_Rounded_Medium, Ring},
+    {FS_SoberPlainFadeIn, L"FS_SoberPlainFadeIn", BC_Rounded_Medium},
+    {FS_Channel, L"FS_Channel", BC_Rounded_Full},
+    {FS_PanelTab, L"FS_PanelTab", BC_Rounded_Medium},
+    {FS_DistinctArrow, L"FS_DistinctArrow", BC_Arrow_Out_H},
+    {FS_ColorBtn, L"FS_ColorBtn", BC_Rounded_Medium},
+    {FS_Pad2Color, L"FS_Pad2Color", BC_Pad_Medium},
 };
 
 const wchar_t* const BorderNames[BorderStyleCount] = {
@@ -46,14 +73,15 @@ struct TLook {
     float State;
 };
 // Hover is the half-way state of an animated blend; the bitmap-era styles
-// know only up and down and draw it as up.
+// know only up and down and draw it as up, the vector styles blend.
 const TLook Looks[] = {{L"up", 0}, {L"hover", 0.5f}, {L"down", 1}};
 
 constexpr COLORREF Background = RGB(58, 62, 68);
 constexpr COLORREF Face = RGB(118, 128, 142);
 constexpr COLORREF Ink = RGB(220, 224, 230);
+constexpr COLORREF Second = RGB(226, 150, 64);
 constexpr COLORREF ControlFace = RGB(36, 39, 44);
-constexpr int32_t LabelWidth = 130, CellWidth = 112, RowHeight = 34, FrameW = 96, FrameH = 24, HeaderH = 28;
+constexpr int32_t LabelWidth = 180, CellWidth = 112, RowHeight = 34, FrameW = 96, FrameH = 24, HeaderH = 28;
 constexpr int32_t BorderCols = 4, BorderCellW = 154, BorderCellH = 52, BorderW = 64, BorderH = 26;
 
 uint32_t PixelOf(COLORREF C) { return 0xFF000000u | (GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C); }
@@ -88,8 +116,18 @@ public:
                 Desc.Left = float(LabelWidth + C * CellWidth), Desc.Top = float(Y);
                 Desc.Right = Desc.Left + FrameW, Desc.Bottom = Desc.Top + FrameH;
                 Desc.Style = F.Style;
+                Desc.SecondColor = Second;
+                Desc.Border = F.Border;
+                for (TBtnCornerStyle& K : Desc.Corners) K = F.Corner;
+                if (F.Style == FS_SoberOutlineColor) Desc.OutlineColor = Second;  // its ring's own colour
+                // The tab's bottom corners meet the panel below it square.
+                if (F.Style == FS_PanelTab) Desc.Corners[fcBottomRight] = Desc.Corners[fcBottomLeft] = BC_Square;
                 DrawFrame(Desc, FDib);
-                AllDrawn &= Check(TRect{int32_t(Desc.Left), Y, int32_t(Desc.Right), Y + FrameH}, F.Name);
+                // The fading styles show nothing until they begin to fade in.
+                const bool Fades = (F.Style >= FS_SoberOutlineTransparent && F.Style <= FS_SoberOutlineFill) ||
+                                   F.Style == FS_SoberPlainFadeIn;
+                if (!(Fades && Desc.State == 0))
+                    AllDrawn &= Check(TRect{int32_t(Desc.Left), Y, int32_t(Desc.Right), Y + FrameH}, F.Name);
             }
             Y += RowHeight;
         }
@@ -165,6 +203,9 @@ int wmain(int Argc, wchar_t** Argv)
     try {
         GeometryStartup();
         DIBmpStartup();
+        // The renderer linked into the program, as the library's would be
+        // bound: the gallery shows what the code draws, not what is installed.
+        DIBVectorFactory = AggCreateInstance;
         TGallery G;
         const bool AllDrawn = G.Draw();
         std::string Name(size_t(WideCharToMultiByte(CP_ACP, 0, Argv[1], -1, nullptr, 0, nullptr, nullptr)), '\0');
