@@ -3,7 +3,7 @@
 // a rounded rectangle of 120 x 32 and a closed path of 200 cubic segments,
 // filled and stroked into a 256 x 128 premultiplied buffer. Each side's
 // coverage is checked against ours first, with the peers' curves cut
-// about as finely as ours; times are medians of 15 runs of
+// about as finely as ours; times are medians of 15 interleaved runs of
 // a batch, printed as ratios (ours / peer: below 1 is faster).
 #include "dsp/AggRenderer.h"
 
@@ -130,16 +130,23 @@ void Cairo(cairo_t* cr, const Shape& s, bool stroke)
     }
 }
 
-double MedianSeconds(const std::function<void()>& f, int batch)
+// Medians of 15 repetitions of a batch per side, the sides taking turns in
+// each repetition so that a busy machine slows them alike.
+std::vector<double> MedianSeconds(const std::vector<std::function<void()>>& sides, int batch)
 {
-    std::vector<double> t;
-    for (int rep = 0; rep < 15; ++rep) {
-        const auto a = std::chrono::steady_clock::now();
-        for (int i = 0; i < batch; ++i) f();
-        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() / batch);
+    std::vector<std::vector<double>> t(sides.size());
+    for (int rep = 0; rep < 15; ++rep)
+        for (size_t s = 0; s < sides.size(); ++s) {
+            const auto a = std::chrono::steady_clock::now();
+            for (int i = 0; i < batch; ++i) sides[s]();
+            t[s].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() / batch);
+        }
+    std::vector<double> medians;
+    for (auto& v : t) {
+        std::sort(v.begin(), v.end());
+        medians.push_back(v[v.size() / 2]);
     }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return medians;
 }
 
 }  // namespace
@@ -181,9 +188,11 @@ int main()
             continue;
         }
         const int batch = 200;
-        const double to = MedianSeconds([&] { Ours(ours, r, c.shape, c.stroke); }, batch);
-        const double ta = MedianSeconds([&] { AggFull(agg, c.shape, c.stroke); }, batch);
-        const double tc = MedianSeconds([&] { Cairo(cr, c.shape, c.stroke); cairo_surface_flush(surf); }, batch);
+        const std::vector<double> m = MedianSeconds({[&] { Ours(ours, r, c.shape, c.stroke); },
+                                                     [&] { AggFull(agg, c.shape, c.stroke); },
+                                                     [&] { Cairo(cr, c.shape, c.stroke); cairo_surface_flush(surf); }},
+                                                    batch);
+        const double to = m[0], ta = m[1], tc = m[2];
         std::printf("%-24s %10.2f %10.2f %10.2f %12.2f %12.2f\n", c.name, to * 1e6, ta * 1e6, tc * 1e6, to / ta, to / tc);
     }
     cairo_destroy(cr);

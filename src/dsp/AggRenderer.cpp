@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -34,10 +35,8 @@ namespace {
 // products stay exact in doubles and the rasteriser's 24.8 fixed point
 // never overflows after clipping.
 constexpr double kCoordLimit = 1 << 22;
-// Curves never take more segments than this, whatever their size.
-constexpr int kMaxCurveSegments = 512;
-// Pixels at scale 1: fine enough that a chord's error in one pixel's
-// coverage stays under one level of 255.
+// Pixels at scale 1: the error of a curve's polyline in one pixel's
+// coverage (FlattenCubic) stays about one level of 255.
 constexpr double kCurveTolerance = 0.004;
 constexpr double kKappa = 0.5522847498307936;  // 4 (sqrt 2 - 1) / 3
 constexpr double kSamePoint = 1.0 / 65536;
@@ -184,6 +183,7 @@ struct Instance : AggRenderer {
     Rasterizer ras;
     agg::scanline_u8 sl;
     std::vector<agg::point_d> outline;
+    std::vector<agg::vertex_dist> strokeVertices;  // kept: a stroke allocates nothing once warm
 
     bool Drawable() const { return bits && clipL < clipR && clipT < clipB; }
 
@@ -224,7 +224,7 @@ struct Instance : AggRenderer {
             path.Start(p1.x, p1.y);
             current = p1;
         }
-        FlattenCubic(current, p1, p2, p3, kCurveTolerance / scale, [this](double x, double y) { path.Add(x, y); });
+        FlattenCubic(current, p1, p2, p3, kCurveTolerance / scale, scale, [this](double x, double y) { path.Add(ClampCoord(x), ClampCoord(y)); });
         current = p3;
         haveCurrent = true;
     }
@@ -268,7 +268,7 @@ struct Instance : AggRenderer {
         math.miter_limit(4);
         // Round joins cut as finely as curves are.
         math.approximation_scale(scale * 8);
-        std::vector<agg::vertex_dist> v;
+        std::vector<agg::vertex_dist>& v = strokeVertices;
         for (size_t s = 0; s < path.starts.size(); ++s) {
             const size_t b = path.starts[s], e = path.SubPathEnd(s);
             // The vertices with their distances to the next, repeats dropped
@@ -594,25 +594,6 @@ bool PathContains(const Path& path, double px, double py, bool evenOdd)
     return evenOdd ? (winding & 1) != 0 : winding != 0;
 }
 
-void FlattenCubic(Point p0, Point p1, Point p2, Point p3, double tolerance,
-                  const std::function<void(double, double)>& emit)
-{
-    // Uniform steps: the distance of a chord from the curve is at most
-    // max|B''| / (8 n^2), and |B''| <= 6 max(|p0 - 2 p1 + p2|, |p1 - 2 p2 + p3|).
-    const double ax = p0.x - 2 * p1.x + p2.x, ay = p0.y - 2 * p1.y + p2.y;
-    const double bx = p1.x - 2 * p2.x + p3.x, by = p1.y - 2 * p2.y + p3.y;
-    const double dd = std::max(std::sqrt(ax * ax + ay * ay), std::sqrt(bx * bx + by * by));
-    double n = std::ceil(std::sqrt(6 * dd / (8 * tolerance)));
-    if (!(n >= 1)) n = 1;
-    const int steps = n > kMaxCurveSegments ? kMaxCurveSegments : static_cast<int>(n);
-    for (int i = 1; i < steps; ++i) {
-        const double t = static_cast<double>(i) / steps, u = 1 - t;
-        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        emit(a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y);
-    }
-    emit(p3.x, p3.y);
-}
-
 void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner corners[4], const OutlineSink& sink)
 {
     // The two-cubic shapes: coefficients c0..c5 of each shape code 2..13.
@@ -650,11 +631,16 @@ void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner
         };
         // The construction runs from (0, ry) to (rx, 0); corners that start
         // on their horizontal edge run it backwards.
-        std::vector<Point> pts;  // start, then triples of cubic points, or start and end for a line
-        int kind = 0;            // 0 line, 1 one cubic, 2 two cubics
+        // Start, then triples of cubic points, or start and end for a line;
+        // a fixed array, as outlines are drawn on every paint.
+        Point pts[7];
+        size_t count = 2;
+        int kind = 0;  // 0 line, 1 one cubic, 2 two cubics
         if (c.shape == 1) {
             const double h = tension * (1 - kKappa);
-            pts = {{0, ry}, {0, ry * h}, {rx * h, 0}, {rx, 0}};
+            const Point p[] = {{0, ry}, {0, ry * h}, {rx * h, 0}, {rx, 0}};
+            std::copy(std::begin(p), std::end(p), pts);
+            count = 4;
             kind = 1;
         } else if (c.shape >= 2 && c.shape <= 13) {
             const double* k6 = kShapes[c.shape - 2];
@@ -662,12 +648,15 @@ void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner
             const Point a{-q * k6[2], ry - q * k6[1]};
             const Point bb{rx - q * k6[0], -q * k6[3]};
             const Point m{(a.x + bb.x) / 2, (a.y + bb.y) / 2};
-            pts = {{0, ry}, {-q * k6[2], ry - q * k6[5]}, a, m, bb, {rx - q * k6[4], -q * k6[3]}, {rx, 0}};
+            const Point p[] = {{0, ry}, {-q * k6[2], ry - q * k6[5]}, a, m, bb, {rx - q * k6[4], -q * k6[3]}, {rx, 0}};
+            std::copy(std::begin(p), std::end(p), pts);
+            count = 7;
             kind = 2;
         } else {
-            pts = {{0, ry}, {rx, 0}};
+            pts[0] = {0, ry};
+            pts[1] = {rx, 0};
         }
-        if (f.horizontalFirst) std::reverse(pts.begin(), pts.end());
+        if (f.horizontalFirst) std::reverse(pts, pts + count);
         double x, y;
         map(pts[0].x, pts[0].y, x, y);
         if (first) {
@@ -680,7 +669,7 @@ void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner
             map(pts[1].x, pts[1].y, x, y);
             sink.lineTo(x, y);
         } else {
-            for (size_t i = 1; i + 2 < pts.size() + 0; i += 3) {
+            for (size_t i = 1; i + 2 < count; i += 3) {
                 double x1, y1, x2, y2, x3, y3;
                 map(pts[i].x, pts[i].y, x1, y1);
                 map(pts[i + 1].x, pts[i + 1].y, x2, y2);

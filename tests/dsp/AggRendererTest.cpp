@@ -389,6 +389,74 @@ TEST(AggRendererHitTest, EdgesCountLikePixelCentres)
     EXPECT_EQ(c.r->ops->hitTest(c.r, 15, 11, AGG_FILL_NONZERO), 0);
 }
 
+// The polyline of a cubic: ends on p3, keeps within the deviation bound of
+// the curve (checked against a dense sampling both ways), balances its
+// area against the curve's, and never exceeds the segment cap.
+TEST(AggRendererFlatten, PolylineStaysNearTheCurveAndKeepsItsArea)
+{
+    struct Case {
+        const char* name;
+        dsp::Point p[4];
+        double tolerance;
+    } cases[] = {
+        {"QuarterCircle", {{20, 0}, {20, 20 * Kappa}, {20 * Kappa, 20}, {0, 20}}, 0.004},
+        {"ShortWave", {{0, 0}, {0.8, 0.6}, {1.6, -0.6}, {2.4, 0}}, 0.004},
+        {"SCurveCoarse", {{0, 0}, {40, -30}, {-10, 60}, {50, 30}}, 0.05},
+        {"Straight", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 0.004},
+        {"HugeCapped", {{0, 0}, {4e6, 0}, {4e6, 4e6}, {0, 4e6}}, 0.004},
+    };
+    auto at = [](const dsp::Point* p, double t) {
+        const double u = 1 - t, a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        return dsp::Point{a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
+                          a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y};
+    };
+    auto segDist = [](dsp::Point q, dsp::Point a, dsp::Point b) {
+        const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / l2, 0.0, 1.0) : 0;
+        return std::hypot(q.x - a.x - t * dx, q.y - a.y - t * dy);
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<dsp::Point> poly{k.p[0]};
+        dsp::FlattenCubic(k.p[0], k.p[1], k.p[2], k.p[3], k.tolerance, 1.0,
+                          [&](double x, double y) { poly.push_back({x, y}); });
+        ASSERT_GE(poly.size(), 2u);
+        EXPECT_LE(poly.size() - 1, size_t(dsp::kMaxCurveSegments));
+        EXPECT_EQ(poly.back().x, k.p[3].x);
+        EXPECT_EQ(poly.back().y, k.p[3].y);
+        const bool capped = poly.size() - 1 == size_t(dsp::kMaxCurveSegments);
+        const double bound = capped ? 1e300 : dsp::kMaxCurveDeviation;
+        double far = 0;
+        constexpr int Samples = 4000;
+        for (int i = 0; i <= Samples; ++i) {
+            const dsp::Point q = at(k.p, double(i) / Samples);
+            double d = 1e300;
+            for (size_t j = 0; j + 1 < poly.size(); ++j) d = std::min(d, segDist(q, poly[j], poly[j + 1]));
+            far = std::max(far, d);
+        }
+        for (const dsp::Point& v : poly) {
+            double d = 1e300;
+            for (int i = 0; i < Samples; ++i) d = std::min(d, segDist(v, at(k.p, double(i) / Samples), at(k.p, double(i + 1) / Samples)));
+            far = std::max(far, d);
+        }
+        EXPECT_LE(far, bound);
+        if (!capped) {
+            // The area between polyline and curve (closed by the chord
+            // p3 -> p0 on both) nearly cancels: well under the tolerance
+            // times the curve's length.
+            double polyArea = 0, curveArea = 0, length = 0;
+            for (size_t j = 0; j + 1 < poly.size(); ++j)
+                polyArea += poly[j].x * poly[j + 1].y - poly[j + 1].x * poly[j].y;
+            for (int i = 0; i < Samples; ++i) {
+                const dsp::Point a = at(k.p, double(i) / Samples), b = at(k.p, double(i + 1) / Samples);
+                curveArea += a.x * b.y - b.x * a.y;
+                length += std::hypot(b.x - a.x, b.y - a.y);
+            }
+            EXPECT_LE(std::fabs(polyArea - curveArea) / 2, 0.5 * k.tolerance * length);
+        }
+    }
+}
+
 TEST(AggRendererOutline, RoundedCapsuleAndSquareCorners)
 {
     Canvas c;
