@@ -2,6 +2,7 @@
 
 #include "formlib/Application.h"
 #include "formlib/Forms.h"
+#include "formlib/HandleMap.h"
 #include "formlib/Menus.h"
 #include "base/Debug.h"
 #include "base/TextConv.h"
@@ -10,12 +11,40 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
 TControl* CaptureControl = nullptr;
 TControl* CurrentMouseControl = nullptr;
 std::vector<std::wstring> RegisteredClasses;
+
+// Which control each of the library's windows belongs to. Normally only the
+// GUI thread touches it, but a window made on another thread must not race.
+std::mutex WindowTableLock;
+THandleMap& WindowTable()
+{
+    static THandleMap* Table = new THandleMap;  // outlives every window
+    return *Table;
+}
+
+TWinControl* ControlOfWindow(HWND Wnd)
+{
+    std::lock_guard<std::mutex> Hold(WindowTableLock);
+    return static_cast<TWinControl*>(WindowTable().Find(Wnd));
+}
+
+void SetControlOfWindow(HWND Wnd, TWinControl* C)
+{
+    std::lock_guard<std::mutex> Hold(WindowTableLock);
+    WindowTable().Set(Wnd, C);
+}
+
+void ForgetWindowOf(HWND Wnd, const TWinControl* C)
+{
+    std::lock_guard<std::mutex> Hold(WindowTableLock);
+    WindowTable().RemoveIf(Wnd, C);
+}
 
 bool IsKeyMessage(UINT Msg)
 {
@@ -110,12 +139,14 @@ LRESULT CALLBACK FormLibWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam
     if (Msg == WM_NCCREATE) {
         auto* CS = reinterpret_cast<CREATESTRUCTW*>(LParam);
         auto* C = static_cast<TWinControl*>(CS->lpCreateParams);
-        SetWindowLongPtrW(Wnd, 0, reinterpret_cast<LONG_PTR>(C));
+        // Also clears whatever a destroyed window of the same handle value
+        // left, should its end have come without WM_NCDESTROY.
+        SetControlOfWindow(Wnd, C);
         if (C) C->FHandle = Wnd;
     }
-    auto* C = reinterpret_cast<TWinControl*>(GetWindowLongPtrW(Wnd, 0));
+    TWinControl* C = ControlOfWindow(Wnd);
     if (Msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(Wnd, 0, 0);
+        SetControlOfWindow(Wnd, nullptr);
         if (C && C->FHandle == Wnd) C->FHandle = nullptr;
         return DefWindowProcW(Wnd, Msg, WParam, LParam);
     }
@@ -134,7 +165,7 @@ TWinControl* FindControl(HWND Handle)
 {
     if (!Handle || !IsWindow(Handle)) return nullptr;
     if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Handle, GWLP_WNDPROC)) != &FormLibWndProc) return nullptr;
-    return reinterpret_cast<TWinControl*>(GetWindowLongPtrW(Handle, 0));
+    return ControlOfWindow(Handle);
 }
 
 bool IsVCLControl(HWND Handle)
@@ -906,7 +937,6 @@ void TWinControl::CreateWindowHandle(const TCreateParams& Params)
         WC.cbSize = sizeof(WC);
         WC.style = Params.WindowClassStyle;
         WC.lpfnWndProc = &FormLibWndProc;
-        WC.cbWndExtra = sizeof(void*);
         WC.hInstance = Inst;
         WC.hCursor = Params.ClassCursor;
         WC.hbrBackground = Params.ClassBackground;
@@ -949,6 +979,9 @@ void TWinControl::DestroyWindowHandle()
     if (CurrentMouseControl == this) CurrentMouseControl = nullptr;
     HWND H = FHandle;
     if (H) DestroyWindow(H);
+    // WM_NCDESTROY removed the entry; this covers a window that ended
+    // without it (its thread's end), as the value may be reused any time.
+    if (H) ForgetWindowOf(H, this);
     FHandle = nullptr;
     ControlState &= ~csDestroyingHandle;
 }

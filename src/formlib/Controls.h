@@ -15,7 +15,8 @@
 // parents) on first use through CreateParams → CreateWindowHandle →
 // CreateWnd; the windowed children that are visible get theirs at the same
 // time. One window procedure serves every window of the library; it finds
-// the control from the window's extra bytes, stored at WM_NCCREATE, and
+// the control in an in-process table of handles, filled at WM_NCCREATE and
+// emptied at WM_NCDESTROY (and when the control lets go of its window), and
 // sends messages that arrive after the control began to be destroyed to
 // DefWindowProcW. No exception leaves it: it reports and answers 0.
 //

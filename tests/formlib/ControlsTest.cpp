@@ -244,3 +244,59 @@ TEST_F(FormLib, ControlAtPosSearchesLevelsAsAsked)
     EXPECT_EQ(F->ControlAtPos(OnProbe, true, true, true), Probe);
     delete F;
 }
+
+// However a window ends, its handle no longer leads to its control, and a
+// window made afterwards (the system may hand out the same value again)
+// leads to its own control only.
+TEST_F(FormLib, AnEndedWindowsHandleNoLongerFindsItsControl)
+{
+    struct Ending {
+        const char* Name;
+        void (*End)(TBox* Box, HWND Host);
+    };
+    const Ending Endings[] = {
+        {"DestroyHandle", [](TBox* Box, HWND) { Box->DestroyHandle(); }},
+        {"DestroyWindow on the control's window", [](TBox* Box, HWND) { DestroyWindow(Box->Handle()); }},
+        {"the parent window's end", [](TBox*, HWND Host) { DestroyWindow(Host); }},
+        {"the control's deletion", [](TBox* Box, HWND) { delete Box; }},
+    };
+    for (const Ending& E : Endings) {
+        SCOPED_TRACE(E.Name);
+        HWND Host = MakeForeignWindow();
+        ASSERT_TRUE(Host);
+        auto* Box = new TBox(nullptr);
+        Box->SetBounds(0, 0, 50, 40);
+        Box->SetParentWindow(Host);
+        HWND H = Box->Handle();
+        ASSERT_EQ(FindControl(H), Box);
+        E.End(Box, Host);
+        EXPECT_FALSE(IsWindow(H));
+        EXPECT_EQ(FindControl(H), nullptr);
+        bool Deleted = E.End == Endings[3].End;
+        if (!Deleted) {
+            EXPECT_FALSE(Box->HandleAllocated()) << "the control knows its window is gone";
+        }
+
+        // New windows, of ours and a foreign one, find only what is theirs.
+        HWND Host2 = IsWindow(Host) ? Host : MakeForeignWindow();
+        auto* Other = new TBox(nullptr);
+        Other->SetBounds(0, 0, 50, 40);
+        Other->SetParentWindow(Host2);
+        HWND H2 = Other->Handle();
+        EXPECT_EQ(FindControl(H2), Other);
+        HWND Plain = CreateWindowExW(0, L"ForeignHost", L"plain", WS_CHILD, 0, 0, 10, 10, Host2, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+        EXPECT_EQ(FindControl(Plain), nullptr);
+        if (!Deleted) {
+            // The old control letting go of its old handle value leaves the
+            // newer window's entry alone.
+            Box->DestroyHandle();
+            delete Box;
+        }
+        EXPECT_EQ(FindControl(H2), Other);
+        delete Other;
+        EXPECT_EQ(FindControl(H2), nullptr);
+        DestroyWindow(Host2);
+        if (Host2 != Host) DestroyWindow(Host);
+    }
+}
