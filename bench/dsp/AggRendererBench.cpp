@@ -7,6 +7,8 @@
 // a batch, printed as ratios (ours / peer: below 1 is faster).
 #include "dsp/AggRenderer.h"
 
+#include "ShapeReplay.h"
+
 #include <agg_conv_curve.h>
 #include <agg_conv_stroke.h>
 #include <agg_path_storage.h>
@@ -28,11 +30,8 @@ namespace {
 
 constexpr int W = 256, H = 128;
 
-struct Cmd {
-    char op;
-    double v[6];
-};
-using Shape = std::vector<Cmd>;
+using shapes::Cmd;
+using shapes::Shape;
 
 Shape RoundedRect()
 {
@@ -75,13 +74,7 @@ struct Buffer {
 
 void Ours(Buffer& b, AggRenderer* r, const Shape& s, bool stroke)
 {
-    r->ops->newPath(r);
-    for (const Cmd& c : s) {
-        if (c.op == 'M') r->ops->moveTo(r, c.v[0], c.v[1]);
-        else if (c.op == 'L') r->ops->lineTo(r, c.v[0], c.v[1]);
-        else if (c.op == 'C') r->ops->curveTo(r, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
-        else r->ops->closePath(r);
-    }
+    shapes::Replay(r, s);
     if (stroke) r->ops->stroke(r, 0xFFFFFFFF, 256, 1.5, AGG_JOIN_MITER);
     else r->ops->fill(r, 0xFFFFFFFF, 256, AGG_FILL_NONZERO);
 }
@@ -92,12 +85,7 @@ void AggFull(Buffer& b, const Shape& s, bool stroke)
     agg::pixfmt_bgra32_pre pf(buf);
     agg::renderer_base<agg::pixfmt_bgra32_pre> base(pf);
     agg::path_storage path;
-    for (const Cmd& c : s) {
-        if (c.op == 'M') path.move_to(c.v[0], c.v[1]);
-        else if (c.op == 'L') path.line_to(c.v[0], c.v[1]);
-        else if (c.op == 'C') path.curve4(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
-        else path.close_polygon();
-    }
+    shapes::Replay(path, s);
     agg::conv_curve<agg::path_storage> curves(path);
     curves.approximation_scale(8);  // likewise
     agg::rasterizer_scanline_aa<> ras;
@@ -116,12 +104,7 @@ void AggFull(Buffer& b, const Shape& s, bool stroke)
 void Cairo(cairo_t* cr, const Shape& s, bool stroke)
 {
     cairo_new_path(cr);
-    for (const Cmd& c : s) {
-        if (c.op == 'M') cairo_move_to(cr, c.v[0], c.v[1]);
-        else if (c.op == 'L') cairo_line_to(cr, c.v[0], c.v[1]);
-        else if (c.op == 'C') cairo_curve_to(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
-        else cairo_close_path(cr);
-    }
+    shapes::Replay(cr, s);
     if (stroke) {
         cairo_set_line_width(cr, 1.5);
         cairo_stroke(cr);

@@ -61,7 +61,7 @@ constexpr double kMaxCurveDeviation = 0.05;
 // most kMaxCurveSegments of them. The inner points lie off the curve, on the
 // outside of its bend by two thirds of a chord's sagitta, so that each chord
 // crosses the curve and the areas on either side of it cancel. What a pixel
-// then gets wrong is about the sagitta times the part of a chord inside it:
+// then gets wrong is about the sagitta times the length of chord inside it:
 // tolerance bounds that product (chords of a pixel and longer: the sagitta
 // itself), and no point is further than kMaxCurveDeviation / scale from the
 // curve. A template: it runs once per point, where a call through

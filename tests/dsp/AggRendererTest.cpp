@@ -4,6 +4,8 @@
 #include "dsp/AggRenderer.h"
 #include "dsp/AggRendererDetail.h"
 
+#include "ShapeReplay.h"
+
 #include <agg_conv_curve.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgba.h>
@@ -25,13 +27,8 @@ namespace {
 constexpr int W = 64, H = 64;
 constexpr double Kappa = 0.5522847498307936;
 
-// A shape as the tests build it: commands replayed into the renderer, into
-// AGG's path storage and into cairo.
-struct Cmd {
-    char op;  // 'M', 'L', 'C', 'Z'
-    double v[6];
-};
-using Shape = std::vector<Cmd>;
+using shapes::Cmd;
+using shapes::Shape;
 
 void AddRect(Shape& s, double l, double t, double r, double b)
 {
@@ -72,18 +69,7 @@ void AddStar(Shape& s, double cx, double cy, double r)
     s.push_back({'Z', {}});
 }
 
-void Replay(AggRenderer* r, const Shape& s)
-{
-    r->ops->newPath(r);
-    for (const Cmd& c : s) {
-        switch (c.op) {
-        case 'M': r->ops->moveTo(r, c.v[0], c.v[1]); break;
-        case 'L': r->ops->lineTo(r, c.v[0], c.v[1]); break;
-        case 'C': r->ops->curveTo(r, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]); break;
-        case 'Z': r->ops->closePath(r); break;
-        }
-    }
-}
+using shapes::Replay;
 
 // The shape as polygons of a very fine flattening.
 std::vector<std::vector<dsp::Point>> Polygons(const Shape& s)
@@ -160,12 +146,7 @@ std::vector<uint8_t> AggOwnCoverage(const Shape& s, bool evenOdd)
     agg::pixfmt_bgra32_pre pf(buf);
     agg::renderer_base<agg::pixfmt_bgra32_pre> base(pf);
     agg::path_storage path;
-    for (const Cmd& c : s) {
-        if (c.op == 'M') path.move_to(c.v[0], c.v[1]);
-        else if (c.op == 'L') path.line_to(c.v[0], c.v[1]);
-        else if (c.op == 'C') path.curve4(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
-        else path.close_polygon();
-    }
+    shapes::Replay(path, s);
     agg::conv_curve<agg::path_storage> curves(path);
     agg::rasterizer_scanline_aa<> ras;
     ras.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
@@ -287,12 +268,7 @@ std::vector<uint8_t> CairoStroke(const Shape& s, double width, int join)
 {
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     cairo_t* cr = cairo_create(surf);
-    for (const Cmd& c : s) {
-        if (c.op == 'M') cairo_move_to(cr, c.v[0], c.v[1]);
-        else if (c.op == 'L') cairo_line_to(cr, c.v[0], c.v[1]);
-        else if (c.op == 'C') cairo_curve_to(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
-        else cairo_close_path(cr);
-    }
+    shapes::Replay(cr, s);
     cairo_set_tolerance(cr, 0.01);  // its default of 0.1 pixel would be the larger error
     cairo_set_line_width(cr, width);
     cairo_set_line_join(cr, join == AGG_JOIN_ROUND ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
