@@ -138,12 +138,14 @@ void SetGUIInputDeviceType(int32_t Type, int32_t Flags)
     // look for a changed type.
 }
 
+void (*MenuLookMarginsProc)(int32_t FancyAnimations) = nullptr;
+
 void SetFancyAnimations(int32_t V)
 {
     if (V == FancyAnimations) return;
     FancyAnimations = V;
     UpdateMenuTransparencyMode();
-    // FIXME: set the shared menu look's item margins once popup menus exist.
+    if (MenuLookMarginsProc) MenuLookMarginsProc(V);
 }
 
 void SetSmoothingFactor(int32_t V)

@@ -92,6 +92,10 @@ void DoneDispMetrics();
 // mean "not set").
 void ApplyPPISettings(int32_t Main, int32_t Popups, int32_t Toolbars, int32_t Rounded, int32_t True);
 
+// Set by the popup-menu module while its shared look exists: the look's
+// item margins follow the animation level.
+extern void (*MenuLookMarginsProc)(int32_t FancyAnimations);
+
 void SetFancyAnimations(int32_t V);
 void SetSmoothingFactor(int32_t V);
 void SetMenuTransparency(bool B);
