@@ -9,6 +9,7 @@
 #include "graphics/DIBColors.h"
 #include "graphics/DIBGraphic_win.h"
 #include "graphics/DIBmp.h"
+#include "menus/QuickPopup.h"
 #include "text/QuickCursors_win.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickDispMetrics_win.h"
@@ -90,10 +91,13 @@ constexpr TModule Modules[] = {
     {7, "fonts", InitFonts, DoneFonts},
     {8, "signal smoothing", SmoothingStartup, nullptr},
     {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown},
+    // The display metrics start here, before the menus' shared look reads
+    // the popup scale; their shutdown stays at order 15.
+    {10, "popup menus", PopupMenusStartup, PopupMenusShutdown},
     {11, "buttons", ButtonsTimingStartup, ButtonsTimingShutdown},
     {12, "common controls", CommonControlsStartup, CommonControlsShutdown},
     {13, "forms", FormsModuleStartup, FormsShutdown},
-    {15, "display metrics", InitDispMetrics, DispMetricsShutdown},
+    {15, "display metrics", InitDispMetrics, DispMetricsShutdown},   // started at order 10 already
     {16, "cursors", CursorsStartup, CursorsShutdown},
     {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown},
     {18, "plug-in framework", FrameworkStartup, FrameworkShutdown},

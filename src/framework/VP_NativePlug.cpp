@@ -5,6 +5,7 @@
 #include "formlib/Forms.h"
 #include "graphics/DIBmp.h"
 #include "framework/PlugHelper.h"
+#include "menus/QuickPopup.h"
 #include "base/Debug.h"
 #include "text/AnimationTimer.h"
 #include "system/Progress.h"
@@ -79,15 +80,15 @@ void TNativeVexoPlug::Release()
     GuardedVoid(L"Release", [&] { delete this; });
 }
 
-intptr_t TNativeVexoPlug::Command(int32_t Command, intptr_t, intptr_t Value)
+intptr_t TNativeVexoPlug::Command(int32_t Command, intptr_t Index, intptr_t Value)
 {
     switch (Command) {
     case CMD_ShowEditor:
         if (Value) ShowEditor();
         else HideEditor();
         return 0;
-    // FIXME: command 23 steers an open popup menu once popup menus exist;
-    // until then no menu takes the navigation and the answer is 0.
+    case CMD_HostNavigate:
+        return HostNavigate(int32_t(Index), int32_t(Value)) ? 1 : 0;
     case CMD_TakePicture:
         if (Value) TakeEditorPicture(*reinterpret_cast<TEditorPicture*>(Value));
         return 0;

@@ -1,0 +1,1228 @@
+#include "menus/QuickPopup.h"
+
+#include "base/Debug.h"
+#include "controls/QuickPaint.h"
+#include "formlib/Application.h"
+#include "graphics/DIBColors.h"
+#include "graphics/DIBText.h"
+#include "text/AnimationTimer.h"
+#include "text/QuickDispMetrics.h"
+#include "text/QuickDispMetrics_win.h"
+#include "text/QuickTimers_win.h"
+
+#include <algorithm>
+#include <cmath>
+
+float FadeFactor = 1;
+
+namespace {
+
+TQuickPopupMenu* ActiveMenu = nullptr;
+HWND SavedActiveWindow = nullptr;
+POINT LastMovePoint{INT_MIN, INT_MIN};
+HHOOK CallWndHook = nullptr;
+HHOOK MouseHook = nullptr;
+int ModuleStarts = 0;
+
+constexpr double Ln001 = -4.605170185988091;   // ln(0.01)
+
+uint32_t PixelOf(uint32_t C) { return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); }
+
+float AnimFactor(double Ms)
+{
+    const int32_t I = AnimationInterval > 0 ? AnimationInterval : 16;
+    return float(std::exp(Ln001 * I / Ms));
+}
+
+const char16_t* U16(const std::wstring& S) { return reinterpret_cast<const char16_t*>(S.c_str()); }
+
+uint8_t LineTypeOf(const TMenuItem* I)
+{
+    if (!I->IsLine()) return ltOrdinary;
+    return I->Caption() == L"-" ? ltSeparator : ltTitle;
+}
+
+bool Selectable(const TMenuItem* I) { return I->Visible() && I->Enabled() && !I->IsLine(); }
+
+bool HasVisibleChild(const TMenuItem* I)
+{
+    for (int K = 0; K < I->Count(); ++K)
+        if (I->Items(K)->Visible()) return true;
+    return false;
+}
+
+TRect WindowRect(HWND H)
+{
+    RECT R{};
+    GetWindowRect(H, &R);
+    return TRect{R.left, R.top, R.right, R.bottom};
+}
+
+bool Inside(const TRect& R, POINT P) { return P.x >= R.Left && P.x < R.Right && P.y >= R.Top && P.y < R.Bottom; }
+
+bool Overlap(const TRect& A, const TRect& B)
+{
+    return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+}
+
+LRESULT CALLBACK CallWndProcHook(int Code, WPARAM WP, LPARAM LP)
+{
+    if (Code == HC_ACTION) {
+        const auto* S = reinterpret_cast<const CWPSTRUCT*>(LP);
+        if (S->message == WM_ACTIVATEAPP && ActiveMenu)
+            GuardedVoid(L"menu hook", [] { ActiveMenu->CloseWindow(nullptr); });
+    }
+    return CallNextHookEx(nullptr, Code, WP, LP);
+}
+
+LRESULT CALLBACK MouseHookProc(int Code, WPARAM WP, LPARAM LP)
+{
+    if (Code == HC_ACTION && ActiveMenu &&
+        (WP == WM_NCLBUTTONDOWN || WP == WM_NCRBUTTONDOWN || WP == WM_NCMBUTTONDOWN))
+        GuardedVoid(L"menu hook", [] { ActiveMenu->CloseWindow(nullptr); });
+    return CallNextHookEx(nullptr, Code, WP, LP);
+}
+
+void WindowTick(void* Object, fontcache::AnimTimer*)
+{
+    GuardedVoid(L"menu animation", [&] {
+        const int32_t N = AnimationTimer ? AnimationTimer->Ops->GetStepCount(AnimationTimer) : 1;
+        static_cast<TQuickPopupMenuWindow*>(Object)->MenuTick(N);
+    });
+}
+
+bool HookIsMenuOpen() { return IsMenuOpen(); }
+bool HookCloseIfClickAnyOutside() { return CloseIfClickAnyOutside(); }
+bool HookIsMenuWindow(const TCustomForm* Form)
+{
+    if (!ActiveMenu) return false;
+    for (int I = 0; I < ActiveMenu->WindowCount(); ++I)
+        if (ActiveMenu->Window(I) == Form) return true;
+    return false;
+}
+const QuickMenus::THooks SeamHooks{&HookIsMenuOpen, &HookCloseIfClickAnyOutside, &HookIsMenuWindow};
+
+}  // namespace
+
+// --- TQuickMenuItem -------------------------------------------------------------
+
+TQuickMenuItemFlags MenuItemFlags(const TMenuItem* Item)
+{
+    const auto* Q = dynamic_cast<const TQuickMenuItem*>(Item);
+    return Q ? Q->Flags : 0;
+}
+
+bool TQuickMenuItem::IsVisibleOnPath() const { return (Flags & qmfClickIfInvisible) || TMenuItem::IsVisibleOnPath(); }
+
+void TQuickMenuItem::Click()
+{
+    if (RadioItem() && Checked()) return;
+    TMenuItem::Click();
+}
+
+bool TQuickMenuItem::IsLine() const { return (Flags & qmfNormalCaption) ? false : TMenuItem::IsLine(); }
+
+// --- TQuickPopupMenuWindow ---------------------------------------------------
+
+TQuickPopupMenuWindow::TQuickPopupMenuWindow(TComponent* AOwner) : TCustomWPForm(AOwner)
+{
+    SetBorderStyle(TFormBorderStyle::bsNone);
+    SetFormStyle(fsStayOnTop);
+    Scaled = false;
+    DefaultMonitor = dmDesktop;
+    SetColor(clMenu);
+    SetPaintRoot(this, true);
+    if (QuickCanvas()) QuickCanvas()->Metrics = PopupsDispMetrics ? PopupsDispMetrics : DefaultDispMetrics;
+    FHoverRiseFactor = AnimFactor(750);
+    FHoverFallFactor = AnimFactor(300);
+    FOpenFactor = AnimFactor(200);
+    FOpenLevel = FancyAnimations > 2 ? 1.0f : 0.0f;
+}
+
+TQuickPopupMenuWindow::~TQuickPopupMenuWindow() { UnregisterTick(); }
+
+void TQuickPopupMenuWindow::CreateParams(TCreateParams& Params)
+{
+    TCustomWPForm::CreateParams(Params);
+    Params.Style = WS_POPUP | WS_CLIPSIBLINGS;
+    Params.ExStyle |= WS_EX_NOACTIVATE;
+    if (!Application || !Application->MainForm()) Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_WINDOWEDGE;
+    Params.WindowClassStyle &= ~UINT(CS_DBLCLKS);
+    Params.WindowClassStyle |= CS_DBLCLKS;
+}
+
+void TQuickPopupMenuWindow::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_MOUSEACTIVATE: Message.Result = MA_NOACTIVATE; return;
+    default: TCustomWPForm::Dispatch(Message); return;
+    }
+}
+
+int TQuickPopupMenuWindow::IndexOf(const TMenuItem* Item) const
+{
+    if (!Item) return -1;
+    for (size_t I = 0; I < FMenuItems.size(); ++I)
+        if (FMenuItems[I] == Item) return int(I);
+    return -1;
+}
+
+void TQuickPopupMenuWindow::RegisterTick()
+{
+    if (FTicking) return;
+    FTicking = RegisterAnimationTick({&WindowTick, this}, false);
+}
+
+void TQuickPopupMenuWindow::UnregisterTick()
+{
+    UnregisterAnimationObject(this);
+    FTicking = false;
+}
+
+void TQuickPopupMenuWindow::SetOpacity(int A)
+{
+    A = std::clamp(A, 0, 255);
+    if (A == FOpacity) return;
+    FOpacity = A;
+    if (HandleAllocated()) Invalidate();
+}
+
+void TQuickPopupMenuWindow::FadeTo(int A)
+{
+    FFadeCurrent = float(FOpacity);
+    FFadeTarget = A;
+    if (MenuTransparencyMode > 1 && FTicking) {
+        FadeFactor = AnimFactor(FFadeCurrent > float(A) ? 1800 : 400);
+    } else {
+        SetOpacity(A);
+        // The fade is over: a later SetOpacity(FadeCurrent) must not bring
+        // back the opacity the window had before.
+        FFadeCurrent = float(A);
+    }
+}
+
+void TQuickPopupMenuWindow::MenuTick(int32_t N)
+{
+    if (N <= 0) return;
+    const float H = FProp.Scale * 1.75f;
+    constexpr float Eps = 1.0f / 1024;
+    for (size_t K = FAnimItems.size(); K-- > 0;) {
+        const int I = FAnimItems[K];
+        TMenuWindowItem& It = FItems[size_t(I)];
+        It.Flash *= std::pow(FHoverRiseFactor, float(N));
+        if (It.Flash < Eps) It.Flash = 0;
+        if (FMenuItems[size_t(I)] == FHotItem && FHotItem->Enabled()) {
+            It.Hover = H + (It.Hover - H) * FHoverRiseFactor;
+            if (std::fabs(It.Hover - H) < Eps) It.Hover = H;
+        } else {
+            It.Hover *= FHoverFallFactor;
+            if (It.Hover < Eps) It.Hover = 0;
+        }
+        InvalidateItem(I);
+        if (It.Flash == 0 && (It.Hover == 0 || It.Hover == H)) FAnimItems.erase(FAnimItems.begin() + ptrdiff_t(K));
+    }
+    if (FOpenLevel > 0) {
+        FOpenLevel *= std::pow(FOpenFactor, float(N));
+        if (FOpenLevel < 1.0f / 65536) FOpenLevel = 0;
+        const int BW = FProp.BorderWidth;
+        InvalidateArea(TRect{BW, BW, Width() - BW, Height() - BW});
+    }
+    if (FFadeCurrent != float(FFadeTarget)) {
+        FFadeCurrent = FadeStep(FFadeCurrent, float(FFadeTarget), FadeFactor, N);
+        SetOpacity(int(std::lround(FFadeCurrent)));
+        if (FOpacity == FFadeTarget) FFadeCurrent = float(FFadeTarget);
+    }
+}
+
+bool TQuickPopupMenuWindow::StartItemAnim(int I)
+{
+    if (I < 0 || FancyAnimations <= 1) return false;
+    if (std::find(FAnimItems.begin(), FAnimItems.end(), I) == FAnimItems.end()) FAnimItems.push_back(I);
+    return true;
+}
+
+void TQuickPopupMenuWindow::InvalidateItem(int I)
+{
+    if (I < 0 || !HandleAllocated()) return;
+    const TMenuWindowItem& It = FItems[size_t(I)];
+    InvalidateArea(TRect{It.Left - FScrollOffset, It.Top, It.Right - FScrollOffset, It.Bottom});
+}
+
+TRect TQuickPopupMenuWindow::ItemScreenRect(const TMenuItem* Item)
+{
+    const int I = IndexOf(Item);
+    if (I < 0 || !HandleAllocated()) return {};
+    POINT O{0, 0};
+    ::ClientToScreen(Handle(), &O);
+    const TMenuWindowItem& It = FItems[size_t(I)];
+    return TRect{O.x + It.Left - FScrollOffset, O.y + It.Top, O.x + It.Right - FScrollOffset, O.y + It.Bottom};
+}
+
+TMenuItem* TQuickPopupMenuWindow::ItemAt(int X, int Y)
+{
+    const int I = MenuItemAt(FItems, FLayout.Columns, X, Y, FScrollOffset, FProp.BorderWidth, Width());
+    return I < 0 ? nullptr : FMenuItems[size_t(I)];
+}
+
+void TQuickPopupMenuWindow::MeasureItem(int I, int32_t& W, int32_t& H)
+{
+    TMenuItem* Item = FMenuItems[size_t(I)];
+    const TMenuWindowItem& Rec = FItems[size_t(I)];
+    TQuickMenuProp& P = FProp;
+    int32_t TW = 0, TH = 0;
+    if (Rec.LineType == ltSeparator) {
+        W = 0;
+        H = 2 * P.SeparatorMargin + P.SeparatorThickness;
+    } else if (Rec.LineType == ltTitle) {
+        if (Rec.Flags & (qmfStartEllipsis | qmfEndEllipsis)) {
+            W = 0;
+        } else {
+            const std::wstring Text = Item->Caption().substr(1);
+            P.TitleFont().TextExtent(U16(Text), TW, TH, 0x8000);
+            W = 2 * P.TextMargin + TW + 1 - (FShowSubArrows ? P.SubArrowWidth : P.NoSubArrowIndent);
+            W += P.TitleIndent <= 0 ? P.TextMargin
+                                    : 2 * P.TitleIndent - (FShowGutter ? P.GutterWidth : P.NoGutterIndent);
+        }
+        H = P.TitleHeight;
+    } else {
+        TQuickFont& F = Item->Default() ? P.DefaultItemFont() : P.ItemFont();
+        F.TextExtent(U16(Item->Caption()), TW, TH, (Rec.Flags & qmfNormalCaption) ? 0x8000 : 0);
+        int32_t T = TW;
+        const uint32_t Image = uint32_t(Item->ImageIndex());
+        if ((Image >> 16) != 0xFFFF) {
+            const char16_t Ch[2] = {char16_t(Image >> 16), 0};
+            int32_t GW = 0, GH = 0;
+            P.GlyphFont().TextExtent(Ch, GW, GH, 0x8000);
+            P.ImageColumnWidth = std::max(P.ImageColumnWidth, GW + P.ImageGap);
+        }
+        if (Item->ShortCut()) {
+            const std::wstring S = ShortCutToText(Item->ShortCut());
+            int32_t SW = 0, SH = 0;
+            P.ShortCutFont().TextExtent(U16(S), SW, SH, 0x8000);
+            T += SW + P.ShortCutGap;
+        }
+        W = 2 * P.TextMargin + T + 1;
+        H = P.ItemHeight;
+    }
+    if (Item->OnMeasureItem) Item->OnMeasureItem(Item, Canvas(), W, H);
+}
+
+void TQuickPopupMenuWindow::LayoutWindow(int X, int Y, int Alignment)
+{
+    TQuickPopupMenu* M = FMenu;
+    const TQuickPopupOptions Opt = M ? M->Options() : 0;
+    const int32_t SBH = RoundEven(double(FProp.Scale) * 17) | 1;
+    FShowGutter = !(Opt & poHideGutter);
+    FShowSubArrows = !(Opt & poHideSubArrows);
+    FProp.ImageColumnWidth = 0;
+
+    const TPoint PP = M ? M->PopupPoint() : TPoint{X, Y};
+    TRect Work{};
+    MONITORINFO MI{};
+    MI.cbSize = sizeof(MI);
+    if (GetMonitorInfoW(MonitorFromPoint(POINT{PP.X, PP.Y}, MONITOR_DEFAULTTONEAREST), &MI))
+        Work = TRect{MI.rcWork.left, MI.rcWork.top, MI.rcWork.right, MI.rcWork.bottom};
+    else {
+        RECT R{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &R, 0);
+        Work = TRect{R.left, R.top, R.right, R.bottom};
+    }
+    TMenuPlacementArea Area = MenuPlacementArea(Work, FProp.BorderWidth);
+
+    TMenuItem* Parent = FParentItem;
+    const int N = Parent ? Parent->Count() : 0;
+    FMenuItems.resize(size_t(N));
+    FItems.assign(size_t(N), TMenuWindowItem{});
+    FAnimItems.clear();
+    FAnimItems.reserve(size_t(N));
+    for (int I = 0; I < N; ++I) FMenuItems[size_t(I)] = Parent->Items(I);
+    if (!FShowGutter || !FShowSubArrows)
+        for (TMenuItem* It : FMenuItems) {
+            if (It->Checked() || It->RadioItem() || It->AutoCheck() || (uint32_t(It->ImageIndex()) & 0xFFFF) != 0xFFFF)
+                FShowGutter = true;
+            if (It->Count() > 0) FShowSubArrows = true;
+        }
+
+    TMenuItem* DefaultHot = nullptr;
+    TMenuItem* CheckedRadio = nullptr;
+    int Radios = 0, Visibles = 0;
+    for (int I = 0; I < N; ++I) {
+        TMenuItem* It = FMenuItems[size_t(I)];
+        TMenuWindowItem& R = FItems[size_t(I)];
+        R.Flags = MenuItemFlags(It);
+        if (R.Flags & qmfHideIfChild) It->SetVisible(FLevel == 0);
+        R.Visible = It->Visible();
+        R.Enabled = It->Enabled();
+        R.Selectable = Selectable(It);
+        R.LineType = LineTypeOf(It);
+        R.Break = uint8_t(It->Break());
+        R.Caption = It->Caption().c_str();
+        if (!R.Visible) continue;
+        ++Visibles;
+        if (It->Default() && R.Selectable && !DefaultHot) DefaultHot = It;
+        if (It->RadioItem()) {
+            ++Radios;
+            if (It->Checked()) CheckedRadio = It;
+        }
+        MeasureItem(I, R.MeasuredW, R.MeasuredH);
+    }
+    TMenuLayoutInput In;
+    In.AvailW = Area.AvailW;
+    In.AvailH = Area.AvailH;
+    In.ScrollBarHeight = SBH;
+    In.ShowGutter = FShowGutter;
+    In.ShowSubArrows = FShowSubArrows;
+    In.SingleColumn = FLevel == 0 && (Opt & poSingleColumn);
+    In.ColumnWidth = FLevel == 0 && M ? M->ColumnWidth : 0;
+    LayoutColumns(FProp, FItems, In, FLayout);
+    // FIXME: the columns' scroll bar (a number bar) is not built; a menu
+    // wider than the work area shows its first columns only.
+    FScrollOffset = 0;
+
+    const int PopupAlign = FLevel == 0 && M ? int(M->PopupAlign()) : -1;
+    const TPoint At = PlaceMenuWindow(X, Y, Alignment, PopupAlign, FLayout.WinW, FLayout.WinH, Area);
+    SetBounds(At.X, At.Y, FLayout.WinW, FLayout.WinH);
+
+    TMenuItem* First = DefaultHot;
+    if (!First && Radios > 0 && Radios == Visibles) First = CheckedRadio;
+    FHotItem = nullptr;
+    SetHotItem(First, true, false);
+}
+
+void TQuickPopupMenuWindow::SetHotItem(TMenuItem* Item, bool ScrollIntoView, bool Notify)
+{
+    (void)ScrollIntoView;
+    if (Item == FHotItem) return;
+    const int Old = IndexOf(FHotItem);
+    StartItemAnim(Old);
+    InvalidateItem(Old);
+    FHotItem = Item;
+    const int New = IndexOf(Item);
+    InvalidateItem(New);
+    if (FMenu) {
+        if (Notify) FMenu->SetCurrentWindow(this);
+        if (HandleAllocated() && Visible()) Update();
+        if (FMenu->OnSelectItem) FMenu->OnSelectItem(FMenu, FHotItem);
+    }
+    StartItemAnim(New);
+    // The window's hint is the long part of the hot item's; the
+    // application shows it (assigning into the kept strings allocates
+    // nothing once they are long enough).
+    const std::wstring& H = Item ? Item->Hint() : Hint();
+    if (!Item) return;
+    const size_t Bar = H.find(L'|');
+    const wchar_t* Long = Bar == std::wstring::npos ? H.c_str() : H.c_str() + Bar + 1;
+    const size_t Len = Bar == std::wstring::npos ? H.size() : H.size() - Bar - 1;
+    if (Hint().size() == Len && Hint().compare(0, Len, Long, Len) == 0) return;
+    SetHint(std::wstring(Long, Len));
+    if (Visible() && Application) {
+        if (FMenu) {
+            TControl* C = dynamic_cast<TControl*>(FMenu->PopupComponent());
+            if (C) Application->HintControl = C;
+        }
+        Application->SetHint(Hint());
+    }
+}
+
+void TQuickPopupMenuWindow::Paint()
+{
+    TQuickControlCanvasEx* C = QuickCanvas();
+    if (!C || !C->DIB) return;
+    TDIB& B = *C->DIB;
+    TQuickMenuProp& P = FProp;
+    const int BW = P.BorderWidth;
+    const TRect Whole{0, 0, Width(), Height()};
+    B.FillFrame(Whole, PixelOf(P.BorderColor), 256, BW);
+    TRect Inner{BW, BW, Width() - BW, Height() - BW};
+    if (FLayout.ScrollBarShown) Inner.Bottom -= RoundEven(double(P.Scale) * 17) | 1;
+    const TRect Saved = B.ClipRect();
+    const TRect Clip{std::max(Saved.Left, Inner.Left), std::max(Saved.Top, Inner.Top),
+                     std::min(Saved.Right, Inner.Right), std::min(Saved.Bottom, Inner.Bottom)};
+    B.SetClipRect(Clip);
+    if (!B.ClipEmpty()) {
+        B.FillRect(Inner, PixelOf(P.BackColor), 256);
+        int32_t X = P.ItemMargins.Left + BW - FScrollOffset;
+        int32_t Col = 0;
+        for (size_t I = 0; I < FItems.size(); ++I) {
+            const TMenuWindowItem& It = FItems[I];
+            if (!It.Visible) continue;
+            if (It.Column != Col) {
+                const TMenuColumn& K = FLayout.Columns[size_t(Col)];
+                X += K.Width;
+                const TRect Bar{X + P.ItemMargins.Right, Clip.Top, X + K.Gap - P.ItemMargins.Left, Clip.Bottom};
+                if (Bar.Right > Bar.Left) B.FillRect(Bar, PixelOf(P.BorderColor), 256);
+                X += K.Gap;
+                if (X > Clip.Right) break;
+                Col = It.Column;
+            }
+            const TRect R{It.Left - FScrollOffset, It.Top, It.Right - FScrollOffset, It.Bottom};
+            if (R.Right > Clip.Left && R.Left < Clip.Right && R.Bottom > Clip.Top && R.Top < Clip.Bottom)
+                PaintMenuItem(B, int(I), R);
+        }
+    }
+    B.SetClipRect(Saved);
+    if (FOpacity < 255) B.MultiplyRect(Whole, float(FOpacity) / 255.0f);
+}
+
+void TQuickPopupMenuWindow::PaintMenuItem(TDIB& B, int I, const TRect& R)
+{
+    TQuickMenuProp& P = FProp;
+    TMenuItem* Item = FMenuItems[size_t(I)];
+    const TMenuWindowItem& Rec = FItems[size_t(I)];
+    uint32_t Text = P.TextColor, Back = P.BackColor;
+    if (Item == FHotItem && Rec.Selectable) {
+        Text = P.HotTextColor;
+        Back = P.HotColor;
+        if (FancyAnimations > 2)
+            Back = ColorLerp(P.HotColor, P.BackColor, int32_t(std::lround(Rec.Hover * 80 / (P.Scale * 1.75f))) + 176);
+    }
+    if (!Item->Enabled()) Text = P.DisabledTextColor;
+    if (Rec.LineType == ltTitle) {
+        Text = P.TitleTextColor;
+        Back = P.TitleColor;
+    }
+    if (Back != P.BackColor) B.FillRect(R, PixelOf(Back), 256);
+    TRect T = R;
+    T.Left += FShowGutter ? P.GutterWidth : P.NoGutterIndent;
+    T.Right -= FShowSubArrows ? P.SubArrowWidth : P.NoSubArrowIndent;
+    const uint32_t TextPx = PixelOf(Text);
+
+    // FIXME: owner drawing (OnAdvancedDrawItem, OnDrawItem) is not built;
+    // such items are painted as ordinary ones.
+    if (Rec.LineType == ltTitle) {
+        const std::wstring Caption = Item->Caption().substr(1);
+        TDoubleRect D = P.TitleIndent < 0 ? TDoubleRect{double(T.Left + P.TextMargin), double(T.Top), double(T.Right),
+                                                        double(T.Bottom)}
+                                          : TDoubleRect{double(R.Left + P.TitleIndent), double(R.Top), double(R.Right),
+                                                        double(R.Bottom)};
+        uint32_t Flags = (Rec.Flags & qmfStartEllipsis) ? 0xD8 : 0x18;
+        if (Rec.Flags & qmfEndEllipsis) Flags |= 0x40;
+        if (Rec.Flags & qmfNormalCaption) Flags |= 0x8000;
+        DrawTextF(B, P.TitleFont(), U16(Caption), D, Flags, TextPx, 272);
+    } else if (Rec.LineType == ltSeparator) {
+        B.FillRect(TRect{R.Left, R.Top + P.SeparatorMargin, R.Right, R.Top + P.SeparatorMargin + P.SeparatorThickness},
+                   PixelOf(P.TitleColor), 256);
+    } else {
+        const double E = T.Bottom * 4.0 / std::max(double(Height()), double(P.Scale) * 256);
+        const double F = std::clamp(double(FOpenLevel) * 0.4 * E * E, 0.0, 1.0);
+        const double G = Rec.Hover - (F > 0 ? std::sqrt(F) * 5 * P.Scale : 0);
+        TRect TT = T;
+        TT.Left += P.TextMargin + P.ImageColumnWidth;
+        TDoubleRect D{TT.Left + G, double(TT.Top), double(TT.Right) + G, double(TT.Bottom)};
+        TQuickFont& Font = Item->Default() ? P.DefaultItemFont() : P.ItemFont();
+        const int32_t Op = int32_t(std::lround((1 - F) * (1 - F) * 272));
+        DrawTextF(B, Font, U16(Item->Caption()), D, (Rec.Flags & qmfNormalCaption) ? 0x8018 : 0x18, TextPx, Op);
+        if (Item->ShortCut()) {
+            const std::wstring S = ShortCutToText(Item->ShortCut());
+            TDoubleRect SD{double(TT.Left), double(TT.Top), double(TT.Right - P.TextMargin), double(TT.Bottom)};
+            DrawTextF(B, P.ShortCutFont(), U16(S), SD, 0x8019, TextPx, 188);
+        }
+    }
+
+    if (FShowGutter) {
+        const uint32_t Image = uint32_t(Item->ImageIndex());
+        int S = -1;
+        if (Rec.Flags & qmfDraggable) S = 3;
+        else if (Item->ImageIndex() >= 0) S = 12;
+        else if (Item->Checked() || Item->AutoCheck()) S = Item->RadioItem() ? 9 : 1;
+        else if ((Image & 0xFFFF) != 0xFFFF) S = (Image & 0xFFFF) <= 12 ? int(Image & 0xFFFF) : 12;
+        if (S >= 0) {
+            int32_t Op = 256;
+            bool Draw = true;
+            if ((S == 1 || S == 2 || S == 9) && !Item->Checked()) {
+                Draw = Item->Enabled();
+                Op = 72;
+                if (S == 1) S = 2;
+            }
+            if (S == 12 && Item->AutoCheck() && !Item->Checked()) Op = 112;
+            if (Draw) {
+                const double Shift = FOpenLevel > 0 ? std::sqrt(FOpenLevel) * 1.5 * P.Scale : 0;
+                TDoubleRect D{R.Left - 1 - Shift, double(R.Top), T.Left - Shift, double(R.Bottom)};
+                char16_t Ch[2] = {char16_t(S == 12 ? (Image & 0xFFFF) : uint32_t('a' + S)), 0};
+                TQuickFont& F = S == 12 ? P.SmallGlyphFont() : P.GlyphFont();
+                DrawTextF(B, F, Ch, D, 0x1A, TextPx, Op);
+                if (S == 9 && Item->Checked()) {
+                    TDoubleRect D2 = D;
+                    const char16_t Dot[2] = {u'l', 0};
+                    DrawTextF(B, P.GlyphFont(), Dot, D2, 0x1A, TextPx, 256);
+                }
+            }
+        }
+    }
+    if (FShowSubArrows && Item->Count() > 0) {
+        TDoubleRect D{T.Right - std::fabs(Rec.Flash * 6 - 3) * P.Scale, double(R.Top), double(R.Right),
+                      double(R.Bottom)};
+        const char16_t Arrow[2] = {u'a', 0};
+        DrawTextF(B, P.GlyphFont(), Arrow, D, 0x1A, TextPx, 256);
+    }
+}
+
+// --- TQuickPopupMenu -------------------------------------------------------------
+
+TQuickPopupMenu::TQuickPopupMenu(TComponent* AOwner) : TQuickPopupBase(AOwner) {}
+
+TQuickPopupMenu::~TQuickPopupMenu()
+{
+    FDestroying = true;
+    if (FAlive) *FAlive = false;
+    FAlive = nullptr;
+    CloseWindow(nullptr);
+    FIsOpen = false;
+    RemoveHooks();
+    if (ActiveMenu == this) ActiveMenu = nullptr;
+    delete FSubmenuTimer;
+    FSubmenuTimer = nullptr;
+    // The windows still waiting for their release belong to this menu and
+    // go with it.
+}
+
+void TQuickPopupMenu::SetOptions(TQuickPopupOptions Value)
+{
+    if (Value == FOptions) return;
+    FOptions = Value;
+    UpdateAlphas();
+}
+
+void TQuickPopupMenu::DoPopup(TObject* Sender)
+{
+    FOpenedByDrag = false;
+    TQuickPopupBase::DoPopup(Sender);
+}
+
+void TQuickPopupMenu::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TQuickPopupBase::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    auto It = std::find(FOpenWindows.begin(), FOpenWindows.end(), AComponent);
+    if (It != FOpenWindows.end()) FOpenWindows.erase(It);
+    if (FCurrentWindow == AComponent) FCurrentWindow = FOpenWindows.empty() ? nullptr : FOpenWindows.back();
+    if (AComponent == FSubmenuTimer) FSubmenuTimer = nullptr;
+}
+
+void TQuickPopupMenu::Popup(int X, int Y) { PopupAt(X, Y, nullptr, nullptr); }
+
+void TQuickPopupMenu::PopupAt(int X, int Y, TControl* Bar, TMenuItem* BarItem)
+{
+    if (ActiveMenu && ActiveMenu != this) ActiveMenu->CloseWindow(nullptr);
+    FIgnoreRelease = false;
+    if (!FOpenWindows.empty()) return;
+
+    bool Alive = true;
+    bool* const OuterAlive = FAlive;
+    FAlive = &Alive;
+    if (Bar) SetPopupComponent(Bar);
+    delete FSubmenuTimer;
+    FSubmenuTimer = new TQuickTimer(this);
+    FSubmenuTimer->OnTimer = TNotifyEvent::Bind<&TQuickPopupMenu::SubmenuTimerTick>(this);
+    SetPopupPoint(TPoint{X, Y});
+    if (BarItem) {
+        FRootItem = BarItem;
+        if (!BarItem->Enabled()) {
+            FRootItem = nullptr;
+            FAlive = OuterAlive;
+            return;
+        }
+        if (OnSelectItem) OnSelectItem(this, BarItem);
+    } else {
+        FRootItem = Items();
+        DoPopup(this);
+    }
+    if (!Alive) return;
+
+    if (HighVisibility) {
+        struct Walk {
+            static void Hints(TMenuItem* I)
+            {
+                for (int K = 0; K < I->Count(); ++K) {
+                    TMenuItem* C = I->Items(K);
+                    if (C->Enabled() && C->Visible() && C->Hint().empty() && C->Caption().size() > 1 &&
+                        C->Caption()[0] != L'-')
+                        C->SetHint(StripHotkey(C->Caption()));
+                    Hints(C);
+                }
+            }
+        };
+        Walk::Hints(FRootItem);
+    }
+
+    SavedActiveWindow = GetActiveWindow();
+    LastMovePoint = POINT{INT_MIN, INT_MIN};
+    ActiveMenu = this;
+    TQuickPopupMenuWindow* W = OpenWindow(FRootItem, X, Y, 0);
+    if (!Alive) return;
+    if (W) {
+        if (GetCapture()) SetCapture(W->Handle());
+        FMouseDownState = 0;
+        InstallHooks();
+        RunLoop();
+        if (!Alive) return;
+    }
+    delete FSubmenuTimer;
+    FSubmenuTimer = nullptr;
+    FRootItem = nullptr;
+    if (ActiveMenu == this) ActiveMenu = nullptr;
+    FAlive = OuterAlive;
+}
+
+TQuickPopupMenuWindow* TQuickPopupMenu::OpenWindow(TMenuItem* Item, int X, int Y, int Level)
+{
+    bool* const Alive = FAlive;
+    if (Item != Items()) {
+        Item->Click();
+        if (Alive && !*Alive) return nullptr;
+    }
+    if (Item->ReducesLines()) Item->RethinkLines();
+    if (!HasVisibleChild(Item)) return nullptr;
+
+    auto* W = new TQuickPopupMenuWindow(this);
+    FOpenWindows.push_back(W);
+    W->HandleNeeded();
+    W->FMenu = this;
+    W->FParentItem = Item;
+    W->FLevel = Level;
+    W->FProp.CopyFrom(Level > 0 ? FOpenWindows[FOpenWindows.size() - 2]->FProp : *SharedMenuProp);
+    if (OnOpenWindow) OnOpenWindow(this, W);
+    if (Alive && !*Alive) return nullptr;
+    W->SetColor(TColor(W->FProp.BackColor));
+
+    int A = Item == Items() ? int(Alignment()) : 0;
+    TQuickPopupMenuWindow* ParentW = Level > 0 ? FOpenWindows[FOpenWindows.size() - 2] : nullptr;
+    const TRect PR = ParentW ? ParentW->ItemScreenRect(Item) : TRect{};
+    auto Flip = [&] {
+        if (A == 0) {
+            A = 1;
+            X = PR.Left;
+        } else {
+            A = 0;
+            X = PR.Right;
+        }
+        W->LayoutWindow(X, Y, A);
+    };
+    if (W->FProp.FlipSide && ParentW) Flip();
+    else W->LayoutWindow(X, Y, A);
+    if (ParentW && (A == 0 || A == 1)) {
+        const int BW = W->FProp.BorderWidth;
+        const TRect Mine{W->Left() + BW, W->Top() + BW, W->Left() + W->Width() - BW, W->Top() + W->Height() - BW};
+        if (Overlap(PR, Mine)) {
+            Flip();
+            W->FProp.FlipSide = !W->FProp.FlipSide;
+        }
+    }
+
+    W->SetOpacity(W->FProp.Opacity);
+    W->FFadeCurrent = float(W->FOpacity);
+    W->RegisterTick();
+    UpdateAlphas();
+    W->SetOpacity(int(std::lround(W->FFadeCurrent)));
+    W->ShowNoActivate();
+
+    GetCursorPos(&FOpenPoint);
+    if (GetAsyncKeyState(VK_RBUTTON) < 0) FIgnoreRelease = true;
+    else if (!FIgnoreRelease && GetAsyncKeyState(VK_LBUTTON) < 0) {
+        const TRect WR = WindowRect(W->Handle());
+        const int BW = W->FProp.BorderWidth;
+        FIgnoreRelease = Inside(TRect{WR.Left + BW, WR.Top + BW, WR.Right - BW, WR.Bottom - BW}, FOpenPoint);
+    }
+    if (ParentW) ParentW->FOpenChild = Item;
+
+    // The default item with children opens its submenu at once.
+    TMenuItem* Hot = W->FHotItem;
+    if (Hot && Hot->Count() > 0 && Selectable(Hot)) ExecuteItem(Hot, true);
+    return W;
+}
+
+void TQuickPopupMenu::RunLoop()
+{
+    bool* const Alive = FAlive;
+    bool Quit = false;
+    WPARAM QuitCode = 0;
+    FIsOpen = true;
+    HideCaret(nullptr);
+    auto Finish = [&] {
+        ShowCaret(nullptr);
+        // The host's quit request is its own: it is posted again for its
+        // loop once the menu has closed.
+        if (Quit) PostQuitMessage(int(QuitCode));
+    };
+    try {
+        while (*Alive && FIsOpen) {
+            MSG M;
+            if (!PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
+                bool Done = true;
+                if (Application) Application->DoIdle(Done);
+                if (!*Alive || !FIsOpen) break;
+                if (Done) WaitMessage();
+                continue;
+            }
+            if (Application && Application->OnMessage) {
+                bool Handled = false;
+                Application->OnMessage(M, Handled);
+                if (!*Alive) break;
+                if (Handled) continue;
+            }
+            switch (M.message) {
+            case WM_QUIT:
+                Quit = true;
+                QuitCode = M.wParam;
+                CloseWindow(nullptr);
+                continue;
+            case WM_CLOSE:
+            case WM_NCLBUTTONDOWN:
+            case WM_NCRBUTTONDOWN:
+            case WM_NCMBUTTONDOWN:
+                CloseWindow(nullptr);
+                TranslateMessage(&M);
+                DispatchMessageW(&M);
+                continue;
+            default: break;
+            }
+            if (M.message >= WM_KEYFIRST && M.message <= WM_KEYLAST) HandleMenuKey(M);
+            else if (M.message >= WM_MOUSEFIRST && M.message <= 0x20E) HandleMenuMouse(M);
+            else {
+                TranslateMessage(&M);
+                DispatchMessageW(&M);
+            }
+        }
+    } catch (...) {
+        if (*Alive) CloseWindow(nullptr);
+        Finish();
+        throw;
+    }
+    if (*Alive && FIsOpen) CloseWindow(nullptr);
+    Finish();
+}
+
+void TQuickPopupMenu::InstallHooks()
+{
+    const DWORD T = GetCurrentThreadId();
+    if (!CallWndHook) CallWndHook = SetWindowsHookExW(WH_CALLWNDPROC, &CallWndProcHook, nullptr, T);
+    if (!MouseHook) MouseHook = SetWindowsHookExW(WH_MOUSE, &MouseHookProc, nullptr, T);
+}
+
+void TQuickPopupMenu::RemoveHooks()
+{
+    if (ActiveMenu && ActiveMenu != this) return;
+    if (CallWndHook) UnhookWindowsHookEx(CallWndHook);
+    if (MouseHook) UnhookWindowsHookEx(MouseHook);
+    CallWndHook = MouseHook = nullptr;
+}
+
+TQuickPopupMenuWindow* TQuickPopupMenu::WindowOf(const TMenuItem* Item) const
+{
+    for (auto* W : FOpenWindows)
+        if (W->IndexOf(Item) >= 0) return W;
+    return nullptr;
+}
+
+TQuickPopupMenuWindow* TQuickPopupMenu::WindowAtScreen(POINT P) const
+{
+    for (size_t I = FOpenWindows.size(); I-- > 0;)
+        if (FOpenWindows[I]->HandleAllocated() && Inside(WindowRect(FOpenWindows[I]->Handle()), P))
+            return FOpenWindows[I];
+    return nullptr;
+}
+
+void TQuickPopupMenu::CloseSubmenusOf(TQuickPopupMenuWindow* W)
+{
+    auto It = std::find(FOpenWindows.begin(), FOpenWindows.end(), W);
+    if (It == FOpenWindows.end() || It + 1 == FOpenWindows.end()) return;
+    CloseWindow(*(It + 1));
+}
+
+void TQuickPopupMenu::CloseWindow(TQuickPopupMenuWindow* W)
+{
+    if (!W && !FOpenWindows.empty()) W = FOpenWindows.front();
+    if (W) {
+        auto It = std::find(FOpenWindows.begin(), FOpenWindows.end(), W);
+        if (It != FOpenWindows.end()) {
+            if (OnCloseWindow) OnCloseWindow(this, W);
+            while (!FOpenWindows.empty() && FOpenWindows.back() != W) CloseWindow(FOpenWindows.back());
+            FOpenWindows.pop_back();
+            Dismiss(W);
+        }
+    }
+    if (FOpenWindows.empty() && FIsOpen) {
+        if (OnSelectItem) OnSelectItem(this, nullptr);
+        if (OnCloseMenu) OnCloseMenu(this);
+        StopSubmenuTimer();
+        RemoveHooks();
+        FIsOpen = false;
+    }
+}
+
+void TQuickPopupMenu::Dismiss(TQuickPopupMenuWindow* W)
+{
+    if (W->HandleAllocated() && GetCapture() == W->Handle()) ReleaseCapture();
+    if (FPendingItem && W->IndexOf(FPendingItem) >= 0) {
+        StopSubmenuTimer();
+        FPendingItem = nullptr;
+    }
+    if (W == FCurrentWindow) {
+        FCurrentWindow = nullptr;
+        if (!FOpenWindows.empty()) SetCurrentWindow(FOpenWindows.back());
+    }
+    if (!FOpenWindows.empty()) {
+        TQuickPopupMenuWindow* P = FOpenWindows.back();
+        if (P->FOpenChild == W->FParentItem) P->FOpenChild = nullptr;
+    }
+    if (W->FMenu) {
+        W->UnregisterTick();
+        W->SetVisible(false);
+        W->FMenu = nullptr;
+        // Released, not freed: the window may be the one whose message is
+        // being handled.
+        W->Release();
+    }
+}
+
+void TQuickPopupMenu::SetCurrentWindow(TQuickPopupMenuWindow* W)
+{
+    if (W == FCurrentWindow) return;
+    FCurrentWindow = W;
+    if (FPendingItem && W && W->IndexOf(FPendingItem) < 0) StopSubmenuTimer();
+    if (W)
+        for (auto* P : FOpenWindows) {
+            if (P->FLevel >= W->FLevel) break;
+            if (P->FHotItem != P->FOpenChild) P->SetHotItem(P->FOpenChild, false, false);
+        }
+    UpdateAlphas();
+}
+
+void TQuickPopupMenu::UpdateAlphas()
+{
+    if (FDestroying) return;
+    int32_t A = 255;
+    bool Reduced = false;
+    for (size_t I = FOpenWindows.size(); I-- > 0;) {
+        TQuickPopupMenuWindow* W = FOpenWindows[I];
+        if (!Reduced && MenuTransparencyMode > 0) A = W->FProp.Opacity;
+        W->FadeTo(A);
+        if (MenuTransparencyMode > 0 && W == FCurrentWindow && (FOptions & poMultiAlphaBlend)) Reduced = true;
+        if (Reduced) A = std::max(A - W->FProp.AlphaStep, W->FProp.AlphaStep);
+    }
+}
+
+void TQuickPopupMenu::StopSubmenuTimer()
+{
+    if (FSubmenuTimer) FSubmenuTimer->SetEnabled(false);
+}
+
+void TQuickPopupMenu::ArmSubmenuTimer(TMenuItem* I, TQuickPopupMenuWindow* W)
+{
+    (void)W;
+    if (!FSubmenuTimer) return;
+    const bool Restart = !(FPendingItem && FPendingItem->Count() == 0 && FSubmenuTimer->Enabled());
+    FPendingItem = I;
+    if (!Restart) return;
+    FSubmenuTimer->SetEnabled(false);
+    FSubmenuTimer->SetInterval(I && I->Count() > 0 ? SubmenuDelay : SubmenuDelay * 3 / 2);
+    FSubmenuTimer->SetEnabled(true);
+}
+
+void TQuickPopupMenu::SubmenuTimerTick(TObject*)
+{
+    StopSubmenuTimer();
+    TMenuItem* I = FPendingItem;
+    FPendingItem = nullptr;
+    if (!I) {
+        if (FCurrentWindow) CloseSubmenusOf(FCurrentWindow);
+        return;
+    }
+    if (I->Count() == 0) {
+        if (TQuickPopupMenuWindow* W = WindowOf(I)) CloseSubmenusOf(W);
+    } else {
+        ExecuteItem(I, true);
+    }
+}
+
+void TQuickPopupMenu::ClickItem(TMenuItem* Item)
+{
+    PostMessageW(GetPopupList()->Window(), WM_COMMAND, WPARAM(Item->Command()), 0);
+}
+
+void TQuickPopupMenu::ExecuteItem(TMenuItem* Item, bool ByKey, uint32_t Flags)
+{
+    (void)ByKey;
+    if (!Item || !Selectable(Item)) return;
+    TQuickPopupMenuWindow* W = WindowOf(Item);
+    if (Item->Count() == 0) {
+        const bool StayOpen = (MenuItemFlags(Item) & qmfNoClose) && (Flags & (efRight | efTouch | efPen));
+        if (!(Flags & efDouble)) {
+            // FIXME: the fly-out of the used item needs desktop composition
+            // and layered windows; it is not built.
+            ClickItem(Item);
+            if (StayOpen) {
+                if (W) {
+                    const int BW = W->FProp.BorderWidth;
+                    W->InvalidateArea(TRect{BW, BW, W->Width() - BW, W->Height() - BW});
+                    const int I = W->IndexOf(Item);
+                    if ((Flags & efRight) && !(Flags & (efTouch | efPen)) && W->StartItemAnim(I))
+                        W->FItems[size_t(I)].Hover = 0;
+                }
+                return;
+            }
+            CloseWindow(nullptr);
+        } else if (StayOpen) {
+            CloseWindow(nullptr);
+        }
+        return;
+    }
+    if (Flags & efDouble) {
+        for (int K = 0; K < Item->Count(); ++K) {
+            TMenuItem* C = Item->Items(K);
+            if (!C->Default()) continue;
+            if (Selectable(C)) {
+                ClickItem(C);
+                CloseWindow(nullptr);
+            }
+            return;
+        }
+    }
+    if (!W) return;
+    auto It = std::find(FOpenWindows.begin(), FOpenWindows.end(), W);
+    const bool Open = W->FOpenChild == Item && It + 1 != FOpenWindows.end();
+    if (Open) return;
+    CloseSubmenusOf(W);
+    const int I = W->IndexOf(Item);
+    if (FancyAnimations > 1 && W->StartItemAnim(I)) W->FItems[size_t(I)].Flash = 1.0f;
+    const TRect R = W->ItemScreenRect(Item);
+    OpenWindow(Item, R.Right + W->FProp.ItemMargins.Right, R.Top - W->FProp.BorderWidth - W->FProp.ItemMargins.Top,
+               W->FLevel + 1);
+    MSG M;
+    PeekMessageW(&M, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
+}
+
+void TQuickPopupMenu::HandleMenuKey(const MSG& Msg)
+{
+    StopSubmenuTimer();
+    TQuickPopupMenuWindow* W = FOpenWindows.empty() ? nullptr : FOpenWindows.back();
+    if (Msg.message == WM_SYSKEYUP && Msg.wParam == VK_MENU) {
+        CloseWindow(nullptr);
+        return;
+    }
+    if (Msg.message != WM_KEYDOWN || !W) return;
+    TMenuItem* Hot = W->FHotItem;
+    const int HotIndex = W->IndexOf(Hot);
+    auto ToBar = [&] {
+        // FIXME: the menu bar's own key handling (TNewMenu) is not built;
+        // the key is dropped.
+    };
+    switch (Msg.wParam) {
+    case VK_RETURN:
+        if (Hot && !(MenuItemFlags(Hot) & qmfNoClick)) ExecuteItem(Hot, true);
+        return;
+    case VK_ESCAPE:
+    case VK_F3: CloseWindow(W); return;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT: {
+        const int N = MenuStepKey(W->FItems, HotIndex, uint16_t(Msg.wParam));
+        if (N >= 0) W->SetHotItem(W->FMenuItems[size_t(N)], true, true);
+        return;
+    }
+    case VK_LEFT:
+        if (Hot && Hot->Parent() != FRootItem && W->ColumnCount() == 1) {
+            CloseWindow(W);
+        } else if (Hot || W->FLevel == 0) {
+            const int N = MenuColumnNeighbour(W->FItems, W->ColumnCount(), HotIndex, -1);
+            if (N >= 0 && N != HotIndex) W->SetHotItem(W->FMenuItems[size_t(N)], true, true);
+            else ToBar();
+        } else {
+            CloseWindow(W);
+        }
+        return;
+    case VK_RIGHT:
+        if (Hot && Hot->Count() > 0 && Selectable(Hot)) {
+            ExecuteItem(Hot, true);
+        } else {
+            const int N = MenuColumnNeighbour(W->FItems, W->ColumnCount(), HotIndex, 1);
+            if (N >= 0 && N != HotIndex) W->SetHotItem(W->FMenuItems[size_t(N)], true, true);
+            else ToBar();
+        }
+        return;
+    default: break;
+    }
+    const wchar_t Ch = MenuAccelChar(uint16_t(Msg.wParam));
+    if (!Ch) return;
+    const TAccelMatch M = MenuAccelSearch(W->FItems, HotIndex, Ch);
+    if (M.Index < 0) return;
+    TMenuItem* Found = W->FMenuItems[size_t(M.Index)];
+    W->SetHotItem(Found, true, true);
+    // An item marked "no click" is highlighted but not used, as with Enter.
+    if (M.Execute && !(MenuItemFlags(Found) & qmfNoClick)) ExecuteItem(Found, true);
+}
+
+void TQuickPopupMenu::PassClickOn(const MSG& Msg, uint32_t Origin)
+{
+    if (!FOpenWindows.empty() || (FOptions & poEatClicks)) return;
+    POINT P = Msg.pt;
+    if (PopupComponent() && !(FOptions & poClickAnyOutside)) {
+        if (auto* C = dynamic_cast<TControl*>(PopupComponent())) {
+            const TPoint O = C->ClientToScreen(TPoint{0, 0});
+            if (P.x >= O.X && P.x < O.X + C->Width() && P.y >= O.Y && P.y < O.Y + C->Height()) return;
+        }
+    }
+    WPARAM Extra = 0;
+    if (Origin & efTouch) Extra |= 0x4000;
+    if (Origin & efPen) Extra |= 0x8000;
+    if (Origin & efPenExtra) Extra |= 0x10000;
+    PostMessageW(Msg.hwnd, WM_MOUSEMOVE, Msg.wParam + Extra, Msg.lParam);
+    PostMessageW(Msg.hwnd, Msg.message, Msg.wParam + Extra, Msg.lParam);
+}
+
+void TQuickPopupMenu::WheelStep(int N)
+{
+    MSG K{};
+    K.message = WM_KEYDOWN;
+    K.wParam = N >= 1 ? VK_DOWN : VK_UP;
+    HandleMenuKey(K);
+    TQuickPopupMenuWindow* W = FOpenWindows.empty() ? nullptr : FOpenWindows.back();
+    if (!W || !W->FHotItem) return;
+    const TRect R = W->ItemScreenRect(W->FHotItem);
+    POINT C{};
+    GetCursorPos(&C);
+    int X = C.x;
+    if (!(X >= R.Left + 4 && X <= R.Right - 5)) X = R.Left + R.Width() * 3 / 4;
+    SetCursorPos(X, (R.Top + R.Bottom) / 2);
+}
+
+void TQuickPopupMenu::HandleMenuMouse(const MSG& Msg)
+{
+    const LPARAM Info = LPARAM(GetMessageExtraInfo());
+    uint32_t Origin = 0;
+    if ((Info & 0xFFFFFF00) == 0xFF515700) Origin = (Info & 0x80) ? uint32_t(efTouch) : uint32_t(efPen) | ((Info & 1) ? uint32_t(efPenExtra) : 0u);
+
+    for (auto* W : FOpenWindows)
+        if (W->HandleAllocated() && Msg.hwnd != W->Handle() && IsChild(W->Handle(), Msg.hwnd)) {
+            DispatchMessageW(&Msg);
+            return;
+        }
+    const UINT Id = Msg.message;
+    if (Id == WM_LBUTTONUP || Id == WM_RBUTTONUP) {
+        ReleaseCapture();
+        if (FIgnoreRelease) {
+            FIgnoreRelease = false;
+            return;
+        }
+    }
+    POINT P = Msg.pt;
+    if (Id != WM_MOUSEWHEEL && Id != 0x20E) {
+        P = POINT{int16_t(LOWORD(Msg.lParam)), int16_t(HIWORD(Msg.lParam))};
+        ::ClientToScreen(Msg.hwnd, &P);
+    }
+    TQuickPopupMenuWindow* W = WindowAtScreen(P);
+
+    switch (Id) {
+    case WM_MOUSEMOVE:
+        if (std::abs(P.x - FOpenPoint.x) > 16 || std::abs(P.y - FOpenPoint.y) > 16) FIgnoreRelease = false;
+        if (W && (P.x != LastMovePoint.x || P.y != LastMovePoint.y)) {
+            SetCurrentWindow(W);
+            POINT C = P;
+            ::ScreenToClient(W->Handle(), &C);
+            TMenuItem* I = W->ItemAt(C.x, C.y);
+            if (I) {
+                const int K = W->IndexOf(I);
+                W->FItems[size_t(K)].Selectable = Selectable(I);
+            }
+            if (I != W->FHotItem) W->SetHotItem(I, false, true);
+            if ((I && I->Count() > 0 && I->Enabled()) || (W->FOpenChild && W->FOpenChild != I) || FPendingItem)
+                ArmSubmenuTimer(I, W);
+        }
+        LastMovePoint = P;
+        return;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        if (W) {
+            FMouseDownState = Id == WM_LBUTTONDOWN ? 1 : 2;
+        } else {
+            CloseWindow(nullptr);
+            PassClickOn(Msg, Origin);
+        }
+        return;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK: {
+        const bool Double = Id == WM_LBUTTONDBLCLK || Id == WM_RBUTTONDBLCLK;
+        const bool Right = Id == WM_RBUTTONUP || Id == WM_RBUTTONDBLCLK;
+        if (W) {
+            POINT C = P;
+            ::ScreenToClient(W->Handle(), &C);
+            TMenuItem* I = W->ItemAt(C.x, C.y);
+            if (I && !(MenuItemFlags(I) & qmfNoClick))
+                ExecuteItem(I, false, Origin | (Double ? uint32_t(efDouble) : 0u) | (Right ? uint32_t(efRight) : uint32_t(efLeft)));
+        } else if (FMouseDownState != 0 || Double) {
+            StopSubmenuTimer();
+            CloseWindow(nullptr);
+        }
+        return;
+    }
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+        if (!W) {
+            CloseWindow(nullptr);
+            PassClickOn(Msg, Origin);
+        }
+        return;
+    case WM_MOUSEWHEEL:
+        if ((FOptions & poScrollOnMouseWheel) && !FOpenWindows.empty())
+            WheelStep(-int(int16_t(HIWORD(Msg.wParam))) / 120);
+        return;
+    default: return;
+    }
+}
+
+void TQuickPopupMenu::SetWindowColorsFromBase(TObject* Window, TColor Base, TColor Hot)
+{
+    if (auto* W = dynamic_cast<TQuickPopupMenuWindow*>(Window)) W->FProp.SetColorsFromBase(uint32_t(Base), uint32_t(Hot));
+}
+
+void TQuickPopupMenu::FadeWindowColors(TObject* Window, int T)
+{
+    if (auto* W = dynamic_cast<TQuickPopupMenuWindow*>(Window)) W->FProp.FadeColors(T);
+}
+
+// --- the module --------------------------------------------------------------------
+
+bool IsMenuOpen() { return ActiveMenu != nullptr; }
+
+bool CloseIfClickAnyOutside()
+{
+    if (!ActiveMenu || !(ActiveMenu->Options() & poClickAnyOutside)) return false;
+    ActiveMenu->CloseWindow(nullptr);
+    return true;
+}
+
+TQuickPopupMenu* ActiveQuickMenu() { return ActiveMenu; }
+
+bool HostNavigate(int32_t Code, int32_t Value)
+{
+    if (!ActiveMenu) return false;
+    uint16_t Key = 0;
+    const bool Taken = HostNavigationKey(Code, Value, Key);
+    if (Key) {
+        MSG M{};
+        M.message = WM_KEYDOWN;
+        M.wParam = Key;
+        ActiveMenu->HandleMenuKey(M);
+    }
+    return Taken;
+}
+
+void PopupMenusStartup()
+{
+    if (ModuleStarts++ > 0) return;
+    InitDispMetrics();
+    MenuPropStartup();
+    QuickMenus::Install(&SeamHooks);
+}
+
+void PopupMenusShutdown()
+{
+    if (ModuleStarts == 0 || --ModuleStarts > 0) return;
+    QuickMenus::Install(nullptr);
+    MenuPropShutdown();
+}

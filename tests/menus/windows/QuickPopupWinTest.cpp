@@ -1,0 +1,409 @@
+// The toolkit's popup menus on real windows with real input under Wine:
+// the nested loop, keys, hover and clicks, the quit request, an owner
+// destroyed while the loop runs, and the fades.
+#include "MenuTestSupport.h"
+
+#include "formlib/Forms.h"
+#include "text/QuickDispMetrics.h"
+
+#include <cstring>
+#include <memory>
+
+using namespace menutest;
+
+namespace {
+
+class TClickLog : public TObject {
+public:
+    void Clicked(TObject* Sender) { Clicks.push_back(static_cast<TMenuItem*>(Sender)->Caption()); }
+    std::vector<std::wstring> Clicks;
+};
+
+TQuickMenuItem* AddItem(TMenuItem* Parent, const wchar_t* Caption, TClickLog* Log = nullptr)
+{
+    auto* I = new TQuickMenuItem(Parent);
+    I->SetCaption(Caption);
+    if (Log) I->OnClick = TNotifyEvent::Bind<&TClickLog::Clicked>(Log);
+    Parent->Add(I);
+    return I;
+}
+
+// File, Edit (Cut, Copy, Paste), -, Close
+struct TSampleMenu {
+    explicit TSampleMenu(TComponent* Owner = nullptr) : Menu(new TQuickPopupMenu(Owner))
+    {
+        File = AddItem(Menu->Items(), L"&File", &Log);
+        Edit = AddItem(Menu->Items(), L"&Edit", &Log);
+        Cut = AddItem(Edit, L"Cu&t", &Log);
+        Copy = AddItem(Edit, L"&Copy", &Log);
+        Paste = AddItem(Edit, L"&Paste", &Log);
+        AddItem(Menu->Items(), L"-");
+        Close = AddItem(Menu->Items(), L"C&lose", &Log);
+    }
+    ~TSampleMenu()
+    {
+        if (OwnMenu) delete Menu;
+    }
+    TClickLog Log;
+    TQuickPopupMenu* Menu;
+    bool OwnMenu = true;
+    TQuickMenuItem *File, *Edit, *Cut, *Copy, *Paste, *Close;
+};
+
+class PopupMenus : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(RunModuleStartups()); }
+    void SetUp() override
+    {
+        Host = std::make_unique<THostWindow>(0, 0, 1024, 700);
+        MoveMouseTo(900, 650);
+        PumpFor(50);
+    }
+    void TearDown() override
+    {
+        EXPECT_FALSE(IsMenuOpen());
+        Host.reset();
+        Pump();
+    }
+    std::unique_ptr<THostWindow> Host;
+};
+
+TPoint Centre(const TRect& R) { return TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2}; }
+
+TEST_F(PopupMenus, KeysWalkIntoASubmenuAndEnterClicks)
+{
+    TSampleMenu S;
+    TScript Script;
+    bool SeamSawIt = false;
+    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Script.Then("down twice", [&] {
+        SeamSawIt = QuickMenus::IsMenuOpen() && QuickMenus::IsMenuWindow(S.Menu->Window(0));
+        PressKey(VK_DOWN);
+        PressKey(VK_DOWN);
+    });
+    Script.WaitFor("Edit is hot", [&] { return S.Menu->Window(0)->HotItem() == S.Edit; });
+    Script.Then("right", [&] { PressKey(VK_RIGHT); });
+    Script.WaitFor("the submenu opens", [&] { return S.Menu->WindowCount() == 2; });
+    Script.Then("down", [&] { PressKey(VK_DOWN); });
+    Script.WaitFor("Cut is hot", [&] { return S.Menu->Window(1)->HotItem() == S.Cut; });
+    Script.Then("down, enter", [&] {
+        PressKey(VK_DOWN);
+        PressKey(VK_RETURN);
+    });
+    Script.Start();
+    S.Menu->Popup(100, 100);
+    Script.Stop();
+    EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
+    EXPECT_TRUE(SeamSawIt);
+    EXPECT_FALSE(S.Menu->IsOpen());
+    EXPECT_EQ(S.Menu->WindowCount(), 0);
+    Pump();
+    ASSERT_EQ(S.Log.Clicks.size(), 2u);
+    // The submenu's item ran its OnClick, after Edit's own (which fills a
+    // submenu before it shows).
+    EXPECT_EQ(S.Log.Clicks[0], L"&Edit");
+    EXPECT_EQ(S.Log.Clicks[1], L"&Copy");
+}
+
+TEST_F(PopupMenus, HoverOpensASubmenuAfterItsDelayAndAClickOutsidePassesOn)
+{
+    TSampleMenu S;
+    TScript Script;
+    DWORD HoverAt = 0, OpenedAt = 0;
+    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Script.Then("hover Edit", [&] {
+        const TPoint P = Centre(S.Menu->Window(0)->ItemScreenRect(S.Edit));
+        MoveMouseTo(P.X, P.Y);
+        HoverAt = GetTickCount();
+    });
+    Script.WaitFor("Edit is hot", [&] { return S.Menu->Window(0)->HotItem() == S.Edit; });
+    Script.WaitFor("the submenu opens on its own", [&] {
+        if (S.Menu->WindowCount() < 2) return false;
+        OpenedAt = GetTickCount();
+        return true;
+    });
+    Script.Then("click on the host", [&] { ClickAt(700, 500); });
+    Script.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
+    Script.Start();
+    S.Menu->Popup(100, 100);
+    Script.Stop();
+    EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
+    EXPECT_GE(OpenedAt - HoverAt, DWORD(SubmenuDelay - 40));
+    EXPECT_EQ(S.Menu->WindowCount(), 0);
+    THostWindow::Messages.clear();
+    PumpFor(50);
+    // The click that closed the menu reached the window it was meant for.
+    EXPECT_TRUE(Host->Received(WM_LBUTTONDOWN));
+    EXPECT_TRUE(S.Log.Clicks.size() == 1 && S.Log.Clicks[0] == L"&Edit");
+}
+
+TEST_F(PopupMenus, EatClicksKeepsTheClosingClickAndAClickOnAnItemUsesIt)
+{
+    TSampleMenu S;
+    S.Menu->SetOptions(S.Menu->Options() | poEatClicks);
+    TScript Script;
+    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Script.Then("click outside", [&] { ClickAt(700, 500); });
+    Script.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
+    Script.Start();
+    S.Menu->Popup(100, 100);
+    Script.Stop();
+    THostWindow::Messages.clear();
+    PumpFor(50);
+    EXPECT_FALSE(Host->Received(WM_LBUTTONDOWN));
+
+    TScript Second;
+    Second.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Second.Then("click Close", [&] {
+        const TPoint P = Centre(S.Menu->Window(0)->ItemScreenRect(S.Close));
+        ClickAt(P.X, P.Y);
+    });
+    Second.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
+    Second.Start();
+    S.Menu->Popup(100, 100);
+    Second.Stop();
+    EXPECT_TRUE(Second.Failures.empty()) << Second.Failures.front();
+    Pump();
+    ASSERT_EQ(S.Log.Clicks.size(), 1u);
+    EXPECT_EQ(S.Log.Clicks[0], L"C&lose");
+}
+
+TEST_F(PopupMenus, RightClickOnANoCloseItemKeepsTheMenuOpen)
+{
+    TSampleMenu S;
+    S.File->Flags = qmfNoClose;
+    TScript Script;
+    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Script.Then("move away from the opening point", [&] { MoveMouseTo(300, 400); });
+    Script.Then("right click File", [&] {
+        const TPoint P = Centre(S.Menu->Window(0)->ItemScreenRect(S.File));
+        ClickAt(P.X, P.Y, true);
+    });
+    Script.WaitFor("File is used", [&] {
+        Pump();   // the command reaches the dispatch window
+        return S.Log.Clicks.size() == 1;
+    });
+    Script.WaitFor("still open", [&] { return S.Menu->IsOpen() && S.Menu->WindowCount() == 1; });
+    Script.Then("left click File", [&] {
+        const TPoint P = Centre(S.Menu->Window(0)->ItemScreenRect(S.File));
+        ClickAt(P.X, P.Y);
+    });
+    Script.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
+    Script.Start();
+    S.Menu->Popup(100, 100);
+    Script.Stop();
+    EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
+    Pump();
+    EXPECT_EQ(S.Log.Clicks.size(), 2u);
+}
+
+TEST_F(PopupMenus, AQuitRequestClosesTheMenuAndStillEndsTheLoop)
+{
+    TSampleMenu S;
+    TScript Script;
+    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Script.Then("quit", [] { PostQuitMessage(7); });
+    Script.Start();
+    S.Menu->Popup(100, 100);
+    Script.Stop();
+    EXPECT_FALSE(S.Menu->IsOpen());
+    EXPECT_FALSE(IsMenuOpen());
+    // The host's own loop still sees its quit request.
+    MSG M;
+    bool Quit = false;
+    while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE))
+        if (M.message == WM_QUIT) {
+            Quit = true;
+            EXPECT_EQ(M.wParam, 7u);
+            break;
+        }
+    EXPECT_TRUE(Quit);
+}
+
+// A menu that never gives its memory back: freed, its bytes are poisoned
+// and kept, so that any write after the destruction shows.
+class TPoisonedMenu : public TQuickPopupMenu {
+public:
+    using TQuickPopupMenu::TQuickPopupMenu;
+    static void operator delete(void* P, size_t Size)
+    {
+        std::memset(P, 0xA5, Size);
+        Freed = P;
+        FreedSize = Size;
+    }
+    static bool StillPoisoned()
+    {
+        const auto* B = static_cast<const unsigned char*>(Freed);
+        for (size_t I = 0; I < FreedSize; ++I)
+            if (B[I] != 0xA5) return false;
+        return true;
+    }
+    static inline void* Freed = nullptr;
+    static inline size_t FreedSize = 0;
+};
+
+class TLiveness : public TComponent {
+public:
+    using TComponent::TComponent;
+    ~TLiveness() override { *Gone = true; }
+    bool* Gone = nullptr;
+};
+
+TEST_F(PopupMenus, TheOwnerDestroyedFromTheLoopLeavesNothingBehind)
+{
+    auto* Owner = new TForm(nullptr);
+    auto* Menu = new TPoisonedMenu(Owner);
+    AddItem(Menu->Items(), L"One");
+    AddItem(AddItem(Menu->Items(), L"Two"), L"Deeper");
+    bool Gone = false;
+    auto* Probe = new TLiveness(Owner);
+    Probe->Gone = &Gone;
+    std::vector<HWND> Windows;
+    TScript Script;
+    Script.WaitFor("the menu opens", [&] { return Menu->WindowCount() == 1; });
+    Script.Then("open the submenu", [&] { PressKey(VK_END); PressKey(VK_RIGHT); });
+    Script.WaitFor("two levels", [&] { return Menu->WindowCount() == 2; });
+    Script.Then("free the owner", [&] {
+        for (int I = 0; I < Menu->WindowCount(); ++I) Windows.push_back(Menu->Window(I)->Handle());
+        delete Owner;   // the host releasing the instance from a message of the loop
+    });
+    Script.Start();
+    Menu->Popup(100, 100);
+    Script.Stop();
+    EXPECT_TRUE(Gone);
+    EXPECT_FALSE(IsMenuOpen());
+    ASSERT_NE(TPoisonedMenu::Freed, nullptr);
+    EXPECT_TRUE(TPoisonedMenu::StillPoisoned()) << "the loop wrote into the freed menu";
+    Pump();
+    ASSERT_EQ(Windows.size(), 2u);
+    for (HWND W : Windows) EXPECT_FALSE(IsWindow(W));
+    // The next menu opens and closes normally.
+    TSampleMenu S;
+    TScript Next;
+    Next.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Next.Then("escape", [] { PressKey(VK_ESCAPE); });
+    Next.Start();
+    S.Menu->Popup(100, 100);
+    Next.Stop();
+    EXPECT_FALSE(S.Menu->IsOpen());
+}
+
+TEST_F(PopupMenus, HostNavigationSteersTheOpenMenu)
+{
+    EXPECT_FALSE(HostNavigate(10, 1)) << "no menu is open";
+    TSampleMenu S;
+    S.Close->SetHint(L"Short|Closes the document");
+    TScript Script;
+    bool Answers[4] = {};
+    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Script.Then("navigate", [&] {
+        Answers[0] = HostNavigate(1, -1);   // up from nothing: the last item
+        Answers[1] = !HostNavigate(12, 1);  // not a navigation code
+        Answers[2] = HostNavigate(42, 0);   // a code without a key
+    });
+    Script.WaitFor("Close is hot", [&] { return S.Menu->Window(0)->HotItem() == S.Close; });
+    Script.Then("execute", [&] { Answers[3] = HostNavigate(10, 1); });
+    Script.Start();
+    S.Menu->Popup(100, 100);
+    Script.Stop();
+    EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
+    for (bool A : Answers) EXPECT_TRUE(A);
+    EXPECT_EQ(Application->Hint(), L"Closes the document");
+    Pump();
+    ASSERT_EQ(S.Log.Clicks.size(), 1u);
+    EXPECT_EQ(S.Log.Clicks[0], L"C&lose");
+}
+
+TEST_F(PopupMenus, AnotherMenuOpeningClosesTheFirst)
+{
+    TSampleMenu A, B;
+    TScript Script;
+    Script.WaitFor("A opens", [&] { return A.Menu->WindowCount() == 1; });
+    Script.Then("open B from A's loop", [&] {
+        // B's own loop runs inside this step; Escape closes it.
+        PressKey(VK_ESCAPE);
+        B.Menu->Popup(300, 300);
+    });
+    Script.Start();
+    A.Menu->Popup(100, 100);
+    Script.Stop();
+    EXPECT_FALSE(A.Menu->IsOpen());
+    EXPECT_FALSE(B.Menu->IsOpen());
+    EXPECT_EQ(A.Menu->WindowCount(), 0);
+}
+
+// The window's look and fades with the menu open.
+TEST_F(PopupMenus, FadesCompleteWithOneAndWithSeveralStepsPerTick)
+{
+    const int32_t SavedMode = MenuTransparencyMode;
+    for (int Steps : {1, 2, 5}) {
+        SCOPED_TRACE(Steps);
+        TSampleMenu S;
+        TScript Script;
+        int Reached = -1;
+        bool Between = false;
+        Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+        Script.Then("fade", [&] {
+            TQuickPopupMenuWindow* W = S.Menu->Window(0);
+            if (!W->Ticking()) {
+                Reached = -2;   // no animation timer: nothing to fade on
+                return;
+            }
+            MenuTransparencyMode = 2;
+            W->SetOpacity(255);
+            W->FadeTo(100);
+            W->MenuTick(Steps);
+            Between = W->Opacity() < 255 && W->Opacity() > 100;
+            for (int T = 0; T < 2000 && W->FadeCurrent() != float(W->FadeTarget()); ++T) W->MenuTick(Steps);
+            Reached = W->Opacity();
+            MenuTransparencyMode = SavedMode;
+        });
+        Script.Then("close", [&] { S.Menu->CloseWindow(nullptr); });
+        Script.Start();
+        S.Menu->Popup(100, 100);
+        Script.Stop();
+        MenuTransparencyMode = SavedMode;
+        ASSERT_NE(Reached, -2) << "the shared animation timer is missing";
+        EXPECT_TRUE(Between);
+        EXPECT_EQ(Reached, 100);
+    }
+}
+
+TEST_F(PopupMenus, WithoutTranslucencyAButtonsLookIsPaintedOpaque)
+{
+    ASSERT_EQ(MenuTransparencyMode, 0) << "composition is off in the prefix";
+    TSampleMenu S;
+    struct TRecolour : TObject {
+        void Open(TObject* Menu, TObject* W)
+        {
+            static_cast<TQuickPopupMenu*>(Menu)->SetWindowColorsFromBase(W, TColor(0x404040), TColor(0x806040));
+        }
+    } Recolour;
+    S.Menu->OnOpenWindow = TPopupWindowEvent::Bind<&TRecolour::Open>(&Recolour);
+    TScript Script;
+    int Opacity = -1;
+    COLORREF Pixel = CLR_INVALID;
+    uint32_t Back = 0;
+    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Script.Then("read", [&] {
+        TQuickPopupMenuWindow* W = S.Menu->Window(0);
+        Opacity = W->Opacity();
+        Back = W->Prop().BackColor;
+        W->Repaint();
+        HDC DC = GetDC(W->Handle());
+        // Inside the frame, right of the separator's text area.
+        const TRect R = W->ItemScreenRect(S.Close);
+        POINT P{R.Right - 3, R.Bottom - 2};
+        ScreenToClient(W->Handle(), &P);
+        Pixel = GetPixel(DC, P.x, P.y);
+        ReleaseDC(W->Handle(), DC);
+        S.Menu->CloseWindow(nullptr);
+    });
+    Script.Start();
+    S.Menu->Popup(100, 100);
+    Script.Stop();
+    EXPECT_EQ(Opacity, 255);
+    EXPECT_EQ(uint32_t(Pixel), Back) << "the back colour, not darkened";
+}
+
+}  // namespace
