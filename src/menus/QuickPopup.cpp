@@ -18,6 +18,7 @@ float FadeFactor = 1;
 namespace {
 
 TQuickPopupMenu* ActiveMenu = nullptr;
+TWinControl* ActiveBar = nullptr;
 HWND SavedActiveWindow = nullptr;
 POINT LastMovePoint{INT_MIN, INT_MIN};
 HHOOK CallWndHook = nullptr;
@@ -651,7 +652,7 @@ void TQuickPopupMenu::PopupAt(int X, int Y, TControl* Bar, TMenuItem* BarItem)
     TQuickPopupMenuWindow* W = OpenWindow(FRootItem, X, Y, 0);
     if (!Alive) return;
     if (W) {
-        if (GetCapture()) SetCapture(W->Handle());
+        if (!ActiveBar && GetCapture()) SetCapture(W->Handle());
         FMouseDownState = 0;
         InstallHooks();
         RunLoop();
@@ -843,6 +844,7 @@ void TQuickPopupMenu::CloseWindow(TQuickPopupMenuWindow* W)
     }
     if (FOpenWindows.empty() && FIsOpen) {
         if (OnSelectItem) OnSelectItem(this, nullptr);
+        if (ActiveBar && ActiveBar->HandleAllocated() && GetCapture() == ActiveBar->Handle()) ReleaseCapture();
         if (OnCloseMenu) OnCloseMenu(this);
         StopSubmenuTimer();
         RemoveHooks();
@@ -1004,8 +1006,8 @@ void TQuickPopupMenu::HandleMenuKey(const MSG& Msg)
     TMenuItem* Hot = W->FHotItem;
     const int HotIndex = W->IndexOf(Hot);
     auto ToBar = [&] {
-        // FIXME: the menu bar's own key handling (TNewMenu) is not built;
-        // the key is dropped.
+        if (ActiveBar && ActiveBar->HandleAllocated())
+            SendMessageW(ActiveBar->Handle(), WM_KEYDOWN, Msg.wParam, Msg.lParam);
     };
     switch (Msg.wParam) {
     case VK_RETURN:
@@ -1130,7 +1132,8 @@ void TQuickPopupMenu::HandleMenuMouse(const MSG& Msg)
             if (I != W->FHotItem) W->SetHotItem(I, false, true);
             if ((I && I->Count() > 0 && I->Enabled()) || (W->FOpenChild && W->FOpenChild != I) || FPendingItem)
                 ArmSubmenuTimer(I, W);
-        }
+        } else if (!W && ActiveBar && ActiveBar->HandleAllocated() && Msg.hwnd == ActiveBar->Handle())
+            DispatchMessageW(&Msg);
         LastMovePoint = P;
         return;
     case WM_LBUTTONDOWN:
@@ -1197,6 +1200,8 @@ bool CloseIfClickAnyOutside()
 }
 
 TQuickPopupMenu* ActiveQuickMenu() { return ActiveMenu; }
+TWinControl* ActiveMenuBar() { return ActiveBar; }
+void SetActiveMenuBar(TWinControl* Bar) { ActiveBar = Bar; }
 
 bool HostNavigate(int32_t Code, int32_t Value)
 {

@@ -216,6 +216,10 @@ bool CloseIfClickAnyOutside();
 bool HostNavigate(int32_t Code, int32_t Value);
 // The open menu, or null.
 TQuickPopupMenu* ActiveQuickMenu();
+// The menu bar whose entry's menu is open (its key and pointer moves reach
+// it while the menu runs), or null.
+TWinControl* ActiveMenuBar();
+void SetActiveMenuBar(TWinControl* Bar);
 
 // Order 10 of the library start-up: the display metrics first, then the
 // shared look, then the hooks the controls reach the menus through.

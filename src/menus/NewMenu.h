@@ -1,0 +1,67 @@
+// A menu bar control whose entries open their submenus as the toolkit's
+// popup menus. The entries mirror the visible top-level items of
+// MirrorMenu; a tracking bar follows the pointer and the Left and Right
+// keys from one entry's menu to the next.
+#pragma once
+
+#include "controls/QuickControls.h"
+#include "menus/NewMenuLayout.h"
+
+#include <string>
+#include <vector>
+
+class TMenu;
+class TMenuItem;
+
+enum TNewMenuStyle : uint8_t { CS_Normal, CS_OwnerDraw, CS_Sober, CS_Transparent };
+
+// The private message that opens entry WParam (posted while switching
+// entries). Indexes outside the entries are ignored.
+constexpr UINT NM_OPENENTRY = 1357;
+
+class TNewMenu : public TQuickCustomControl {
+public:
+    explicit TNewMenu(TComponent* AOwner);
+    ~TNewMenu() override;
+
+    TMenu* MirrorMenu() const { return FMirrorMenu; }
+    void SetMirrorMenu(TMenu* Value);
+    TNewMenuStyle Style() const { return FStyle; }
+    void SetStyle(TNewMenuStyle Value);
+    uint32_t ExtraColor = 0;
+
+    // Rebuilds the entries from the mirror menu's visible top-level items.
+    void RebuildEntries();
+    void LayoutEntries(int32_t FixedWidth = -1, int32_t LineWidth = 0);
+    // Nothing for the selected entry or a line; answers whether it changed.
+    bool SelectEntry(int32_t I);
+    void OpenEntry();
+
+    int32_t SelectedIndex() const { return FSelectedIndex; }
+    bool Tracking() const { return FTracking; }
+    int32_t EntryCount() const { return int32_t(FEntries.size()); }
+    const TNewMenuEntry& Entry(int32_t I) const { return FEntries[size_t(I)]; }
+    TMenuItem* EntryItem(int32_t I) const { return FItems[size_t(I)]; }
+
+    void Paint() override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void Resize() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void OpenFromMessage(intptr_t Index);
+    void SwitchTo(int32_t I);
+
+    TMenu* FMirrorMenu = nullptr;
+    TNewMenuStyle FStyle = CS_Normal;
+    std::vector<TNewMenuEntry> FEntries;
+    std::vector<TMenuItem*> FItems;
+    std::vector<std::wstring> FTexts;
+    int32_t FSelectedIndex = -1;
+    bool FTracking = false;
+    bool* FAlive = nullptr;
+};
