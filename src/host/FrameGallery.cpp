@@ -9,6 +9,7 @@
 #include "graphics/DIBColors.h"
 #include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
+#include "host/GalleryMenus.h"
 
 #include <windows.h>
 
@@ -213,6 +214,7 @@ int wmain(int Argc, wchar_t** Argv)
         Name.resize(Name.size() - 1);
         G.Save(Name);
         std::printf("framegallery: saved %s\n", Name.c_str());
+        if (!DrawMenuGallery(Name.substr(0, Name.find_last_of("/\\") + 1) + "popup-menu.png")) return 1;
         return AllDrawn ? 0 : 1;
     } catch (const std::exception& E) {
         std::fprintf(stderr, "framegallery: %s\n", E.what());

@@ -1,0 +1,140 @@
+// The gallery's popup menu: the product's start-ups run, a menu with a
+// title, shortcuts, checks, radio items, a separator and a submenu opens
+// through its own loop, its two open windows are copied from their device
+// contexts into one bitmap beside the opener's place, and the picture is
+// saved as PNG. It answers false when a window could not be read.
+#include "host/GalleryMenus.h"
+
+#include "framework/LibraryStartup.h"
+#include "graphics/DIBmp.h"
+#include "host/SharedInstall.h"
+#include "menus/QuickPopup.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+TQuickMenuItem* Add(TMenuItem* Parent, const wchar_t* Caption, TShortCut Key = 0)
+{
+    auto* I = new TQuickMenuItem(Parent);
+    I->SetCaption(Caption);
+    I->SetShortCut(Key);
+    Parent->Add(I);
+    return I;
+}
+
+struct TShot {
+    TQuickPopupMenu* Menu = nullptr;
+    TMenuItem* Sub = nullptr;
+    TDIB* Dib = nullptr;
+    int Phase = 0;
+    bool Read = false;
+};
+TShot* Shot = nullptr;
+
+void Copy(TQuickPopupMenuWindow* W, TDIB& Dib, POINT Origin)
+{
+    RECT R;
+    GetWindowRect(W->Handle(), &R);
+    // Pixel by pixel: without a display, a window's surface can be read
+    // this way only.
+    HDC From = GetDC(W->Handle());
+    for (int Y = 0; Y < R.bottom - R.top; ++Y)
+        for (int X = 0; X < R.right - R.left; ++X) {
+            const int DX = R.left - Origin.x + X, DY = R.top - Origin.y + Y;
+            if (DX < 0 || DY < 0 || DX >= Dib.Width() || DY >= Dib.Height()) continue;
+            const COLORREF C = GetPixel(From, X, Y);
+            if (C == CLR_INVALID) continue;
+            reinterpret_cast<uint32_t*>(Dib.ScanLine(DY))[DX] =
+                0xFF000000u | (GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C);
+        }
+    ReleaseDC(W->Handle(), From);
+}
+
+void CALLBACK Step(HWND, UINT, UINT_PTR Id, DWORD)
+{
+    TShot& S = *Shot;
+    TQuickPopupMenu* M = S.Menu;
+    if (!M->IsOpen()) return;
+    if (S.Phase == 0) {
+        // Highlight the submenu's item and open it, as the keys would.
+        M->Window(0)->SetHotItem(S.Sub, true, true);
+        M->ExecuteItem(S.Sub, true);
+        if (M->WindowCount() == 2) M->Window(1)->SetHotItem(S.Sub->Items(1), true, true);
+        S.Phase = 1;
+        return;
+    }
+    KillTimer(nullptr, Id);
+    for (int I = 0; I < M->WindowCount(); ++I) M->Window(I)->Repaint();
+    const POINT Origin{40, 40};
+    for (int I = 0; I < M->WindowCount(); ++I) Copy(M->Window(I), *S.Dib, Origin);
+    S.Read = M->WindowCount() == 2;
+    M->CloseWindow(nullptr);
+}
+
+bool DrawMenu(const std::string& FileName);
+
+}  // namespace
+
+bool DrawMenuGallery(const std::string& FileName)
+{
+    // The shared folder as the host installs it, so that the menu's glyph
+    // font is found; taken back when the picture is saved.
+    host::SharedInstall Shared(host::SupportLibraries());
+    Shared.AddFonts(host::SharedFonts());
+    if (!RunModuleStartups()) return false;
+    const bool Read = DrawMenu(FileName);
+    // The menu is gone before the modules it stands on.
+    RunModuleShutdowns();
+    return Read;
+}
+
+namespace {
+
+bool DrawMenu(const std::string& FileName)
+{
+    TQuickPopupMenu Menu(nullptr);
+    TMenuItem* Root = Menu.Items();
+    Add(Root, L"-Document");
+    Add(Root, L"&New", ShortCut('N', ssCtrl));
+    Add(Root, L"&Open...", ShortCut('O', ssCtrl));
+    TMenuItem* Recent = Add(Root, L"Open &recent");
+    Add(Recent, L"Bassline.svp");
+    Add(Recent, L"Drum loop.svp");
+    Add(Recent, L"Strings.svp");
+    Add(Root, L"&Save", ShortCut('S', ssCtrl));
+    Add(Root, L"-");
+    TMenuItem* Snap = Add(Root, L"Snap to &grid");
+    Snap->SetAutoCheck(true);
+    Snap->SetChecked(true);
+    Add(Root, L"Show &waveform")->SetAutoCheck(true);
+    Add(Root, L"-View");
+    for (const wchar_t* C : {L"&Bars", L"B&eats", L"&Seconds"}) {
+        TMenuItem* R = Add(Root, C);
+        R->SetRadioItem(true);
+        R->SetGroupIndex(1);
+    }
+    Root->Items(Root->Count() - 2)->SetChecked(true);
+    Add(Root, L"-");
+    Add(Root, L"E&xit", ShortCut(VK_F4, ssAlt));
+
+    TDIB Dib;
+    Dib.SetSize(420, 380, 32);
+    Dib.FillRect(TRect{0, 0, 420, 380}, 0xFF3A3F46u, 256);
+    TShot S{&Menu, Recent, &Dib};
+    Shot = &S;
+    SetTimer(nullptr, 0, 60, &Step);
+    Menu.Popup(50, 50);
+    Shot = nullptr;
+    for (int Y = 0; Y < Dib.Height(); ++Y) {
+        auto* Row = reinterpret_cast<uint32_t*>(Dib.ScanLine(Y));
+        for (int X = 0; X < Dib.Width(); ++X) Row[X] |= 0xFF000000u;
+    }
+    Dib.SaveToFile(FileName);
+    std::printf("framegallery: saved %s\n", FileName.c_str());
+    return S.Read;
+}
+
+}  // namespace
