@@ -34,6 +34,7 @@ run plugin_bench scripts/wine-run build/windows/bin/plugin_bench.exe
 run editor_bench scripts/wine-run build/windows/bin/editor_bench.exe
 run cursor_bench scripts/wine-run build/windows/bin/cursor_bench.exe
 run timer_bench scripts/wine-run build/windows/bin/timer_bench.exe
+run menu_bench scripts/wine-run build/windows/bin/menu_bench.exe
 for b in build/native-bench/bench/*/*_bench; do
   [ -x "$b" ] && run "$(basename "$b")" "$b"
 done

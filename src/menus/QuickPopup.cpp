@@ -415,7 +415,8 @@ void TQuickPopupMenuWindow::SetHotItem(TMenuItem* Item, bool ScrollIntoView, boo
     const wchar_t* Long = Bar == std::wstring::npos ? H.c_str() : H.c_str() + Bar + 1;
     const size_t Len = Bar == std::wstring::npos ? H.size() : H.size() - Bar - 1;
     if (Hint().size() == Len && Hint().compare(0, Len, Long, Len) == 0) return;
-    SetHint(std::wstring(Long, Len));
+    FHintScratch.assign(Long, Len);
+    SetHint(FHintScratch);
     if (Visible() && Application) {
         if (FMenu) {
             TControl* C = dynamic_cast<TControl*>(FMenu->PopupComponent());

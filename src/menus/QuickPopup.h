@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TQuickTimer;
@@ -129,6 +130,7 @@ private:
     TQuickMenuProp FProp;
     TMenuItem* FParentItem = nullptr;
     int FLevel = 0;
+    std::wstring FHintScratch;   // keeps its capacity between hover changes
 };
 
 class TQuickPopupMenu : public TQuickPopupBase {
