@@ -1,5 +1,7 @@
 #include "menus/QuickPopup.h"
 
+#include "menus/NewMenu.h"
+
 #include "base/Debug.h"
 #include "controls/QuickPaint.h"
 #include "formlib/Application.h"
@@ -329,6 +331,12 @@ void TQuickPopupMenuWindow::LayoutWindow(int X, int Y, int Alignment)
         Work = TRect{R.left, R.top, R.right, R.bottom};
     }
     TMenuPlacementArea Area = MenuPlacementArea(Work, FProp.BorderWidth);
+    // A bar's menu keeps clear of the bar.
+    if (auto* Bar = M ? dynamic_cast<TNewMenu*>(M->PopupComponent()) : nullptr) {
+        Area.AvailH -= Bar->Height();
+        auto* BarMenu = dynamic_cast<TQuickPopupMenu*>(Bar->MirrorMenu());
+        if (!BarMenu || BarMenu->PopupAlign() != Popup_Top) Area.MinY += Bar->Height();
+    }
 
     TMenuItem* Parent = FParentItem;
     const int N = Parent ? Parent->Count() : 0;

@@ -197,6 +197,37 @@ TEST_F(PopupMenus, RightClickOnANoCloseItemKeepsTheMenuOpen)
     EXPECT_EQ(S.Log.Clicks.size(), 2u);
 }
 
+TEST_F(PopupMenus, AcceleratorsHighlightOrUseAndNoClickItemsStayUnused)
+{
+    TSampleMenu S;
+    TQuickMenuItem* Save = AddItem(S.Menu->Items(), L"Save", &S.Log);
+    TQuickMenuItem* Send = AddItem(S.Menu->Items(), L"Send", &S.Log);
+    S.Close->Flags = qmfNoClick;
+    TScript Script;
+    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Script.Then("S", [] { PressKey('S'); });
+    Script.WaitFor("Save is hot, not used", [&] { return S.Menu->Window(0)->HotItem() == Save; });
+    Script.Then("S again", [] { PressKey('S'); });
+    Script.WaitFor("Send is hot", [&] { return S.Menu->Window(0)->HotItem() == Send && S.Menu->IsOpen(); });
+    // C&lose is the only item with L, but it is marked "no click".
+    Script.Then("L", [] { PressKey('L'); });
+    Script.WaitFor("Close is hot, the menu stays", [&] {
+        return S.Menu->Window(0)->HotItem() == S.Close && S.Menu->IsOpen();
+    });
+    Script.Then("enter does nothing either", [] { PressKey(VK_RETURN); });
+    Script.WaitFor("still open", [&] { return S.Menu->IsOpen(); });
+    // &File is the only item with F: used at once.
+    Script.Then("F", [] { PressKey('F'); });
+    Script.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
+    Script.Start();
+    S.Menu->Popup(100, 100);
+    Script.Stop();
+    EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
+    Pump();
+    ASSERT_EQ(S.Log.Clicks.size(), 1u);
+    EXPECT_EQ(S.Log.Clicks[0], L"&File");
+}
+
 TEST_F(PopupMenus, AQuitRequestClosesTheMenuAndStillEndsTheLoop)
 {
     TSampleMenu S;
