@@ -137,6 +137,85 @@ TEST_F(PopupMenus, HoverOpensASubmenuAfterItsDelayAndAClickOutsidePassesOn)
     EXPECT_TRUE(S.Log.Clicks.size() == 1 && S.Log.Clicks[0] == L"&Edit");
 }
 
+TEST_F(PopupMenus, HoveringAPlainItemClosesASiblingsSubmenuAfterItsLongerDelay)
+{
+    TSampleMenu S;
+    TScript Script;
+    DWORD HoverAt = 0, ClosedAt = 0;
+    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Script.Then("open Edit's submenu by keys", [&] {
+        PressKey(VK_DOWN);
+        PressKey(VK_DOWN);
+        PressKey(VK_RIGHT);
+    });
+    Script.WaitFor("two levels", [&] { return S.Menu->WindowCount() == 2; });
+    Script.Then("hover File", [&] {
+        const TPoint P = Centre(S.Menu->Window(0)->ItemScreenRect(S.File));
+        MoveMouseTo(P.X, P.Y);
+        HoverAt = GetTickCount();
+    });
+    Script.WaitFor("the submenu closes on its own", [&] {
+        if (S.Menu->WindowCount() != 1) return false;
+        ClosedAt = GetTickCount();
+        return true;
+    });
+    Script.Then("escape", [] { PressKey(VK_ESCAPE); });
+    Script.WaitFor("closed", [&] { return !S.Menu->IsOpen(); });
+    Script.Start();
+    S.Menu->Popup(100, 100);
+    Script.Stop();
+    EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
+    EXPECT_GE(ClosedAt - HoverAt, DWORD(SubmenuDelay * 3 / 2 - 40));
+}
+
+TEST_F(PopupMenus, ParentLevelsOfTheCurrentOneGetMoreTransparent)
+{
+    const int32_t Saved = MenuTransparencyMode;
+    auto* Menu = new TQuickPopupMenu(nullptr);
+    TMenuItem* A = AddItem(Menu->Items(), L"A");
+    TMenuItem* B = AddItem(A, L"B");
+    AddItem(B, L"C");
+    int Deepest[3] = {}, Middle[3] = {};
+    TScript Script;
+    Script.WaitFor("the menu opens", [&] { return Menu->WindowCount() == 1; });
+    Script.Then("open two levels", [&] {
+        PressKey(VK_DOWN);
+        PressKey(VK_RIGHT);
+        PressKey(VK_DOWN);
+        PressKey(VK_RIGHT);
+        PressKey(VK_DOWN);
+    });
+    Script.WaitFor("three levels, the deepest current", [&] {
+        return Menu->WindowCount() == 3 && Menu->CurrentWindow() == Menu->Window(2);
+    });
+    Script.Then("read", [&] {
+        for (int I = 0; I < 3; ++I) Deepest[I] = Menu->Window(I)->Opacity();
+        const TPoint P = Centre(Menu->Window(1)->ItemScreenRect(B));
+        MoveMouseTo(P.X, P.Y);
+    });
+    Script.WaitFor("the middle level current", [&] { return Menu->CurrentWindow() == Menu->Window(1); });
+    Script.Then("read and close", [&] {
+        for (int I = 0; I < 3; ++I) Middle[I] = Menu->Window(I)->Opacity();
+        Menu->CloseWindow(nullptr);
+    });
+    // Translucent without composition: the levels take their opacity at once.
+    MenuTransparencyMode = 1;
+    Script.Start();
+    Menu->Popup(100, 100);
+    Script.Stop();
+    MenuTransparencyMode = Saved;
+    delete Menu;
+    EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
+    // The shared look's opacity was set for a prefix without translucency.
+    const int Op = SharedMenuProp->Opacity;
+    EXPECT_EQ(Deepest[2], Op);
+    EXPECT_EQ(Deepest[1], Op - 40);
+    EXPECT_EQ(Deepest[0], Op - 80);
+    EXPECT_EQ(Middle[2], Op);
+    EXPECT_EQ(Middle[1], Op);
+    EXPECT_EQ(Middle[0], Op - 40);
+}
+
 TEST_F(PopupMenus, EatClicksKeepsTheClosingClickAndAClickOnAnItemUsesIt)
 {
     TSampleMenu S;
