@@ -628,8 +628,12 @@ void TControl::SetVisible(bool Value)
 {
     if (FVisible == Value) return;
     VisibleChanging();
+    auto* Windowed = dynamic_cast<TWinControl*>(this);
+    const bool WasShowing = Windowed && Windowed->Showing();
     FVisible = Value;
     Perform(CM_VISIBLECHANGED, Value);
+    // Forms animate and reset their looks on the change of what shows.
+    if (Windowed && Windowed->Showing() != WasShowing) Perform(CM_SHOWINGCHANGED, Windowed->Showing());
     if (FParent && FAlign != alNone) FParent->Realign();
 }
 
