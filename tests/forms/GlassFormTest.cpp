@@ -499,4 +499,74 @@ TEST_F(VectorForms, AGlassFormAtOpacity128HalvesAlphaOnlyWithComposition)
     }
 }
 
+// WM_GESTURE never arrives under Wine: the gestures go to DoGesture with
+// their records as the window procedure would hand them over.
+TEST_F(VectorForms, GesturesPanMoveOrSizeAndTwoFingerTapsMaximizeOrClose)
+{
+    {
+        auto F = MakeVectorForm(Bounds(200, 200, 300, 150));
+        F->Show();
+        Settle();
+        EXPECT_TRUE(F->DoGesture({GID_PAN, GF_BEGIN, {350, 275}, 0}));
+        F->DoGesture({GID_PAN, 0, {370, 285}, 0});
+        F->DoGesture({GID_PAN, GF_END, {380, 295}, 0});
+        EXPECT_EQ(F->BoundsRect(), Bounds(230, 220, 300, 150)) << "a pan in the middle third moves";
+        EXPECT_EQ(F->DragState(), dsIdle);
+    }
+    {
+        auto F = MakeVectorForm(Bounds(200, 200, 300, 150));
+        F->Show();
+        Settle();
+        F->DoGesture({GID_PAN, GF_BEGIN, {220, 275}, 0});
+        F->DoGesture({GID_PAN, GF_END, {200, 265}, 0});
+        EXPECT_EQ(F->BoundsRect(), TRect(180, 190, 500, 350)) << "a pan in the left third sizes from the top-left";
+    }
+    {
+        auto F = MakeVectorForm(Bounds(200, 200, 300, 150));
+        F->Show();
+        Settle();
+        EXPECT_TRUE(F->DoGesture({GID_TWOFINGERTAP, 0, {350, 275}, 60}));
+        EXPECT_TRUE(F->Maximized());
+        F->DoGesture({GID_TWOFINGERTAP, 0, {350, 275}, 60});
+        EXPECT_FALSE(F->Maximized());
+        // A limited form does not maximize; fingers far apart close it.
+        F->SetMinMax({0, 0, 1000, 1000});
+        F->DoGesture({GID_TWOFINGERTAP, 0, {350, 275}, 60});
+        EXPECT_FALSE(F->Maximized());
+        F->DoGesture({GID_TWOFINGERTAP, 0, {350, 275}, 300});
+        Settle();
+        EXPECT_FALSE(F->Visible());
+    }
+}
+
+TEST_F(VectorForms, AChildFormsActivationDeactivatesItsSiblings)
+{
+    auto Parent = std::unique_ptr<TVectorForm>(TObject::Create<TVectorForm>(nullptr));
+    Parent->SetBorderStyle(TFormBorderStyle::bsNone);
+    Parent->SetBounds(50, 50, 600, 400);
+    Parent->Show();
+    Settle();
+    auto* A = TObject::Create<TChildVectorForm>(Parent.get());
+    auto* B = TObject::Create<TChildVectorForm>(Parent.get());
+    for (auto [F, X] : {std::pair{A, 10}, std::pair{B, 250}}) {
+        F->SetBorderStyle(TFormBorderStyle::bsNone);
+        F->SetParent(Parent.get());
+        F->SetBounds(X, 10, 200, 150);
+        F->Show();
+    }
+    Settle();
+    EXPECT_TRUE(A->TabStop());
+    EXPECT_TRUE(A->Options() & wpNoFlickerSizing);
+    A->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_TRUE(A->Active());
+    B->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_TRUE(B->Active());
+    EXPECT_FALSE(A->Active());
+    // Maximized inside the parent it follows all four sides.
+    B->Perform(WM_SIZE, SIZE_MAXIMIZED, 0);
+    EXPECT_EQ(B->Anchors(), TAnchors(akLeft | akTop | akRight | akBottom));
+    B->Perform(WM_SIZE, SIZE_RESTORED, 0);
+    EXPECT_EQ(B->Anchors(), TAnchors(akLeft | akTop));
+}
+
 }  // namespace
