@@ -569,4 +569,41 @@ TEST_F(VectorForms, AChildFormsActivationDeactivatesItsSiblings)
     EXPECT_EQ(B->Anchors(), TAnchors(akLeft | akTop));
 }
 
+// A caption bar as the forms see it: it records what they tell it.
+class TRecordingBar : public ICaptionBar {
+public:
+    TControl* BarControl() override { return nullptr; }
+    void SetBarCaption(const std::wstring& Text) override { Caption = Text; }
+    void SetActivationLevel(float Level) override { Levels.push_back(Level); }
+    uint32_t ActiveColor() override { return 0xFF336699; }
+    void SetBarMargins(int, int, int, int) override {}
+    std::wstring Caption;
+    std::vector<float> Levels;
+};
+
+TEST_F(VectorForms, TheWallpaperFormPaintsItsColourAndTellsItsCaptionBar)
+{
+    auto F = std::unique_ptr<TWPForm>(TObject::Create<TWPForm>(nullptr));
+    TRecordingBar Bar;
+    F->CaptionBar = &Bar;
+    F->SetBorderStyle(TFormBorderStyle::bsNone);
+    F->SetBounds(100, 100, 120, 80);
+    F->SetColor(TColor(0x00302010));
+    F->ShowNoActivate();
+    Settle();
+    F->SetCaption(L"Tool window");
+    EXPECT_EQ(Bar.Caption, L"Tool window");
+    F->Perform(WM_NCACTIVATE, 1, 0);
+    F->Perform(WM_NCACTIVATE, 0, 0);
+    ASSERT_GE(Bar.Levels.size(), 2u);
+    EXPECT_EQ(Bar.Levels[Bar.Levels.size() - 2], 1.0f);
+    EXPECT_EQ(Bar.Levels.back(), 0.0f);
+    TDIB D(120, 80, 32, false);
+    D.FillRect(Bounds(0, 0, 120, 80), 0xFFFF00FF, 256);
+    PaintControlToDIB(F.get(), D, 0, 0);
+    EXPECT_EQ(PixelAt(D, 60, 40), 0xFF102030u);
+    EXPECT_EQ(PixelAt(D, 0, 0), 0xFF102030u);
+    F->CaptionBar = nullptr;
+}
+
 }  // namespace
