@@ -87,9 +87,6 @@ LRESULT CALLBACK ModalHookProc(int Code, WPARAM WParam, LPARAM LParam)
     return CallNextHookEx(TheModalHook, Code, WParam, LParam);
 }
 
-using TGetGestureInfoFunc = BOOL(WINAPI*)(HGESTUREINFO, PGESTUREINFO);
-using TCloseGestureInfoHandleFunc = BOOL(WINAPI*)(HGESTUREINFO);
-
 }  // namespace
 
 void InstallModalMouseHook()
@@ -635,7 +632,7 @@ void TVectorForm::EndDrag()
     if (MouseCapture()) SetMouseCapture(false);
 }
 
-bool TVectorForm::DoGesture(const TGestureInfo& Info)
+bool TVectorForm::DoGesture(const TGestureEventInfo& Info)
 {
     const TDispMetrics* M = MetricsOf(this);
     switch (Info.GestureID) {
@@ -813,24 +810,6 @@ void TVectorForm::Dispatch(TMessage& Message)
         ApplyActivationLook();
         return;
     case WM_TABLET_QUERYSYSTEMGESTURESTATUS_: TabletQuery(Message); return;
-    case WM_GESTURE: {
-        static const auto Get = reinterpret_cast<TGetGestureInfoFunc>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetGestureInfo")));
-        static const auto CloseInfo = reinterpret_cast<TCloseGestureInfoHandleFunc>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "CloseGestureInfoHandle")));
-        GESTUREINFO GI{};
-        GI.cbSize = sizeof(GI);
-        if (Get && Get(reinterpret_cast<HGESTUREINFO>(Message.LParam), &GI)) {
-            TGestureInfo Info{GI.dwID, GI.dwFlags, {GI.ptsLocation.x, GI.ptsLocation.y}, GI.ullArguments};
-            if (DoGesture(Info)) {
-                if (CloseInfo) CloseInfo(reinterpret_cast<HGESTUREINFO>(Message.LParam));
-                Message.Result = 0;
-                return;
-            }
-        }
-        TUnpaintedWPForm::Dispatch(Message);
-        return;
-    }
     default: TUnpaintedWPForm::Dispatch(Message); return;
     }
 }

@@ -93,15 +93,6 @@ enum : uint8_t { vfGlassInFrame = 1, vfGlassNeedsRefresh = 2 };
 // Drag states besides the sizing edges 1..8.
 enum : int32_t { dsIdle = -2, dsMoving = -1, dsPendingMove = 0 };
 
-// The gesture record DoGesture receives (the system's, reduced to what the
-// forms use). Location and the pan's position are screen coordinates.
-struct TGestureInfo {
-    DWORD GestureID = 0;   // GID_...
-    DWORD Flags = 0;       // GF_BEGIN, GF_END ...
-    TPoint Location{};
-    uint64_t Arguments = 0;   // for a two-finger tap the distance between the fingers
-};
-
 class TVectorForm : public TUnpaintedWPForm {
 public:
     explicit TVectorForm(TComponent* AOwner, const TFormDescription* Description = nullptr);
@@ -141,8 +132,9 @@ public:
     TColor GetBackColor() const;
     // One step of the activation and show animation, of Elapsed milliseconds.
     void AnimationStep(float Elapsed);
-    // Gestures of the touch system (pan, two-finger tap); true when handled.
-    virtual bool DoGesture(const TGestureInfo& Info);
+    // A pan moves or sizes the form, a two-finger tap maximizes or closes
+    // it; every gesture counts as handled.
+    bool DoGesture(const TGestureEventInfo& Info) override;
 
     void RecalcFrame() override {}
     void SetFramed(bool Value) override;
