@@ -195,6 +195,8 @@ private:
 
 }  // namespace
 
+bool DrawVectorFormsGallery(const std::string& FrameGalleryName);   // GalleryVectorForms.cpp
+
 int wmain(int Argc, wchar_t** Argv)
 {
     if (Argc != 2) {
@@ -214,8 +216,9 @@ int wmain(int Argc, wchar_t** Argv)
         Name.resize(Name.size() - 1);
         G.Save(Name);
         std::printf("framegallery: saved %s\n", Name.c_str());
+        const bool FormsDrawn = DrawVectorFormsGallery(Name);
         if (!DrawMenuGallery(Name.substr(0, Name.find_last_of("/\\") + 1) + "popup-menu.png")) return 1;
-        return AllDrawn ? 0 : 1;
+        return (FormsDrawn & AllDrawn) ? 0 : 1;
     } catch (const std::exception& E) {
         std::fprintf(stderr, "framegallery: %s\n", E.what());
         return 1;
