@@ -7,6 +7,7 @@
 #include "formlib/Application.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBText.h"
+#include "system/OptionalFunctions.h"
 #include "text/AnimationTimer.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickDispMetrics_win.h"
@@ -127,8 +128,10 @@ bool TQuickMenuItem::IsLine() const { return (Flags & qmfNormalCaption) ? false 
 
 // --- TQuickPopupMenuWindow ---------------------------------------------------
 
-TQuickPopupMenuWindow::TQuickPopupMenuWindow(TComponent* AOwner) : TCustomWPForm(AOwner)
+TQuickPopupMenuWindow::TQuickPopupMenuWindow(TComponent* AOwner) : TBaseGlassForm(AOwner)
 {
+    // The menu's own mouse handling moves nothing.
+    SetOptions(Options() & ~TWPControlOptions(wpMovable));
     SetBorderStyle(TFormBorderStyle::bsNone);
     SetFormStyle(fsStayOnTop);
     Scaled = false;
@@ -146,7 +149,7 @@ TQuickPopupMenuWindow::~TQuickPopupMenuWindow() { UnregisterTick(); }
 
 void TQuickPopupMenuWindow::CreateParams(TCreateParams& Params)
 {
-    TCustomWPForm::CreateParams(Params);
+    TBaseGlassForm::CreateParams(Params);
     Params.Style = WS_POPUP | WS_CLIPSIBLINGS;
     Params.ExStyle |= WS_EX_NOACTIVATE;
     if (!Application || !Application->MainForm()) Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_WINDOWEDGE;
@@ -158,7 +161,7 @@ void TQuickPopupMenuWindow::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
     case WM_MOUSEACTIVATE: Message.Result = MA_NOACTIVATE; return;
-    default: TCustomWPForm::Dispatch(Message); return;
+    default: TBaseGlassForm::Dispatch(Message); return;
     }
 }
 
@@ -182,22 +185,20 @@ void TQuickPopupMenuWindow::UnregisterTick()
     FTicking = false;
 }
 
-void TQuickPopupMenuWindow::SetOpacity(int A)
+void TQuickPopupMenuWindow::SetMenuOpacity(int A)
 {
     A = std::clamp(A, 0, 255);
-    if (A == FOpacity) return;
-    FOpacity = A;
-    if (HandleAllocated()) Invalidate();
+    if (A != Opacity()) SetOpacity(uint8_t(A));
 }
 
 void TQuickPopupMenuWindow::FadeTo(int A)
 {
-    FFadeCurrent = float(FOpacity);
+    FFadeCurrent = float(Opacity());
     FFadeTarget = A;
     if (MenuTransparencyMode > 1 && FTicking) {
         FadeFactor = AnimFactor(FFadeCurrent > float(A) ? 1800 : 400);
     } else {
-        SetOpacity(A);
+        SetMenuOpacity(A);
         // The fade is over: a later SetOpacity(FadeCurrent) must not bring
         // back the opacity the window had before.
         FFadeCurrent = float(A);
@@ -232,8 +233,8 @@ void TQuickPopupMenuWindow::MenuTick(int32_t N)
     }
     if (FFadeCurrent != float(FFadeTarget)) {
         FFadeCurrent = FadeStep(FFadeCurrent, float(FFadeTarget), FadeFactor, N);
-        SetOpacity(int(std::lround(FFadeCurrent)));
-        if (FOpacity == FFadeTarget) FFadeCurrent = float(FFadeTarget);
+        SetMenuOpacity(int(std::lround(FFadeCurrent)));
+        if (Opacity() == FFadeTarget) FFadeCurrent = float(FFadeTarget);
     }
 }
 
@@ -471,7 +472,9 @@ void TQuickPopupMenuWindow::Paint()
         }
     }
     B.SetClipRect(Saved);
-    if (FOpacity < 255) B.MultiplyRect(Whole, float(FOpacity) / 255.0f);
+    // Translucent only where the desktop composes windows, as for every
+    // glass form: otherwise a lower alpha would only darken the menu.
+    if (Opacity() < 255 && IsCompositionEnabled()) B.MultiplyRect(Whole, float(Opacity()) / 255.0f);
 }
 
 void TQuickPopupMenuWindow::PaintMenuItem(TDIB& B, int I, const TRect& R)
@@ -719,12 +722,13 @@ TQuickPopupMenuWindow* TQuickPopupMenu::OpenWindow(TMenuItem* Item, int X, int Y
         }
     }
 
-    W->SetOpacity(W->FProp.Opacity);
-    W->FFadeCurrent = float(W->FOpacity);
+    W->SetMenuOpacity(W->FProp.Opacity);
+    W->FFadeCurrent = float(W->Opacity());
     W->RegisterTick();
     UpdateAlphas();
-    W->SetOpacity(int(std::lround(W->FFadeCurrent)));
+    W->SetMenuOpacity(int(std::lround(W->FFadeCurrent)));
     W->ShowNoActivate();
+    W->UpdateGlass(true);
 
     GetCursorPos(&FOpenPoint);
     if (GetAsyncKeyState(VK_RBUTTON) < 0) FIgnoreRelease = true;

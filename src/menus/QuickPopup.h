@@ -10,7 +10,7 @@
 #pragma once
 
 #include "controls/QuickMenuSeam.h"
-#include "forms/WPForms.h"
+#include "forms/GlassForm.h"
 #include "menus/QuickMenuLayout.h"
 #include "menus/QuickMenuProp.h"
 
@@ -60,7 +60,7 @@ enum : uint32_t {
 };
 
 // One open level of a menu.
-class TQuickPopupMenuWindow : public TCustomWPForm {
+class TQuickPopupMenuWindow : public TBaseGlassForm {
 public:
     explicit TQuickPopupMenuWindow(TComponent* AOwner);
     ~TQuickPopupMenuWindow() override;
@@ -86,9 +86,9 @@ public:
     void LayoutWindow(int X, int Y, int Alignment);
     void SetHotItem(TMenuItem* Item, bool ScrollIntoView, bool Notify);
 
-    // The opacity the window shows (0-255) and the fade toward a target.
-    int Opacity() const { return FOpacity; }
-    void SetOpacity(int A);
+    // The window's opacity (the glass form's, 0-255), set only when it
+    // changes; and the fade toward a target.
+    void SetMenuOpacity(int A);
     void FadeTo(int A);
     float FadeCurrent() const { return FFadeCurrent; }
     int FadeTarget() const { return FFadeTarget; }
@@ -126,7 +126,6 @@ private:
     bool FTicking = false;
     float FFadeCurrent = 255;
     int FFadeTarget = 255;
-    int FOpacity = 255;
     TQuickMenuProp FProp;
     TMenuItem* FParentItem = nullptr;
     int FLevel = 0;

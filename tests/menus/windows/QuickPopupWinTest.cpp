@@ -4,6 +4,7 @@
 #include "MenuTestSupport.h"
 
 #include "formlib/Forms.h"
+#include "system/OptionalFunctions.h"
 #include "text/QuickDispMetrics.h"
 
 #include <cstring>
@@ -514,6 +515,65 @@ TEST_F(PopupMenus, WithoutTranslucencyAButtonsLookIsPaintedOpaque)
     Script.Stop();
     EXPECT_EQ(Opacity, 255);
     EXPECT_EQ(uint32_t(Pixel), Back) << "the back colour, not darkened";
+}
+
+bool CompositionOn = false;
+HRESULT WINAPI FakeComposition(BOOL* On)
+{
+    *On = CompositionOn;
+    return S_OK;
+}
+
+// A translucent look: the window's pixels carry its opacity only where the
+// desktop composes windows (the composition slot answers on), else they
+// stay as painted.
+TEST_F(PopupMenus, TranslucentOnlyWhereTheDesktopComposes)
+{
+    const int32_t SavedMode = MenuTransparencyMode;
+    TOptionalFunctions F = OptionalFunctions;
+    F.DwmIsCompositionEnabled = &FakeComposition;
+    const TOptionalFunctions Saved = ReplaceOptionalFunctions(F);
+    struct THalf : TObject {
+        void Open(TObject*, TObject* W) { static_cast<TQuickPopupMenuWindow*>(W)->Prop().Opacity = 128; }
+    } Half;
+    for (bool On : {false, true}) {
+        SCOPED_TRACE(On);
+        CompositionOn = On;
+        MenuTransparencyMode = 1;
+        TSampleMenu S;
+        S.Menu->OnOpenWindow = TPopupWindowEvent::Bind<&THalf::Open>(&Half);
+        int Opacity = -1;
+        COLORREF Pixel = CLR_INVALID;
+        uint32_t Back = 0;
+        TScript Script;
+        Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+        Script.Then("read", [&] {
+            TQuickPopupMenuWindow* W = S.Menu->Window(0);
+            Opacity = W->Opacity();
+            Back = W->Prop().BackColor;
+            W->Repaint();
+            HDC DC = GetDC(W->Handle());
+            const TRect R = W->ItemScreenRect(S.Close);
+            POINT P{R.Right - 3, R.Bottom - 2};
+            ScreenToClient(W->Handle(), &P);
+            Pixel = GetPixel(DC, P.x, P.y);
+            ReleaseDC(W->Handle(), DC);
+            S.Menu->CloseWindow(nullptr);
+        });
+        Script.Start();
+        S.Menu->Popup(100, 100);
+        Script.Stop();
+        MenuTransparencyMode = SavedMode;
+        EXPECT_EQ(Opacity, 128);
+        if (On) {
+            // Premultiplied: every channel at about half.
+            EXPECT_NEAR(int(GetRValue(Pixel)), int(Back & 0xFF) * 128 / 255, 2);
+            EXPECT_NEAR(int(GetBValue(Pixel)), int((Back >> 16) & 0xFF) * 128 / 255, 2);
+        } else {
+            EXPECT_EQ(uint32_t(Pixel), Back);
+        }
+    }
+    ReplaceOptionalFunctions(Saved);
 }
 
 }  // namespace
