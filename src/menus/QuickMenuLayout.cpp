@@ -1,6 +1,7 @@
 #include "menus/QuickMenuLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 
 void LayoutColumns(const TQuickMenuProp& Prop, std::vector<TMenuWindowItem>& Items, const TMenuLayoutInput& In,
@@ -258,4 +259,11 @@ bool HostNavigationKey(int32_t Code, int32_t Value, uint16_t& Key)
     case 43: if (Value > 0) Key = mkRight; return true;
     default: return false;
     }
+}
+
+int32_t FlyOutAlpha(int32_t Steps, int32_t IntervalMs, int32_t Alpha)
+{
+    const double P = double(Steps) * IntervalMs / FlyOutTime;
+    const double Scale = Alpha / 5000.0;
+    return int32_t(std::lround((std::exp((1 - P) * std::log(5001.0)) - 1) * Scale));
 }

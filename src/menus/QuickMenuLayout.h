@@ -130,6 +130,12 @@ wchar_t MenuAccelChar(uint16_t Key);
 void MenuLevelAlphas(const int32_t* Opacity, const int32_t* AlphaStep, int32_t Count, int32_t Current,
                      int32_t TransparencyMode, bool MultiAlphaBlend, int32_t* Out);
 
+// The fly-out of a used item: its opacity after Steps animation steps of
+// IntervalMs each, from the window's alpha-blend value Alpha; below 1 the
+// fly-out is over.
+constexpr int32_t FlyOutTime = 1152;   // ms
+int32_t FlyOutAlpha(int32_t Steps, int32_t IntervalMs, int32_t Alpha);
+
 // The key a host navigation code stands for: answers whether the code is
 // one the menu takes; Key is 0 when Value gives no key.
 bool HostNavigationKey(int32_t Code, int32_t Value, uint16_t& Key);

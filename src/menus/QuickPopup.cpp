@@ -8,6 +8,7 @@
 #include "graphics/DIBColors.h"
 #include "graphics/DIBText.h"
 #include "system/OptionalFunctions.h"
+#include "forms/DesktopHelpers.h"
 #include "text/AnimationTimer.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickDispMetrics_win.h"
@@ -145,7 +146,11 @@ TQuickPopupMenuWindow::TQuickPopupMenuWindow(TComponent* AOwner) : TBaseGlassFor
     FOpenLevel = FancyAnimations > 2 ? 1.0f : 0.0f;
 }
 
-TQuickPopupMenuWindow::~TQuickPopupMenuWindow() { UnregisterTick(); }
+TQuickPopupMenuWindow::~TQuickPopupMenuWindow()
+{
+    UnregisterTick();
+    delete FFlyOutImage;
+}
 
 void TQuickPopupMenuWindow::CreateParams(TCreateParams& Params)
 {
@@ -208,6 +213,18 @@ void TQuickPopupMenuWindow::FadeTo(int A)
 void TQuickPopupMenuWindow::MenuTick(int32_t N)
 {
     if (N <= 0) return;
+    if (FFlyOutImage) {
+        FFlyOutSteps += N;
+        const int32_t A = FlyOutAlpha(FFlyOutSteps, AnimationInterval > 0 ? AnimationInterval : 16, FFlyOutAlphaBase);
+        if (A < 1) {
+            UnregisterTick();
+            SetVisible(false);
+            Release();
+        } else if (FFlyOutSteps % 2 == 0) {
+            SetMenuOpacity(A);
+        }
+        return;
+    }
     const float H = FProp.Scale * 1.75f;
     constexpr float Eps = 1.0f / 1024;
     for (size_t K = FAnimItems.size(); K-- > 0;) {
@@ -441,6 +458,12 @@ void TQuickPopupMenuWindow::Paint()
     if (!C || !C->DIB) return;
     TDIB& B = *C->DIB;
     TQuickMenuProp& P = FProp;
+    if (FFlyOutImage) {
+        FFlyOutImage->CopyTo(B, FFlyOutRect.Left, FFlyOutRect.Top,
+                             TRect{0, 0, FFlyOutImage->Width(), FFlyOutImage->Height()});
+        B.MultiplyRect(FFlyOutRect, float(Opacity()) / 255.0f);
+        return;
+    }
     const int BW = P.BorderWidth;
     const TRect Whole{0, 0, Width(), Height()};
     B.FillFrame(Whole, PixelOf(P.BorderColor), 256, BW);
@@ -568,6 +591,42 @@ void TQuickPopupMenuWindow::PaintMenuItem(TDIB& B, int I, const TRect& R)
         const char16_t Arrow[2] = {u'a', 0};
         DrawTextF(B, P.GlyphFont(), Arrow, D, 0x1A, TextPx, 256);
     }
+}
+
+bool TQuickPopupMenuWindow::CanFlyOut(const TMenuItem* Item) const
+{
+    return FancyAnimations > 0 && IsCompositionEnabled() && UpdateLayeredWindowFunc && FTicking && FMenu &&
+           !FFlyOutImage && !(MenuItemFlags(Item) & qmfNoAnim);
+}
+
+void TQuickPopupMenuWindow::FlyOut(TMenuItem* Item)
+{
+    const int I = IndexOf(Item);
+    if (I < 0 || !CanFlyOut(Item)) return;
+    const TMenuWindowItem& It = FItems[size_t(I)];
+    FFlyOutAlphaBase = Opacity();
+    FFlyOutSteps = 0;
+    FFlyOutRect = TRect{It.Left - FScrollOffset, It.Top, It.Right - FScrollOffset, It.Bottom};
+    auto* Image = new TDIB();
+    Image->SetSize(FFlyOutRect.Width(), FFlyOutRect.Height(), 32);
+    Image->FillRect(TRect{0, 0, FFlyOutRect.Width(), FFlyOutRect.Height()}, PixelOf(FProp.BackColor), 256);
+    PaintMenuItem(*Image, I, TRect{0, 0, FFlyOutRect.Width(), FFlyOutRect.Height()});
+    delete FFlyOutImage;
+    FFlyOutImage = Image;
+    FOpenLevel = 0;
+    SetBounds(Left(), Top(), FFlyOutRect.Right, FFlyOutRect.Bottom);
+    UpdateGlass(true);
+    if (HandleAllocated()) {
+        SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+        SetWindowRgn(Handle(), CreateRectRgn(FFlyOutRect.Left, FFlyOutRect.Top, FFlyOutRect.Right, FFlyOutRect.Bottom),
+                     TRUE);
+    }
+    FAnimItems.clear();
+    // Closing the menu leaves the window alone: its own tick releases it.
+    FMenu = nullptr;
+    if (Owner()) Owner()->RemoveComponent(this);
+    if (Application) Application->InsertComponent(this);
+    InvalidateAll();
 }
 
 // --- TQuickPopupMenu -------------------------------------------------------------
@@ -963,8 +1022,7 @@ void TQuickPopupMenu::ExecuteItem(TMenuItem* Item, bool ByKey, uint32_t Flags)
     if (Item->Count() == 0) {
         const bool StayOpen = (MenuItemFlags(Item) & qmfNoClose) && (Flags & (efRight | efTouch | efPen));
         if (!(Flags & efDouble)) {
-            // FIXME: the fly-out of the used item needs desktop composition
-            // and layered windows; it is not built.
+            if (!StayOpen && W && !FOpenedByDrag) W->FlyOut(Item);
             ClickItem(Item);
             if (StayOpen) {
                 if (W) {
@@ -987,6 +1045,7 @@ void TQuickPopupMenu::ExecuteItem(TMenuItem* Item, bool ByKey, uint32_t Flags)
             TMenuItem* C = Item->Items(K);
             if (!C->Default()) continue;
             if (Selectable(C)) {
+                if (TQuickPopupMenuWindow* CW = WindowOf(C)) CW->FlyOut(C);
                 ClickItem(C);
                 CloseWindow(nullptr);
             }

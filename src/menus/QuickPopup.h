@@ -13,6 +13,7 @@
 #include "forms/GlassForm.h"
 #include "menus/QuickMenuLayout.h"
 #include "menus/QuickMenuProp.h"
+#include "graphics/DIBmp.h"
 
 #include <windows.h>
 
@@ -95,6 +96,13 @@ public:
     bool Ticking() const { return FTicking; }
     // One animation step of N frames.
     void MenuTick(int32_t N);
+    // The used item flies out of the closing menu: the window keeps only
+    // that item, leaves its menu and fades on its own tick, and is
+    // released when the fade ends. Needs composition, the layered-window
+    // function, item animation and a ticking window.
+    bool CanFlyOut(const TMenuItem* Item) const;
+    void FlyOut(TMenuItem* Item);
+    bool FlyingOut() const { return FFlyOutImage != nullptr; }
 
     void Paint() override;
 
@@ -130,6 +138,10 @@ private:
     TMenuItem* FParentItem = nullptr;
     int FLevel = 0;
     std::wstring FHintScratch;   // keeps its capacity between hover changes
+    TDIB* FFlyOutImage = nullptr;
+    int32_t FFlyOutSteps = 0;
+    int32_t FFlyOutAlphaBase = 255;
+    TRect FFlyOutRect{};
 };
 
 class TQuickPopupMenu : public TQuickPopupBase {

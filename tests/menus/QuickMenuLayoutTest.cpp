@@ -335,6 +335,22 @@ TEST(MenuLevels, OpacityOfOpenLevels)
     EXPECT_EQ(Out5[0], 40);
 }
 
+TEST(MenuFlyOut, OpacityFallsToZeroAtFlyOutTime)
+{
+    // 16 ms steps: a tenth of 1152 ms is 7.2 steps; use the time directly.
+    EXPECT_EQ(FlyOutAlpha(0, 16, 255), 255);
+    EXPECT_NEAR(FlyOutAlpha(115, 1, 255), 109, 1);    // a tenth of the time
+    EXPECT_EQ(FlyOutAlpha(576, 1, 255), 4);           // half of it
+    EXPECT_LT(FlyOutAlpha(1152, 1, 255), 1);
+    int32_t Last = 256;
+    for (int S = 0; S <= 72; ++S) {
+        const int32_t A = FlyOutAlpha(S, 16, 255);
+        EXPECT_LE(A, Last);
+        Last = A;
+    }
+    EXPECT_LT(Last, 1);
+}
+
 TEST(MenuHostNavigation, CodesAndKeys)
 {
     struct Case {

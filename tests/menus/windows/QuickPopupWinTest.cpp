@@ -576,4 +576,54 @@ TEST_F(PopupMenus, TranslucentOnlyWhereTheDesktopComposes)
     ReplaceOptionalFunctions(Saved);
 }
 
+// The used item flies out of the closing menu where the desktop composes:
+// its window outlives the menu, shrunk to the item, and goes when its fade
+// ends; without composition the window goes with the menu.
+TEST_F(PopupMenus, TheUsedItemFliesOutOnlyWhereTheDesktopComposes)
+{
+    TOptionalFunctions F = OptionalFunctions;
+    F.DwmIsCompositionEnabled = &FakeComposition;
+    const TOptionalFunctions Saved = ReplaceOptionalFunctions(F);
+    for (bool On : {true, false}) {
+        SCOPED_TRACE(On);
+        CompositionOn = On;
+        TSampleMenu S;
+        HWND Window = nullptr;
+        bool Ticking = false;
+        TRect Item{};
+        TScript Script;
+        Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+        Script.Then("use Close", [&] {
+            TQuickPopupMenuWindow* W = S.Menu->Window(0);
+            Window = W->Handle();
+            Ticking = W->Ticking();
+            Item = W->ItemScreenRect(S.Close);
+            PressKey(VK_UP);
+            PressKey(VK_RETURN);
+        });
+        Script.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
+        Script.Start();
+        S.Menu->Popup(100, 100);
+        Script.Stop();
+        ASSERT_TRUE(Ticking) << "the shared animation timer is missing";
+        PumpFor(40);
+        ASSERT_EQ(S.Log.Clicks.size(), 1u);
+        EXPECT_EQ(S.Log.Clicks[0], L"C&lose");
+        if (On) {
+            ASSERT_TRUE(IsWindow(Window));
+            EXPECT_TRUE(IsWindowVisible(Window));
+            RECT R;
+            GetWindowRect(Window, &R);
+            // The window keeps its corner and ends at the item's.
+            EXPECT_EQ(R.right, Item.Right);
+            EXPECT_EQ(R.bottom, Item.Bottom);
+            EXPECT_TRUE(GetWindowLongPtrW(Window, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+            const DWORD End = GetTickCount() + 3000;
+            while (IsWindow(Window) && int(End - GetTickCount()) > 0) PumpFor(20);
+        }
+        EXPECT_FALSE(IsWindow(Window));
+    }
+    ReplaceOptionalFunctions(Saved);
+}
+
 }  // namespace
