@@ -718,6 +718,7 @@ void TQuickPopupMenu::PopupAt(int X, int Y, TControl* Bar, TMenuItem* BarItem)
     }
 
     SavedActiveWindow = GetActiveWindow();
+    if (Screen) Screen->SetCursor(crArrow);
     LastMovePoint = POINT{INT_MIN, INT_MIN};
     ActiveMenu = this;
     TQuickPopupMenuWindow* W = OpenWindow(FRootItem, X, Y, 0);
@@ -733,6 +734,7 @@ void TQuickPopupMenu::PopupAt(int X, int Y, TControl* Bar, TMenuItem* BarItem)
     FSubmenuTimer = nullptr;
     FRootItem = nullptr;
     if (ActiveMenu == this) ActiveMenu = nullptr;
+    if (Screen) Screen->SetCursor(crDefault);
     FAlive = OuterAlive;
 }
 

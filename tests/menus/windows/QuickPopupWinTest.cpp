@@ -308,6 +308,49 @@ TEST_F(PopupMenus, AcceleratorsHighlightOrUseAndNoClickItemsStayUnused)
     EXPECT_EQ(S.Log.Clicks[0], L"&File");
 }
 
+// A menu opened by a right press: the release of that press does not use
+// the item under the pointer, unless the pointer first moved away.
+TEST_F(PopupMenus, TheReleaseOfTheOpeningPressIsIgnoredUntilThePointerMoves)
+{
+    for (bool Moved : {false, true}) {
+        SCOPED_TRACE(Moved);
+        TSampleMenu S;
+        MoveMouseTo(110, 110);
+        MouseButton(MOUSEEVENTF_RIGHTDOWN);
+        PumpFor(30);
+        TScript Script;
+        Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+        Script.Then("move over an item", [&] {
+            const TPoint P = Centre(S.Menu->Window(0)->ItemScreenRect(Moved ? S.Close : S.File));
+            if (Moved) MoveMouseTo(P.X, P.Y);   // far more than 16 pixels away
+            else MoveMouseTo(118, P.Y);         // within 16 pixels of the opening point (110, 110)
+        });
+        Script.WaitFor("an item is hot", [&] { return S.Menu->Window(0)->HotItem() != nullptr; });
+        Script.Then("release", [] { MouseButton(MOUSEEVENTF_RIGHTUP); });
+        if (Moved) {
+            Script.WaitFor("the item is used", [&] { return !S.Menu->IsOpen(); });
+        } else {
+            Script.WaitFor("a while", [] {
+                static DWORD Start = 0;
+                if (!Start) Start = GetTickCount();
+                if (GetTickCount() - Start < 150) return false;
+                Start = 0;
+                return true;
+            });
+            Script.Then("still open; escape", [&] {
+                EXPECT_TRUE(S.Menu->IsOpen());
+                PressKey(VK_ESCAPE);
+            });
+        }
+        Script.Start();
+        S.Menu->Popup(100, 100);
+        Script.Stop();
+        EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
+        Pump();
+        EXPECT_EQ(S.Log.Clicks.size(), Moved ? 1u : 0u);
+    }
+}
+
 TEST_F(PopupMenus, AQuitRequestClosesTheMenuAndStillEndsTheLoop)
 {
     TSampleMenu S;
