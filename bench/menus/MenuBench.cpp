@@ -3,7 +3,7 @@
 // of the menu's loop, once the window has no region left to paint)
 // against one opaque fill of a bitmap of the window's size (for scale);
 // and the heap allocations of a hover change, moving the highlight between
-// two items by mouse messages (target 0), with its time against one opaque
+// two neighbouring items by mouse messages (target 0), with its time against one opaque
 // fill of an item's rectangle.
 //
 // Allocations are counted at the C++ allocator and, through the linker's
@@ -122,7 +122,7 @@ void Hovering(TIdleProbe& P)
 {
     TQuickPopupMenuWindow* W = P.Menu->Window(0);
     TMenuItem* A = W->MenuItem(2);
-    TMenuItem* B = W->MenuItem(9);
+    TMenuItem* B = W->MenuItem(3);   // the neighbour, as the pointer meets it
     const MSG MA = MoveTo(W, A), MB = MoveTo(W, B);
     bool Flip = false;
     auto Change = [&] {
@@ -211,7 +211,7 @@ int main()
         Probe.Work = &Hovering;
         OpenOnce();
         Probe.Work = nullptr;
-        bench::Info("hover change between two items / one fill of an item", bench::Pair{Probe.Hover, Probe.HoverFill, 11});
+        bench::Info("hover change between neighbouring items / one fill of an item", bench::Pair{Probe.Hover, Probe.HoverFill, 11});
         const bool Zero = Probe.HoverAllocations == 0;
         std::printf("ROW\theap allocations in 1000 hover changes\t%ld\t0\tallocations\t-\t-\t= 0\t%s\n",
                     Probe.HoverAllocations, Zero ? "yes" : "NO");
