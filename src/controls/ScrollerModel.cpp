@@ -18,9 +18,10 @@ int32_t ToPixels(double V)
 
 double Sign(double V) { return V > 0 ? 1.0 : (V < 0 ? -1.0 : 0.0); }
 
-}  // namespace
-
+// Half to even, as the toolkit rounds, in doubles (positions may exceed 32 bits).
 double RoundEven(double V) { return std::nearbyint(V); }
+
+}  // namespace
 
 TScrollerModel::TScrollerModel()
 {

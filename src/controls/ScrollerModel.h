@@ -59,9 +59,6 @@ struct TScrollerEnv {
 // The toolkit-wide scale the smoothing filter applies to its time constant.
 constexpr double kSmoothingScale = 1.0;
 
-// round-half-to-even, as the rest of the toolkit rounds.
-double RoundEven(double V);
-
 // Knob and track geometry along the scroller's length, in pixels.
 struct TKnobInput {
     int32_t TrackLength = 0;
