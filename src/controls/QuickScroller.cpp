@@ -332,6 +332,13 @@ void TQuickScroller::StopArrow()
     FValues.ReleaseScroller();
 }
 
+// The form library may hold the capture for the press already; taking it
+// again would report a capture change to ourselves.
+void TQuickScroller::TakeCapture()
+{
+    if (GetCapture() != Handle()) SetCapture(Handle());
+}
+
 // --- mouse -------------------------------------------------------------------------------------------
 
 void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -343,7 +350,7 @@ void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     TScrollerPart Part = PartAt(TPoint{X, Y});
     if (Part == spArrow1 || Part == spArrow2) {
         FArrowDown = Part == spArrow1 ? 0 : 1;
-        SetCapture(Handle());
+        TakeCapture();
         ArrowStep();
         StartScrollerTimer(240, TNotifyEvent::Bind<&TQuickScroller::ArrowTimer>(this));
         Invalidate();
@@ -359,7 +366,7 @@ void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
         // A press on the track first brings the knob's middle under the pointer.
         FGrab = Part == spKnob ? Along(TPoint{X, Y}) - KStart : Knob / 2;
         FDrag = dmAbsolute;
-        SetCapture(Handle());
+        TakeCapture();
         MouseMove(Shift, X, Y);
     } else {
         POINT P{X, Y};
@@ -368,7 +375,7 @@ void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
         FDrag = dmRelative;
         TScrollerModel& Target = FLinked ? FLinked->FValues : FValues;
         FDragValue = Target.Position();
-        SetCapture(Handle());
+        TakeCapture();
     }
     Invalidate();
 }

@@ -142,6 +142,7 @@ private:
     void ArrowTimer(TObject* Sender);
     void StopArrow();
     void EndDrag(bool Release);
+    void TakeCapture();
     static void SmoothingThunk(void* Object, fontcache::AnimTimer* Sender);
     static void InertiaThunk(void* Object, fontcache::AnimTimer* Sender);
 

@@ -1,6 +1,7 @@
 #include "framework/LibraryStartup.h"
 
 #include "controls/CommonQuickControls.h"
+#include "controls/Numb.h"
 #include "formlib/Application.h"
 #include "forms/DesktopHelpers.h"
 #include "forms/WPForms.h"
@@ -93,6 +94,7 @@ constexpr TModule Modules[] = {
     {11, "buttons", ButtonsTimingStartup, ButtonsTimingShutdown},
     {12, "common controls", CommonControlsStartup, CommonControlsShutdown},
     {13, "forms", FormsModuleStartup, FormsShutdown},
+    {14, "scrollers and number bars", RegisterNumBarClasses, nullptr},
     {15, "display metrics", InitDispMetrics, DispMetricsShutdown},
     {16, "cursors", CursorsStartup, CursorsShutdown},
     {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown},
