@@ -236,8 +236,18 @@ TRect TQuickScroller::KnobRect()
     double V = ShownValue();
     if (Options() & nbReversed) V = MoveMax() - (V - MoveMin());
     int32_t At = Start + FValues.KnobOffset(Track, Knob, V);
-    if (FOrientation == trHorizontal) return TRect{At, 0, At + Knob, C.Height()};
-    return TRect{0, At, C.Width(), At + Knob};
+    // In the elastic zone the knob runs against the track's end and is
+    // squeezed there instead of leaving the track.
+    int32_t From = At, To = At + Knob;
+    if (To > Start + Track) {
+        To = Start + Track;
+        From = To - std::max(Knob - (At + Knob - To), Knob / 3);
+    } else if (From < Start) {
+        From = Start;
+        To = From + std::max(Knob - (Start - At), Knob / 3);
+    }
+    if (FOrientation == trHorizontal) return TRect{From, 0, To, C.Height()};
+    return TRect{0, From, C.Width(), To};
 }
 
 TRect TQuickScroller::ArrowRect(int Index)

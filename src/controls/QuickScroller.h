@@ -103,6 +103,7 @@ public:
 
     void Dispatch(TMessage& Message) override;
     void Paint() override;
+    void SetEnabled(bool Value) override;
 
 protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -113,7 +114,6 @@ protected:
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     void Resize() override;
     void ChangeScale(int M, int D) override;
-    void SetEnabled(bool Value) override;
 
 private:
     class TValues : public TScrollerModel {
