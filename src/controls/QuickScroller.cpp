@@ -49,7 +49,7 @@ void TQuickScroller::TValues::DoRelease()
     if (Owner->OnRelease) Owner->OnRelease(Owner);
 }
 
-void TQuickScroller::TValues::KnobChanged() { Owner->Invalidate(); }
+void TQuickScroller::TValues::KnobChanged() { Owner->UpdateParts(); }
 
 void TQuickScroller::TValues::RepaintNow()
 {
@@ -106,6 +106,75 @@ void TQuickScroller::InertiaThunk(void* Object, fontcache::AnimTimer* Sender)
     });
 }
 
+// --- knob and arrows -----------------------------------------------------------------
+
+TQuickScrollerHandle::TQuickScrollerHandle(TComponent* AOwner) : TQuickGraphicControl(AOwner)
+{
+    SetNoFlicker(true);
+    // Presses reach the scroller, which knows what its parts mean.
+    SetSolid(false);
+}
+
+void TQuickScrollerHandle::SetDown(bool Value)
+{
+    if (Value == FDown) return;
+    FDown = Value;
+    Invalidate();
+}
+
+void TQuickScrollerHandle::SetFrame(TBtnFrameStyle Value)
+{
+    if (Value == FFrame) return;
+    FFrame = Value;
+    Invalidate();
+}
+
+void TQuickScrollerHandle::Paint()
+{
+    TDIB* D = QuickCanvas()->DIB;
+    if (!D || !Parent()) return;
+    TColorScheme Scheme;
+    SetScheme(Scheme, ColorToRGB(Parent()->Color()), 86);
+    DrawBitmapFrame(FFrame, *D, TRect{0, 0, Width(), Height()}, Scheme, FDown ? 1.0f : 0.0f, MetricsFor(this));
+}
+
+void TQuickScrollerBtn::Paint()
+{
+    TQuickScrollerHandle::Paint();
+    TDIB* D = QuickCanvas()->DIB;
+    if (!D) return;
+    const TDispMetrics& M = MetricsFor(this);
+    int32_t CX = Width() / 2, CY = Height() / 2, S = M.ScaleInt(4);
+    uint32_t Ink = Parent() && Parent()->Enabled() ? 0xFF202020u : 0xFF808080u;
+    for (int32_t K = 0; K < S; ++K) {
+        int32_t Far = Index == 0 ? -S / 2 + K : S / 2 - K;
+        if (!Vertical)
+            D->FillRect(TRect{CX + Far, CY - K, CX + Far + 1, CY + K + 1}, Ink, 256);
+        else
+            D->FillRect(TRect{CX - K, CY + Far, CX + K + 1, CY + Far + 1}, Ink, 256);
+    }
+}
+
+void TQuickScroller::UpdateParts()
+{
+    if (!FKnob || (ComponentState() & csDestroying)) return;
+    auto Place = [](TQuickScrollerHandle* P, const TRect& R) {
+        bool Room = R.Width() > 0 && R.Height() > 0;
+        if (Room && P->BoundsRect() != R) P->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+        if (P->Visible() != Room) P->SetVisible(Room);
+    };
+    TBtnFrameStyle Frame = FBtnStyle >= FS_VectorTransparent ? FS_GolFlat2 : FBtnStyle;
+    Place(FKnob, KnobRect());
+    FKnob->SetFrame(Frame);
+    FKnob->SetDown(FDrag != dmNone && !(Options() & nbNotPressed));
+    for (int I = 0; I < 2; ++I) {
+        FArrows[I]->Vertical = FOrientation == trVertical;
+        Place(FArrows[I], ArrowRect(I));
+        FArrows[I]->SetFrame(Frame);
+        FArrows[I]->SetDown(FArrowDown == I || FArrowFlash == I);
+    }
+}
+
 // --- life ------------------------------------------------------------------------------
 
 TQuickScroller::TQuickScroller(TComponent* AOwner) : TQuickBorderedControl(AOwner), FValues(this)
@@ -116,7 +185,14 @@ TQuickScroller::TQuickScroller(TComponent* AOwner) : TQuickBorderedControl(AOwne
     SetColor(clSilver);
     SetBounds(0, 0, 150, 17);
     UpdateEnv();
+    FKnob = new TQuickScrollerHandle(this);
+    FKnob->SetParent(this);
+    for (int I = 0; I < 2; ++I) {
+        FArrows[I] = new TQuickScrollerBtn(this, I);
+        FArrows[I]->SetParent(this);
+    }
     FValues.SetRange(0, 100, 1.0 / 65536.0);
+    UpdateParts();
 }
 
 TQuickScroller::~TQuickScroller()
@@ -126,6 +202,9 @@ TQuickScroller::~TQuickScroller()
     StopScrollerTimer(this);
     UnregisterAnimationObject(this);
     FSmoothTick = FInertiaTick = false;
+    if (HandleAllocated()) KillTimer(Handle(), FlashTimerId);
+    // The parts go with the components the scroller owns.
+    FKnob = nullptr;
 }
 
 void TQuickScroller::UpdateEnv()
@@ -143,6 +222,7 @@ void TQuickScroller::SetOptions(TNumBarOptions V)
     UpdateEnv();
     FValues.SetOptions(V);
     Invalidate();
+    UpdateParts();
 }
 
 void TQuickScroller::SetOrientation(TTrackBarOrientation V)
@@ -150,6 +230,7 @@ void TQuickScroller::SetOrientation(TTrackBarOrientation V)
     if (V == FOrientation) return;
     FOrientation = V;
     Invalidate();
+    UpdateParts();
 }
 
 void TQuickScroller::SetArrowsWidth(int32_t V)
@@ -157,6 +238,7 @@ void TQuickScroller::SetArrowsWidth(int32_t V)
     if (V == FArrowsWidth) return;
     FArrowsWidth = V;
     Invalidate();
+    UpdateParts();
 }
 
 void TQuickScroller::SetBtnStyle(TBtnFrameStyle V)
@@ -164,6 +246,7 @@ void TQuickScroller::SetBtnStyle(TBtnFrameStyle V)
     if (V == FBtnStyle) return;
     FBtnStyle = V;
     Invalidate();
+    UpdateParts();
 }
 
 void TQuickScroller::SetStyle(TQuickScrollerStyle V)
@@ -171,6 +254,7 @@ void TQuickScroller::SetStyle(TQuickScrollerStyle V)
     if (V == FStyle) return;
     FStyle = V;
     Invalidate();
+    UpdateParts();
 }
 
 void TQuickScroller::SetEnabled(bool Value)
@@ -181,12 +265,14 @@ void TQuickScroller::SetEnabled(bool Value)
     }
     TQuickBorderedControl::SetEnabled(Value);
     Invalidate();
+    UpdateParts();
 }
 
 void TQuickScroller::Resize()
 {
     TQuickBorderedControl::Resize();
     Invalidate();
+    UpdateParts();
 }
 
 void TQuickScroller::ChangeScale(int M, int D)
@@ -197,6 +283,7 @@ void TQuickScroller::ChangeScale(int M, int D)
         FArrowsWidth = int32_t(int64_t(FArrowsWidth - LW) * M / D + LW);
     }
     Invalidate();
+    UpdateParts();
 }
 
 // --- geometry --------------------------------------------------------------------------------
@@ -289,26 +376,7 @@ void TQuickScroller::Paint()
     TRect Groove = FOrientation == trHorizontal ? TRect{0, C.Height() / 2 - LW, C.Width(), C.Height() / 2 + LW}
                                                 : TRect{C.Width() / 2 - LW, 0, C.Width() / 2 + LW, C.Height()};
     D->FillRect(Groove, 0xFF000000u | (SchemeShade(Scheme, -1) & 0xFFFFFF), 160);
-    TBtnFrameStyle Frame = FBtnStyle >= FS_VectorTransparent ? FS_GolFlat2 : FBtnStyle;
-    for (int I = 0; I < 2; ++I) {
-        TRect A = ArrowRect(I);
-        if (A.Width() <= 0 || A.Height() <= 0) continue;
-        bool Down = FArrowDown == I || FArrowFlash == I;
-        DrawBitmapFrame(Frame, *D, A, Scheme, Down ? 1.0f : 0.0f, M);
-        // A small triangle pointing away from the track.
-        int32_t CX = (A.Left + A.Right) / 2, CY = (A.Top + A.Bottom) / 2, S = M.ScaleInt(4);
-        uint32_t Ink = Enabled() ? 0xFF202020u : 0xFF808080u;
-        for (int32_t K = 0; K < S; ++K) {
-            int32_t Far = I == 0 ? -S / 2 + K : S / 2 - K;
-            if (FOrientation == trHorizontal)
-                D->FillRect(TRect{CX + Far, CY - K, CX + Far + 1, CY + K + 1}, Ink, 256);
-            else
-                D->FillRect(TRect{CX - K, CY + Far, CX + K + 1, CY + Far + 1}, Ink, 256);
-        }
-    }
-    TRect K = KnobRect();
-    if (K.Width() > 0 && K.Height() > 0)
-        DrawBitmapFrame(Frame, *D, K, Scheme, FDrag != dmNone && !(Options() & nbNotPressed) ? 1.0f : 0.0f, M);
+    // The knob and the arrows paint themselves over this.
 }
 
 // --- arrows ------------------------------------------------------------------------------------------
@@ -338,7 +406,7 @@ void TQuickScroller::StopArrow()
     if (FArrowDown < 0) return;
     FArrowDown = -1;
     StopScrollerTimer(this);
-    Invalidate();
+    UpdateParts();
     FValues.ReleaseScroller();
 }
 
@@ -361,9 +429,9 @@ void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     if (Part == spArrow1 || Part == spArrow2) {
         FArrowDown = Part == spArrow1 ? 0 : 1;
         TakeCapture();
+        UpdateParts();
         ArrowStep();
         StartScrollerTimer(240, TNotifyEvent::Bind<&TQuickScroller::ArrowTimer>(this));
-        Invalidate();
         return;
     }
     if (Part == spNone) return;
@@ -387,7 +455,7 @@ void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
         FDragValue = Target.Position();
         TakeCapture();
     }
-    Invalidate();
+    UpdateParts();
 }
 
 void TQuickScroller::MouseMove(TShiftState Shift, int X, int Y)
@@ -433,7 +501,7 @@ void TQuickScroller::EndDrag(bool Release)
         TQuickScroller* Target = (Was == dmRelative && FLinked) ? FLinked : this;
         Target->FValues.ReleaseScroller();
     }
-    Invalidate();
+    UpdateParts();
 }
 
 bool TQuickScroller::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
@@ -448,7 +516,10 @@ bool TQuickScroller::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mous
     // The arrow in the direction of travel flashes pressed.
     bool TowardsMin = (D > 0) != ((Options() & nbReversed) != 0);
     FArrowFlash = TowardsMin ? 0 : 1;
-    Invalidate();
+    // The flash ends by itself; the window's own timer keeps the shared
+    // scroller timer free for a held arrow.
+    if (HandleAllocated()) SetTimer(Handle(), FlashTimerId, 150, nullptr);
+    UpdateParts();
     FValues.ReleaseScroller();
     return true;
 }
@@ -503,6 +574,15 @@ void TQuickScroller::Dispatch(TMessage& Message)
     case WM_GETDLGCODE:
         Message.Result = 1;
         return;
+    case WM_TIMER:
+        if (Message.WParam == FlashTimerId) {
+            KillTimer(Handle(), FlashTimerId);
+            FArrowFlash = -1;
+            UpdateParts();
+            Message.Result = 0;
+            return;
+        }
+        break;
     case WM_CAPTURECHANGED:
         // Whoever took the capture ends the gesture: the pointer shows again.
         if (HWND(Message.LParam) != Handle()) {

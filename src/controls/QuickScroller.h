@@ -33,6 +33,32 @@ inline constexpr TIdentName NumBarOptionNames[] = {
 };
 
 class TQuickScroller;
+
+// The knob: a light-weight control on the scroller, drawn with the frame
+// renderer. It lets the mouse through, so the scroller handles every press.
+class TQuickScrollerHandle : public TQuickGraphicControl {
+public:
+    explicit TQuickScrollerHandle(TComponent* AOwner);
+    bool Down() const { return FDown; }
+    void SetDown(bool Value);
+    void SetFrame(TBtnFrameStyle Value);
+    void Paint() override;
+
+protected:
+    bool FDown = false;
+    TBtnFrameStyle FFrame = FS_GolFlat2;
+};
+
+// An arrow button: the knob's face with a triangle pointing away from the
+// track (Index 0 towards the start, 1 towards the end).
+class TQuickScrollerBtn : public TQuickScrollerHandle {
+public:
+    TQuickScrollerBtn(TComponent* AOwner, int AIndex) : TQuickScrollerHandle(AOwner), Index(AIndex) {}
+    const int Index;
+    bool Vertical = false;
+    void Paint() override;
+};
+
 using TSetKnobWidthEvent = TEvent<TQuickScroller*, int32_t&>;
 
 // The parts of the face a press can hit.
@@ -80,6 +106,10 @@ public:
     void SetOrientation(TTrackBarOrientation V);
     int32_t ArrowsWidth() const { return FArrowsWidth; }
     void SetArrowsWidth(int32_t V);
+    // The knob and the arrows (hidden while they have no room or no use).
+    TQuickScrollerHandle* Knob() const { return FKnob; }
+    TQuickScrollerBtn* Arrow(int Index) const { return FArrows[Index]; }
+
     TQuickScroller* LinkedScroller() const { return FLinked; }
     void SetLinkedScroller(TQuickScroller* V) { FLinked = V; }
     TBtnFrameStyle BtnStyle() const { return FBtnStyle; }
@@ -100,6 +130,8 @@ public:
     bool SmoothingRegistered() const { return FSmoothTick; }
     bool InertiaRegistered() const { return FInertiaTick; }
     int ArrowPressed() const { return FArrowDown; }
+    // The arrow the last wheel movement flashed pressed, -1 none.
+    int ArrowFlashed() const { return FArrowFlash; }
 
     void Dispatch(TMessage& Message) override;
     void Paint() override;
@@ -134,6 +166,7 @@ private:
         void StopInertiaTick() override;
     };
     enum TDragMode : uint8_t { dmNone, dmAbsolute, dmRelative };
+    static constexpr UINT_PTR FlashTimerId = 1;
 
     void UpdateEnv();
     void Layout(int32_t& TrackStart, int32_t& TrackLength, int32_t& KnobLength);
@@ -142,11 +175,15 @@ private:
     void ArrowTimer(TObject* Sender);
     void StopArrow();
     void EndDrag(bool Release);
+    // Places and shows the knob and the arrows after a change.
+    void UpdateParts();
     void TakeCapture();
     static void SmoothingThunk(void* Object, fontcache::AnimTimer* Sender);
     static void InertiaThunk(void* Object, fontcache::AnimTimer* Sender);
 
     TValues FValues;
+    TQuickScrollerHandle* FKnob = nullptr;
+    TQuickScrollerBtn* FArrows[2] = {nullptr, nullptr};
     float FMoveSpeed = 1;
     TTrackBarOrientation FOrientation = trHorizontal;
     int32_t FArrowsWidth = 23;

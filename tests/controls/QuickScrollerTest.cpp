@@ -161,6 +161,9 @@ TEST_F(Scrollers, RealWheelMovesOneLineSizePerNotch)
     MouseInput(MOUSEEVENTF_WHEEL, 0, 0, DWORD(WHEEL_DELTA));
     ASSERT_TRUE(PumpUntil([&] { return S->Position() == 50; }, 1000));
     EXPECT_FALSE(Changes.Times.empty());
+    // The arrow towards Min flashed, and the flash ends by itself.
+    EXPECT_EQ(S->ArrowFlashed(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return S->ArrowFlashed() == -1; }, 1000));
 }
 
 TEST_F(Scrollers, WheelSetToWholePagesMovesOnePage)
@@ -196,13 +199,17 @@ TEST_F(Scrollers, HoldingAnArrowRepeatsAfter240AndThenEvery30Ms)
     Pump(30);
     ULONGLONG Down = GetTickCount64();
     MouseInput(MOUSEEVENTF_LEFTDOWN);
-    Pump(600);
+    Pump(300);
+    EXPECT_TRUE(S->Arrow(1)->Down());
+    EXPECT_FALSE(S->Arrow(0)->Down());
+    Pump(300);
     MouseInput(MOUSEEVENTF_LEFTUP);
     Pump(50);
     size_t AtRelease = Changes.Times.size();
     Pump(150);
     EXPECT_EQ(Changes.Times.size(), AtRelease) << "the arrow repeats after its release";
     EXPECT_EQ(S->ArrowPressed(), -1);
+    EXPECT_FALSE(S->Arrow(1)->Down());
     EXPECT_FALSE(ScrollerTimer && ScrollerTimer->Enabled());
 
     ASSERT_GE(Changes.Times.size(), 5u);
@@ -393,6 +400,17 @@ TEST_F(Scrollers, KnobFollowsTheValueAndSurvivesAnEmptyMovementRange)
     TRect K1 = S->KnobRect();
     EXPECT_EQ(K0.Left, 0);
     EXPECT_EQ(K1.Right, S->ClientWidth());
+    // The knob control sits where the geometry says and paints a face
+    // unlike the track around it.
+    EXPECT_EQ(S->Knob()->BoundsRect(), K1);
+    EXPECT_TRUE(S->Knob()->Visible());
+    EXPECT_FALSE(S->Arrow(0)->Visible());
+    TDIB D(S->Width(), S->Height(), 32, false);
+    D.FillRect(TRect{0, 0, D.Width(), D.Height()}, 0xFF000000, 256);
+    PaintControlToDIB(S.get(), D, 0, 0);
+    auto Pixel = [&](int X, int Y) { return *reinterpret_cast<const uint32_t*>(D.ScanLine(Y) + X * 4); };
+    EXPECT_NE(Pixel((K1.Left + K1.Right) / 2, 3), Pixel(K0.Right + 20, 3));
+    EXPECT_EQ(Pixel(K0.Right + 20, 3), Pixel(K0.Right + 40, 3));
     S->SetMoveMin(40);
     S->SetMoveMax(40);
     TRect K = S->KnobRect();
