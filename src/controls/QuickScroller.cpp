@@ -4,6 +4,7 @@
 #include "controls/QuickPaint.h"
 #include "formlib/FormReader.h"
 #include "formlib/Published.h"
+#include "graphics/BtnFramesVector.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBmp.h"
 #include "text/AnimationTimer.h"
@@ -133,9 +134,29 @@ void TQuickScrollerHandle::Paint()
 {
     TDIB* D = QuickCanvas()->DIB;
     if (!D || !Parent()) return;
+    const TRect R{0, 0, Width(), Height()};
+    if (FFrame == FS_VectorTransparent) {
+        // A style without a frame: a faint face, stronger while pressed.
+        D->FillRect(R, 0xFFFFFFFFu, FDown ? 112 : 72);
+        return;
+    }
+    if (FFrame > FS_VectorTransparent) {
+        TFrameDesc F;
+        F.FaceColor = ToPixelColor(Parent()->Color());
+        F.OutlineColor = ToPixelColor(GetParentBackColor(Parent()) & 0xFFFFFF);
+        F.State = FDown ? 1.0f : 0.0f;
+        F.Left = 0;
+        F.Top = 0;
+        F.Right = float(R.Right);
+        F.Bottom = float(R.Bottom);
+        F.Style = FFrame;
+        F.Metrics = &MetricsFor(this);
+        DrawVectorFrame(F, *D);
+        return;
+    }
     TColorScheme Scheme;
     SetScheme(Scheme, ColorToRGB(Parent()->Color()), 86);
-    DrawBitmapFrame(FFrame, *D, TRect{0, 0, Width(), Height()}, Scheme, FDown ? 1.0f : 0.0f, MetricsFor(this));
+    DrawBitmapFrame(FFrame, *D, R, Scheme, FDown ? 1.0f : 0.0f, MetricsFor(this));
 }
 
 void TQuickScrollerBtn::Paint()
@@ -163,7 +184,7 @@ void TQuickScroller::UpdateParts()
         if (Room && P->BoundsRect() != R) P->SetBounds(R.Left, R.Top, R.Width(), R.Height());
         if (P->Visible() != Room) P->SetVisible(Room);
     };
-    TBtnFrameStyle Frame = FBtnStyle >= FS_VectorTransparent ? FS_GolFlat2 : FBtnStyle;
+    TBtnFrameStyle Frame = FBtnStyle;
     Place(FKnob, KnobRect());
     FKnob->SetFrame(Frame);
     FKnob->SetDown(FDrag != dmNone && !(Options() & nbNotPressed));

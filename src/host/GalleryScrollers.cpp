@@ -30,10 +30,12 @@ constexpr TKind Kinds[] = {
     {L"pages", nbPages | nbHideArrows, trHorizontal, FS_Raised, 40, 0},
     {L"elastic, pulled past the end", nbHideArrows | nbElastic, trHorizontal, FS_GolFlat, 160, 0},
     {L"reversed, arrows", nbReversed, trHorizontal, FS_Plain, 25, 0},
+    {L"vector frames (FS_Sober), arrows", nbSlideKnob, trHorizontal, FS_Sober, 70, 0},
+    {L"menu bar look (FS_VectorTransparent)", nbSlideKnob, trHorizontal, FS_VectorTransparent, 45, 0},
     {L"disabled", nbHideArrows, trHorizontal, FS_GolFlat2, 50, 0},
 };
 
-constexpr int32_t Margin = 8, Row = 30, BarW = 260, BarH = 19, LabelW = 200, VertW = 19, VertH = 180;
+constexpr int32_t Margin = 8, Row = 30, BarW = 260, BarH = 19, LabelW = 230, VertW = 19, VertH = 180;
 
 }  // namespace
 
