@@ -457,6 +457,27 @@ void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     }
     if (Part == spNone) return;
     FValues.ResetSpeedSamples();
+    if (Part == spKnob && (Options() & nbCanSelect)) {
+        // A press on one end of a selection's knob moves that end alone.
+        TRect KR = KnobRect();
+        int32_t A = Along(TPoint{X, Y});
+        int32_t KStart = FOrientation == trHorizontal ? KR.Left : KR.Top;
+        int32_t KEnd = FOrientation == trHorizontal ? KR.Right : KR.Bottom;
+        int32_t Grip = std::max(MetricsFor(this).ScaleInt(4), 2);
+        bool AtStart = A < KStart + Grip, AtEnd = A >= KEnd - Grip;
+        if ((AtStart || AtEnd) && KEnd - KStart > 2 * Grip) {
+            int32_t Start, Track, Knob;
+            Layout(Start, Track, Knob);
+            double Range = MoveMax() - MoveMin() + SelLength();
+            FEdgeScale = Track > 0 && Range > 0 ? Range / Track : 0;
+            FDragValue = AtStart ? Position() + SelLength() : Position();
+            FGrab = A - (AtStart ? KStart : KEnd);
+            FDrag = dmEdge;
+            TakeCapture();
+            UpdateParts();
+            return;
+        }
+    }
     if (Part == spKnob || (Options() & (nbSlideKnob | nbSlideKnobOnly))) {
         int32_t Start, Track, Knob;
         Layout(Start, Track, Knob);
@@ -488,6 +509,11 @@ void TQuickScroller::MouseMove(TShiftState Shift, int X, int Y)
         double V = FValues.ValueAtOffset(Track, Knob, Along(TPoint{X, Y}) - Start - FGrab);
         if (Options() & nbReversed) V = MoveMax() - (V - MoveMin());
         FValues.MoveTo(V, true, mfSmooth | mfSpeedSample);
+    } else if (FDrag == dmEdge) {
+        int32_t Start, Track, Knob;
+        Layout(Start, Track, Knob);
+        double V = MoveMin() + (Along(TPoint{X, Y}) - FGrab - Start) * FEdgeScale;
+        FValues.ApplySelection(FDragValue, V, true, mfSmooth | mfSpeedSample);
     } else if (FDrag == dmRelative) {
         TPoint D = RelativeDragStep();
         int32_t Delta = FOrientation == trHorizontal ? D.X : D.Y;

@@ -126,6 +126,7 @@ public:
     TScrollerPart PartAt(TPoint P);
     bool Dragging() const { return FDrag != dmNone; }
     bool RelativeDragging() const { return FDrag == dmRelative; }
+    bool EdgeDragging() const { return FDrag == dmEdge; }
     // Whether a tick of this scroller is on the animation timer.
     bool SmoothingRegistered() const { return FSmoothTick; }
     bool InertiaRegistered() const { return FInertiaTick; }
@@ -165,7 +166,7 @@ private:
         bool StartInertiaTick() override;
         void StopInertiaTick() override;
     };
-    enum TDragMode : uint8_t { dmNone, dmAbsolute, dmRelative };
+    enum TDragMode : uint8_t { dmNone, dmAbsolute, dmRelative, dmEdge };
     static constexpr UINT_PTR FlashTimerId = 1;
 
     void UpdateEnv();
@@ -195,7 +196,8 @@ private:
     int FArrowFlash = -1;       // the arrow the wheel pressed last
     TDragMode FDrag = dmNone;
     int32_t FGrab = 0;          // pointer offset inside the knob (absolute drag)
-    double FDragValue = 0;      // the unrounded value of a relative drag
+    double FDragValue = 0;      // the unrounded value of a relative drag; the fixed end of an edge drag
+    double FEdgeScale = 0;      // values per pixel of an edge drag
 };
 
 // Registers TQuickScroller with the form-description reader. Idempotent.

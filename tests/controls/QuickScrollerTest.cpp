@@ -420,6 +420,40 @@ TEST_F(Scrollers, KnobFollowsTheValueAndSurvivesAnEmptyMovementRange)
     Pump(20);
 }
 
+TEST_F(Scrollers, DraggingAnEndOfTheSelectionMovesThatEndAlone)
+{
+    Make(nbHideArrows | nbCanSelect);
+    S->Values().ApplySelection(40, 60);
+    ASSERT_EQ(S->SelLength(), 20);
+    TRect K = S->KnobRect();
+    // The end: the start stays.
+    POINT P = ScreenOf(K.Right - 1, 11);
+    MoveMouseTo(P.x, P.y);
+    Pump(20);
+    MouseInput(MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(PumpUntil([&] { return S->EdgeDragging(); }, 500));
+    MoveMouseTo(P.x + 40, P.y);
+    PumpUntil([&] { return S->SelLength() > 20; }, 500);
+    MouseInput(MOUSEEVENTF_LEFTUP);
+    PumpUntil([&] { return !S->Dragging(); }, 500);
+    EXPECT_EQ(S->Position(), 40);
+    EXPECT_GT(S->SelLength(), 30);
+    // The start: the end stays where it was.
+    double End = S->Position() + S->SelLength();
+    K = S->KnobRect();
+    P = ScreenOf(K.Left, 11);
+    MoveMouseTo(P.x, P.y);
+    Pump(20);
+    MouseInput(MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(PumpUntil([&] { return S->EdgeDragging(); }, 500));
+    MoveMouseTo(P.x - 30, P.y);
+    PumpUntil([&] { return S->Position() < 40; }, 500);
+    MouseInput(MOUSEEVENTF_LEFTUP);
+    PumpUntil([&] { return !S->Dragging(); }, 500);
+    EXPECT_LT(S->Position(), 40);
+    EXPECT_DOUBLE_EQ(S->Position() + S->SelLength(), End);
+}
+
 TEST_F(Scrollers, KeysMoveByPageLineAndToTheEnds)
 {
     Make(nbHideArrows);
