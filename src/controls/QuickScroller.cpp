@@ -6,9 +6,12 @@
 #include "formlib/Published.h"
 #include "graphics/BtnFramesVector.h"
 #include "graphics/DIBColors.h"
+#include "graphics/DIBText.h"
 #include "graphics/DIBmp.h"
 #include "text/AnimationTimer.h"
 #include "text/QuickDispMetrics.h"
+#include "text/QuickFont.h"
+#include "text/QuickFont_Props.h"
 #include "text/QuickTimers_win.h"
 
 #include <windows.h>
@@ -50,7 +53,11 @@ void TQuickScroller::TValues::DoRelease()
     if (Owner->OnRelease) Owner->OnRelease(Owner);
 }
 
-void TQuickScroller::TValues::KnobChanged() { Owner->UpdateParts(); }
+void TQuickScroller::TValues::KnobChanged()
+{
+    Owner->UpdateParts();
+    if ((Options() & nbShowNumber) && Owner->FKnob) Owner->FKnob->Invalidate();
+}
 
 void TQuickScroller::TValues::RepaintNow()
 {
@@ -138,6 +145,7 @@ void TQuickScrollerHandle::Paint()
     if (FFrame == FS_VectorTransparent) {
         // A style without a frame: a faint face, stronger while pressed.
         D->FillRect(R, 0xFFFFFFFFu, FDown ? 112 : 72);
+        PaintCaption(*D);
         return;
     }
     if (FFrame > FS_VectorTransparent) {
@@ -152,11 +160,26 @@ void TQuickScrollerHandle::Paint()
         F.Style = FFrame;
         F.Metrics = &MetricsFor(this);
         DrawVectorFrame(F, *D);
+        PaintCaption(*D);
         return;
     }
     TColorScheme Scheme;
     SetScheme(Scheme, ColorToRGB(Parent()->Color()), 86);
     DrawBitmapFrame(FFrame, *D, R, Scheme, FDown ? 1.0f : 0.0f, MetricsFor(this));
+    PaintCaption(*D);
+}
+
+void TQuickScrollerHandle::PaintCaption(TDIB& D)
+{
+    auto* S = dynamic_cast<TQuickScroller*>(Parent());
+    if (!S || !S->HasQuickFont()) return;
+    std::wstring Caption = S->KnobCaption();
+    if (Caption.empty()) return;
+    TQuickFont& Font = *S->QuickFont();
+    TDoubleRect T{0, 0, double(Width()), double(Height())};
+    // Centred both ways, cut with an ellipsis when the knob is short.
+    DrawTextF(D, Font, reinterpret_cast<const char16_t*>(Caption.c_str()), T, 0x8002 | 0x18 | 0x40,
+              Font.GetColorARGB(), 256);
 }
 
 void TQuickScrollerBtn::Paint()
@@ -206,6 +229,7 @@ TQuickScroller::TQuickScroller(TComponent* AOwner) : TQuickBorderedControl(AOwne
     SetColor(clSilver);
     SetBounds(0, 0, 150, 17);
     UpdateEnv();
+    QuickFont();
     FKnob = new TQuickScrollerHandle(this);
     FKnob->SetParent(this);
     for (int I = 0; I < 2; ++I) {
@@ -244,6 +268,20 @@ void TQuickScroller::SetOptions(TNumBarOptions V)
     FValues.SetOptions(V);
     Invalidate();
     UpdateParts();
+}
+
+void TQuickScroller::SetText(const std::wstring& V)
+{
+    if (V == FKnobText) return;
+    FKnobText = V;
+    if (FKnob) FKnob->Invalidate();
+}
+
+std::wstring TQuickScroller::KnobCaption() const
+{
+    if (!(Options() & nbShowNumber)) return FKnobText;
+    double V = std::nearbyint(ShownValue());
+    return std::to_wstring(int64_t(std::clamp(V, -9.0e15, 9.0e15)));
 }
 
 void TQuickScroller::SetOrientation(TTrackBarOrientation V)
@@ -328,6 +366,15 @@ void TQuickScroller::Layout(int32_t& TrackStart, int32_t& TrackLength, int32_t& 
     In.Scale16 = M.ScaleInt(16);
     In.Scale3 = M.ScaleInt(3);
     In.NumberWidth = 0;
+    if ((Options() & nbShowNumber) && HasQuickFont()) {
+        // The widest number the knob may show: the ends of the range.
+        for (double V : {Min(), Max()}) {
+            std::wstring N = std::to_wstring(int64_t(std::clamp(std::nearbyint(V), -9.0e15, 9.0e15)));
+            int32_t W = 0, H = 0;
+            QuickFont()->TextExtent(N.c_str(), W, H);
+            In.NumberWidth = std::max(In.NumberWidth, W);
+        }
+    }
     In.SnapStyle = FStyle == ssDefault;
     int32_t K = FValues.KnobLength(In);
     if (OnSetKnobWidth) OnSetKnobWidth(this, K);
@@ -692,6 +739,7 @@ constexpr TIdentName BtnStyleNames[] = {
     {L"FS_ColorBtn", FS_ColorBtn},
     {L"FS_Pad2Color", FS_Pad2Color},
 };
+TQuickFont* ScrollerFont(TComponent* C) { return CheckedCast<TQuickScroller>(C)->QuickFont(); }
 }  // namespace
 
 void RegisterQuickScrollerClasses()
@@ -718,6 +766,8 @@ void RegisterQuickScrollerClasses()
     Publish<&TQuickScroller::SetLinkedScroller>(S, "LinkedScroller");
     Publish<TEnumOf<ScrollerStyleNames>, &TQuickScroller::SetStyle>(S, "Style");
     Publish<TEnumOf<BtnStyleNames>, &TQuickScroller::SetBtnStyle>(S, "BtnStyle");
+    Publish<&TQuickScroller::SetText>(S, "Text");
+    RegisterQuickFontProperties(S, &ScrollerFont);
     Publish<&TQuickScroller::OnChange>(S, "OnChange");
     Publish<&TQuickScroller::OnRelease>(S, "OnRelease");
     Publish<&TQuickScroller::OnSetKnobWidth>(S, "OnSetKnobWidth");

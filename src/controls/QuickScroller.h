@@ -12,6 +12,7 @@
 #include "graphics/BtnFrames.h"
 
 #include <cstdint>
+#include <string>
 
 enum TTrackBarOrientation : uint8_t { trHorizontal, trVertical };
 enum TQuickScrollerStyle : uint8_t {
@@ -45,6 +46,7 @@ public:
     void Paint() override;
 
 protected:
+    void PaintCaption(TDIB& D);
     bool FDown = false;
     TBtnFrameStyle FFrame = FS_GolFlat2;
 };
@@ -114,6 +116,11 @@ public:
     void SetLinkedScroller(TQuickScroller* V) { FLinked = V; }
     TBtnFrameStyle BtnStyle() const { return FBtnStyle; }
     void SetBtnStyle(TBtnFrameStyle V);
+    // The knob's caption (nbShowNumber shows the rounded position instead).
+    const std::wstring& Text() const { return FKnobText; }
+    void SetText(const std::wstring& V);
+    // What the knob shows now.
+    std::wstring KnobCaption() const;
     TQuickScrollerStyle Style() const { return FStyle; }
     void SetStyle(TQuickScrollerStyle V);
 
@@ -191,6 +198,7 @@ private:
     TQuickScroller* FLinked = nullptr;
     TBtnFrameStyle FBtnStyle = FS_GolFlat2;
     TQuickScrollerStyle FStyle = ssDefault;
+    std::wstring FKnobText;
     bool FSmoothTick = false, FInertiaTick = false;
     int FArrowDown = -1;        // the arrow held (0 or 1), -1 none
     int FArrowFlash = -1;       // the arrow the wheel pressed last

@@ -7,6 +7,7 @@
 #include "controls/QuickPaint.h"
 #include "controls/QuickScroller.h"
 
+#include "../text/TextTestSupport.h"
 #include "fontcache/FontCache.h"
 #include "formlib/Application.h"
 #include "formlib/FormReader.h"
@@ -452,6 +453,44 @@ TEST_F(Scrollers, DraggingAnEndOfTheSelectionMovesThatEndAlone)
     PumpUntil([&] { return !S->Dragging(); }, 500);
     EXPECT_LT(S->Position(), 40);
     EXPECT_DOUBLE_EQ(S->Position() + S->SelLength(), End);
+}
+
+TEST_F(Scrollers, KnobShowsTheRoundedPositionInItsFont)
+{
+    auto Layout = std::make_unique<texttest::FontLayout>(true, "scroller");
+    FontCache.AcquireFont = ::FontCache_AcquireFont;
+    Layout->BuildPresets();
+    Make(nbHideArrows | nbShowNumber);
+    S->QuickFont()->SetName("P_Normal");
+    S->QuickFont()->SetColor(0xFFFFFF);
+    S->SetMax(100000);
+    S->SetPosition(41.6);
+    EXPECT_EQ(S->KnobCaption(), L"42");
+    // Long enough for the widest number, plus its margin.
+    int32_t W = 0, H = 0;
+    S->QuickFont()->TextExtent(L"100000", W, H);
+    ASSERT_GT(W, 0);
+    TRect K = S->KnobRect();
+    EXPECT_GE(K.Width(), W + 16);
+    TDIB D(S->Width(), S->Height(), 32, false);
+    D.FillRect(TRect{0, 0, D.Width(), D.Height()}, 0xFF000000, 256);
+    PaintControlToDIB(S.get(), D, 0, 0);
+    int Inside = 0, Outside = 0;
+    for (int Y = 0; Y < D.Height(); ++Y)
+        for (int X = 0; X < D.Width(); ++X) {
+            const uint8_t* P = D.ScanLine(Y) + X * 4;
+            bool White = P[0] > 200 && P[1] > 200 && P[2] > 200;
+            (X >= K.Left && X < K.Right ? Inside : Outside) += White;
+        }
+    EXPECT_GT(Inside, 5) << "no number on the knob";
+    EXPECT_EQ(Outside, 0);
+    // A caption of its own without nbShowNumber.
+    S->SetOptions(nbHideArrows);
+    S->SetText(L"pan");
+    EXPECT_EQ(S->KnobCaption(), L"pan");
+    S.reset();
+    Layout.reset();
+    FontCache.AcquireFont = nullptr;
 }
 
 TEST_F(Scrollers, KeysMoveByPageLineAndToTheEnds)
