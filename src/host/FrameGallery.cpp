@@ -195,6 +195,8 @@ private:
 
 }  // namespace
 
+bool DrawVectorFormsGallery(const std::string& FrameGalleryName);   // GalleryVectorForms.cpp
+
 int wmain(int Argc, wchar_t** Argv)
 {
     if (Argc != 2) {
@@ -214,8 +216,8 @@ int wmain(int Argc, wchar_t** Argv)
         Name.resize(Name.size() - 1);
         G.Save(Name);
         std::printf("framegallery: saved %s\n", Name.c_str());
-        if (!DrawScrollerGallery(Name.substr(0, Name.find_last_of("/\\") + 1) + "scroller-gallery.png")) return 1;
-        return AllDrawn ? 0 : 1;
+        const bool Scrollers = DrawScrollerGallery(Name.substr(0, Name.find_last_of("/\\") + 1) + "scroller-gallery.png");
+        return (DrawVectorFormsGallery(Name) & AllDrawn & Scrollers) ? 0 : 1;
     } catch (const std::exception& E) {
         std::fprintf(stderr, "framegallery: %s\n", E.what());
         return 1;
