@@ -3,6 +3,7 @@
 #include "menus/NewMenu.h"
 
 #include "base/Debug.h"
+#include "controls/Numb.h"
 #include "controls/QuickPaint.h"
 #include "formlib/Application.h"
 #include "graphics/DIBColors.h"
@@ -140,6 +141,27 @@ TQuickPopupMenuWindow::TQuickPopupMenuWindow(TComponent* AOwner) : TBaseGlassFor
     SetColor(clMenu);
     SetPaintRoot(this, true);
     if (QuickCanvas()) QuickCanvas()->Metrics = PopupsDispMetrics ? PopupsDispMetrics : DefaultDispMetrics;
+    FScrollBar = new TNumBar(this);
+    FScrollBar->SetVisible(false);
+    FScrollBar->SetOrientation(trHorizontal);
+    FScrollBar->SetMin(0);
+    FScrollBar->SetMax(100);
+    FScrollBar->SetLineSize(50);
+    FScrollBar->SetPageSize(100);
+    FScrollBar->SetMoveMin(0);
+    FScrollBar->SetMoveMax(5);
+    FScrollBar->SetMoveSpeed(32.0f);
+    FScrollBar->SetOptions(nbInteger | nbElastic | nbAutoElastic | nbSlideKnob | nbUpdateOnChange | nbPaint_Arrows |
+                           nbPaint_Handle);
+    FScrollBar->SetSmoothingTime(350);
+    FScrollBar->SetInertiaTime(1500);
+    FScrollBar->SetArrowsWidth(23);
+    FScrollBar->SetBtnStyle(FS_VectorTransparent);
+    FScrollBar->SetStyle(ssSimpleOpaque);
+    FScrollBar->SetParentColor(true);
+    FScrollBar->OnChange = TNotifyEvent::Bind<&TQuickPopupMenuWindow::ScrollBarChange>(this);
+    FScrollBar->OnSetKnobWidth = TSetKnobWidthEvent::Bind<&TQuickPopupMenuWindow::ScrollBarSetKnobWidth>(this);
+    FScrollBar->SetParent(this);
     FHoverRiseFactor = AnimFactor(750);
     FHoverFallFactor = AnimFactor(300);
     FOpenFactor = AnimFactor(200);
@@ -402,13 +424,27 @@ void TQuickPopupMenuWindow::LayoutWindow(int X, int Y, int Alignment)
     In.SingleColumn = FLevel == 0 && (Opt & poSingleColumn);
     In.ColumnWidth = FLevel == 0 && M ? M->ColumnWidth : 0;
     LayoutColumns(FProp, FItems, In, FLayout);
-    // FIXME: the columns' scroll bar (a number bar) is not built; a menu
-    // wider than the work area shows its first columns only.
     FScrollOffset = 0;
+    FScrollBar->SetVisible(false);
+    FScrollBar->SetHeight(SBH);
+    FScrollBar->SetArrowsWidth(RoundEven(double(FProp.Scale) * 23) | 1);
+    if (FLayout.ScrollBarShown) {
+        FScrollBar->SetMin(0);
+        FScrollBar->SetMax(FLayout.ScrollMax);
+        FScrollBar->SetPosition(0);
+        FScrollBar->SetLineSize(FLayout.LineSize);
+        FScrollBar->SetPageSize(4 * FLayout.LineSize);
+    }
 
     const int PopupAlign = FLevel == 0 && M ? int(M->PopupAlign()) : -1;
     const TPoint At = PlaceMenuWindow(X, Y, Alignment, PopupAlign, FLayout.WinW, FLayout.WinH, Area);
     SetBounds(At.X, At.Y, FLayout.WinW, FLayout.WinH);
+    if (FLayout.ScrollBarShown) {
+        const int BW = FProp.BorderWidth;
+        FScrollBar->SetBounds(BW, FLayout.WinH - SBH - BW, FLayout.WinW - 2 * BW, SBH);
+        FScrollBar->SetColor(TColor(ColorLerp(FProp.TitleColor, FProp.BackColor, 128)));
+        FScrollBar->SetVisible(true);
+    }
 
     TMenuItem* First = DefaultHot;
     if (!First && Radios > 0 && Radios == Visibles) First = CheckedRadio;
@@ -418,7 +454,6 @@ void TQuickPopupMenuWindow::LayoutWindow(int X, int Y, int Alignment)
 
 void TQuickPopupMenuWindow::SetHotItem(TMenuItem* Item, bool ScrollIntoView, bool Notify)
 {
-    (void)ScrollIntoView;
     if (Item == FHotItem) return;
     const int Old = IndexOf(FHotItem);
     StartItemAnim(Old);
@@ -426,6 +461,17 @@ void TQuickPopupMenuWindow::SetHotItem(TMenuItem* Item, bool ScrollIntoView, boo
     FHotItem = Item;
     const int New = IndexOf(Item);
     InvalidateItem(New);
+    if (ScrollIntoView && New >= 0 && FScrollBar->Visible()) {
+        const TMenuWindowItem& It = FItems[size_t(New)];
+        const int BW = FProp.BorderWidth, ML = FProp.ItemMargins.Left;
+        if (FScrollOffset >= It.Left + ML - BW) {
+            FScrollBar->SetPosition(It.Left + ML - BW);
+            ScrollBarChange(FScrollBar);
+        } else if (It.Right + 2 * ML - BW >= Width() - 2 * BW + FScrollOffset) {
+            FScrollBar->SetPosition((It.Right + 2 * ML - BW) - (Width() - 2 * BW));
+            ScrollBarChange(FScrollBar);
+        }
+    }
     if (FMenu) {
         if (Notify) FMenu->SetCurrentWindow(this);
         if (HandleAllocated() && Visible()) Update();
@@ -591,6 +637,24 @@ void TQuickPopupMenuWindow::PaintMenuItem(TDIB& B, int I, const TRect& R)
         const char16_t Arrow[2] = {u'a', 0};
         DrawTextF(B, P.GlyphFont(), Arrow, D, 0x1A, TextPx, 256);
     }
+}
+
+void TQuickPopupMenuWindow::ScrollBarChange(TObject*)
+{
+    if (FMenu) FMenu->CloseSubmenusOf(this);
+    const int32_t P = FScrollBar->Position();
+    if (P == FScrollOffset) return;
+    FScrollOffset = P;
+    // FIXME: the inner area is repainted whole instead of moving its
+    // pixels by the change and painting the uncovered strip.
+    const int BW = FProp.BorderWidth;
+    InvalidateArea(TRect{BW, BW, Width() - BW, Height() - BW});
+}
+
+void TQuickPopupMenuWindow::ScrollBarSetKnobWidth(TQuickScroller* Sender, int32_t& Length)
+{
+    const int32_t Track = Sender->Width() - 2 * Sender->ArrowsWidth();
+    Length = std::min(Track / 4 + 2, 128);
 }
 
 bool TQuickPopupMenuWindow::CanFlyOut(const TMenuItem* Item) const
@@ -1213,6 +1277,7 @@ void TQuickPopupMenu::HandleMenuMouse(const MSG& Msg)
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         if (W) {
+            W->FScrollBar->MoveTo(W->FScrollBar->Position(), false, 0);
             FMouseDownState = Id == WM_LBUTTONDOWN ? 1 : 2;
         } else {
             CloseWindow(nullptr);
@@ -1245,8 +1310,13 @@ void TQuickPopupMenu::HandleMenuMouse(const MSG& Msg)
         }
         return;
     case WM_MOUSEWHEEL:
-        if ((FOptions & poScrollOnMouseWheel) && !FOpenWindows.empty())
-            WheelStep(-int(int16_t(HIWORD(Msg.wParam))) / 120);
+        if ((FOptions & poScrollOnMouseWheel) && !FOpenWindows.empty()) {
+            TQuickPopupMenuWindow* D = FOpenWindows.back();
+            if (D->FScrollBar->Visible() && D->FScrollBar->HandleAllocated())
+                SendMessageW(D->FScrollBar->Handle(), WM_MOUSEWHEEL, Msg.wParam, Msg.lParam);
+            else
+                WheelStep(-int(int16_t(HIWORD(Msg.wParam))) / 120);
+        }
         return;
     default: return;
     }

@@ -23,6 +23,8 @@
 
 class TQuickTimer;
 class TQuickPopupMenu;
+class TNumBar;
+class TQuickScroller;
 
 class TQuickMenuItem : public TMenuItem {
 public:
@@ -78,6 +80,10 @@ public:
     int IndexOf(const TMenuItem* Item) const;
     int ColumnCount() const { return int(FLayout.Columns.size()); }
     bool ScrollBarWanted() const { return FLayout.ScrollBarShown; }
+    // The columns' scroll bar (shown only when the columns are wider than
+    // the window) and how far the columns are scrolled.
+    TNumBar* ScrollBar() const { return FScrollBar; }
+    int32_t ScrollOffset() const { return FScrollOffset; }
 
     // The item's rectangle in screen coordinates.
     TRect ItemScreenRect(const TMenuItem* Item);
@@ -115,6 +121,8 @@ private:
     void MeasureItem(int I, int32_t& W, int32_t& H);
     void PaintMenuItem(TDIB& B, int I, const TRect& R);
     void InvalidateItem(int I);
+    void ScrollBarChange(TObject* Sender);
+    void ScrollBarSetKnobWidth(TQuickScroller* Sender, int32_t& Length);
     bool StartItemAnim(int I);
     void RegisterTick();
     void UnregisterTick();
@@ -138,6 +146,7 @@ private:
     TMenuItem* FParentItem = nullptr;
     int FLevel = 0;
     std::wstring FHintScratch;   // keeps its capacity between hover changes
+    TNumBar* FScrollBar = nullptr;
     TDIB* FFlyOutImage = nullptr;
     int32_t FFlyOutSteps = 0;
     int32_t FFlyOutAlphaBase = 255;

@@ -3,6 +3,7 @@
 // destroyed while the loop runs, and the fades.
 #include "MenuTestSupport.h"
 
+#include "controls/Numb.h"
 #include "formlib/Forms.h"
 #include "system/OptionalFunctions.h"
 #include "text/QuickDispMetrics.h"
@@ -667,6 +668,57 @@ TEST_F(PopupMenus, TheUsedItemFliesOutOnlyWhereTheDesktopComposes)
         EXPECT_FALSE(IsWindow(Window));
     }
     ReplaceOptionalFunctions(Saved);
+}
+
+// A menu taller than the work area wraps into columns; wider together than
+// the work area, they scroll through the window by its scroll bar, and the
+// keys scroll the highlighted item into view.
+TEST_F(PopupMenus, ColumnsWiderThanTheWorkAreaScrollTheHighlightIntoView)
+{
+    auto* Menu = new TQuickPopupMenu(nullptr);
+    for (int I = 0; I < 400; ++I) AddItem(Menu->Items(), (L"A rather long menu caption " + std::to_wstring(I)).c_str());
+    bool Shown = false, InView = false, Wrapped = false;
+    int Columns = 0, Width = 0;
+    int32_t OffsetAtEnd = -1, OffsetAtHome = -1;
+    TScript Script;
+    Script.WaitFor("the menu opens", [&] { return Menu->WindowCount() == 1; });
+    Script.Then("End", [&] {
+        TQuickPopupMenuWindow* W = Menu->Window(0);
+        Columns = W->ColumnCount();
+        Width = W->Width();
+        Shown = W->ScrollBar()->Visible();
+        Wrapped = W->ItemRecord(399).Column > 0;
+        PressKey(VK_END);
+    });
+    Script.WaitFor("the last item is hot", [&] { return Menu->Window(0)->HotItem() == Menu->Items()->Items(399); });
+    Script.Then("read, Home", [&] {
+        TQuickPopupMenuWindow* W = Menu->Window(0);
+        OffsetAtEnd = W->ScrollOffset();
+        const TRect R = W->ItemScreenRect(W->HotItem());
+        InView = R.Left >= W->Left() && R.Right <= W->Left() + W->Width();
+        PressKey(VK_HOME);
+    });
+    Script.WaitFor("the first item is hot", [&] { return Menu->Window(0)->HotItem() == Menu->Items()->Items(0); });
+    int32_t Margins = 0;
+    Script.Then("read, close", [&] {
+        OffsetAtHome = Menu->Window(0)->ScrollOffset();
+        Margins = Menu->Window(0)->Prop().ItemMargins.Left;
+        Menu->CloseWindow(nullptr);
+    });
+    Script.Start();
+    Menu->Popup(100, 100);
+    Script.Stop();
+    delete Menu;
+    EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
+    EXPECT_TRUE(Wrapped);
+    EXPECT_GT(Columns, 2);
+    EXPECT_LE(Width, GetSystemMetrics(SM_CXSCREEN) - 2);
+    EXPECT_TRUE(Shown);
+    EXPECT_GT(OffsetAtEnd, 0);
+    EXPECT_TRUE(InView);
+    // Back to the start, but for the item's margins.
+    EXPECT_GE(OffsetAtHome, 0);
+    EXPECT_LE(OffsetAtHome, 2 * Margins);
 }
 
 }  // namespace
