@@ -1,5 +1,6 @@
 // The gallery's popup menu: the product's start-ups run, a menu with a
-// title, shortcuts, checks, radio items, a separator and a submenu opens
+// title, shortcuts, checks, radio items, a separator, a submenu and a
+// second column behind its number bar opens
 // through its own loop, its two open windows are copied from their device
 // contexts into one bitmap beside the opener's place, and the picture is
 // saved as PNG. It answers false when a window could not be read.
@@ -28,6 +29,7 @@ TQuickMenuItem* Add(TMenuItem* Parent, const wchar_t* Caption, TShortCut Key = 0
 struct TShot {
     TQuickPopupMenu* Menu = nullptr;
     TMenuItem* Sub = nullptr;
+    TMenuItem* Radio = nullptr;
     TDIB* Dib = nullptr;
     int Phase = 0;
     bool Read = false;
@@ -66,11 +68,23 @@ void CALLBACK Step(HWND, UINT, UINT_PTR Id, DWORD)
         S.Phase = 1;
         return;
     }
+    if (S.Phase == 1) {
+        for (int I = 0; I < M->WindowCount(); ++I) M->Window(I)->Repaint();
+        const POINT Origin{40, 40};
+        for (int I = 0; I < M->WindowCount(); ++I) Copy(M->Window(I), *S.Dib, Origin);
+        S.Read = M->WindowCount() == 2;
+        // Then the second column: a radio item highlighted, scrolled into
+        // view through the number bar.
+        M->CloseSubmenusOf(M->Window(0));
+        M->Window(0)->SetHotItem(S.Radio, true, true);
+        S.Phase = 2;
+        return;
+    }
     KillTimer(nullptr, Id);
-    for (int I = 0; I < M->WindowCount(); ++I) M->Window(I)->Repaint();
-    const POINT Origin{40, 40};
-    for (int I = 0; I < M->WindowCount(); ++I) Copy(M->Window(I), *S.Dib, Origin);
-    S.Read = M->WindowCount() == 2;
+    TQuickPopupMenuWindow* W = M->Window(0);
+    W->Repaint();
+    S.Read = S.Read && W->ScrollOffset() > 0;
+    Copy(W, *S.Dib, POINT{40 - 260, 40});
     M->CloseWindow(nullptr);
 }
 
@@ -110,7 +124,9 @@ bool DrawMenu(const std::string& FileName)
     Snap->SetAutoCheck(true);
     Snap->SetChecked(true);
     Add(Root, L"Show &waveform")->SetAutoCheck(true);
-    Add(Root, L"-View");
+    // The view settings start a second column; with one column shown at a
+    // time the columns scroll through the menu's number bar.
+    Add(Root, L"-View")->SetBreak(mbBreak);
     for (const wchar_t* C : {L"&Bars", L"B&eats", L"&Seconds"}) {
         TMenuItem* R = Add(Root, C);
         R->SetRadioItem(true);
@@ -120,10 +136,11 @@ bool DrawMenu(const std::string& FileName)
     Add(Root, L"-");
     Add(Root, L"E&xit", ShortCut(VK_F4, ssAlt));
 
+    Menu.SetOptions(Menu.Options() | poSingleColumn);
     TDIB Dib;
-    Dib.SetSize(420, 380, 32);
-    Dib.FillRect(TRect{0, 0, 420, 380}, 0xFF3A3F46u, 256);
-    TShot S{&Menu, Recent, &Dib};
+    Dib.SetSize(500, 250, 32);
+    Dib.FillRect(TRect{0, 0, 500, 250}, 0xFF3A3F46u, 256);
+    TShot S{&Menu, Recent, Root->Items(Root->Count() - 4), &Dib};
     Shot = &S;
     SetTimer(nullptr, 0, 60, &Step);
     Menu.Popup(50, 50);
