@@ -739,6 +739,8 @@ void TQuickPopupMenu::Popup(int X, int Y) { PopupAt(X, Y, nullptr, nullptr); }
 
 void TQuickPopupMenu::PopupAt(int X, int Y, TControl* Bar, TMenuItem* BarItem)
 {
+    // Without the module's start the look to copy is missing: no menu opens.
+    if (!SharedMenuProp) return;
     if (ActiveMenu && ActiveMenu != this) ActiveMenu->CloseWindow(nullptr);
     FIgnoreRelease = false;
     if (!FOpenWindows.empty()) return;
