@@ -366,7 +366,12 @@ void TControl::HandleMouse(TMessage& Message, TMouseButton Button, bool Down, bo
             Shift |= ssDouble;
             if (Button == mbLeft && (ControlStyle & csDoubleClicks)) DblClick();
         }
-        if (!(ControlStyle & csNoStdEvents)) MouseDown(Button, Shift, X, Y);
+        if (!(ControlStyle & csNoStdEvents)) {
+            // A handler may free the control (a menu it opens runs a loop).
+            TFreeWatch Watch(this);
+            MouseDown(Button, Shift, X, Y);
+            if (Watch.Gone()) return;
+        }
     } else {
         if (Button == mbLeft) {
             if (ControlStyle & csCaptureMouse) SetMouseCapture(false);
@@ -375,7 +380,11 @@ void TControl::HandleMouse(TMessage& Message, TMouseButton Button, bool Down, bo
                 if (PtInRect(Bounds(0, 0, FWidth, FHeight), TPoint{X, Y})) Click();
             }
         }
-        if (!(ControlStyle & csNoStdEvents)) MouseUp(Button, Shift, X, Y);
+        if (!(ControlStyle & csNoStdEvents)) {
+            TFreeWatch Watch(this);
+            MouseUp(Button, Shift, X, Y);
+            if (Watch.Gone()) return;
+        }
     }
     DefaultHandler(Message);
 }

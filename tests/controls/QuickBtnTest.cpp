@@ -1,0 +1,399 @@
+// The buttons on real windows under Wine: clicks, drags and hovers come
+// from SendInput; the colour effect runs on the shared animation timer of
+// the font cache engine linked into this program; looks are read from the
+// paint root's picture.
+#include "controls/MyTransBtn.h"
+
+#include "formlib/Application.h"
+#include "formlib/FormReader.h"
+#include "fontcache/FontCache.h"
+#include "graphics/BmpLists.h"
+#include "graphics/DIBVector.h"
+#include "graphics/DIBmp.h"
+#include "text/AnimationTimer.h"
+#include "text/QuickDispMetrics.h"
+#include "text/QuickFont.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class TBtnTestPanel : public TQuickCustomControl {
+public:
+    explicit TBtnTestPanel(TComponent* AOwner) : TQuickCustomControl(AOwner)
+    {
+        ControlStyle |= csAcceptsControls;
+        SetPaintRoot(this, true);
+    }
+    void Paint() override
+    {
+        if (TDIB* D = QuickCanvas()->DIB) D->FillRect(Bounds(0, 0, Width(), Height()), 0xFF203040, 256);
+    }
+};
+
+constexpr uint32_t PanelPixel = 0xFF203040;
+
+// A menu that frees its opener while it is "open", as a menu item may.
+class TFreeingMenu : public TPopupMenu {
+public:
+    explicit TFreeingMenu(TComponent* AOwner) : TPopupMenu(AOwner) {}
+    TControl* Victim = nullptr;
+    int Shown = 0;
+    void Popup(int, int) override
+    {
+        ++Shown;
+        delete Victim;
+        Victim = nullptr;
+    }
+};
+
+void Pump(int Ms = 30)
+{
+    const DWORD End = GetTickCount() + DWORD(Ms);
+    do {
+        MSG M;
+        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+        Sleep(2);
+    } while (GetTickCount() < End);
+}
+
+void MoveTo(int X, int Y)
+{
+    INPUT In{};
+    In.type = INPUT_MOUSE;
+    In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
+    In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
+    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &In, sizeof(In));
+    Pump(10);
+}
+
+void Button(DWORD Flag)
+{
+    INPUT In{};
+    In.type = INPUT_MOUSE;
+    In.mi.dwFlags = Flag;
+    SendInput(1, &In, sizeof(In));
+    Pump(10);
+}
+
+void LeftClickAt(int X, int Y)
+{
+    MoveTo(X, Y);
+    Button(MOUSEEVENTF_LEFTDOWN);
+    Button(MOUSEEVENTF_LEFTUP);
+}
+
+struct TClickCounter {
+    int Clicks = 0;
+    void Clicked(TObject*) { ++Clicks; }
+};
+
+class QuickBtns : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FormLibStartup();
+        CreateDispMetrics();
+        DIBmpStartup();
+        RegisterQuickBtnClasses();
+        if (!IsComponentClassRegistered("TBtnTestPanel"))
+            RegisterComponentClass("TBtnTestPanel", "TQuickCustomControl", &ComponentFactory<TBtnTestPanel>);
+    }
+    static void TearDownTestSuite() { FormLibShutdown(); }
+
+    void SetUp() override
+    {
+        SavedFactory = DIBVectorFactory;
+        DIBVectorFactory = AggCreateInstance;
+        SavedFancy = FancyAnimations;
+        FancyAnimations = 2;
+        Host = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(Host, nullptr);
+        Panel = std::make_unique<TBtnTestPanel>(nullptr);
+        Panel->SetBounds(0, 0, 400, 200);
+        Panel->SetParentWindow(Host);
+        Panel->HandleNeeded();
+        ShowWindow(Panel->Handle(), SW_SHOWNA);
+        MoveTo(390, 190);
+    }
+    void TearDown() override
+    {
+        Button(MOUSEEVENTF_LEFTUP);
+        Panel.reset();
+        DestroyWindow(Host);
+        FontCache.AcquireSharedAnimTimer = nullptr;
+        ReleaseAnimationTimer();
+        FancyAnimations = SavedFancy;
+        DIBVectorFactory = SavedFactory;
+    }
+
+    TQuickBtn* NewButton(TRect R, bool StayDown)
+    {
+        auto* B = new TQuickBtn(Panel.get());
+        B->SetParent(Panel.get());
+        B->SetOptions(0);
+        B->SetStayDown(StayDown);
+        B->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+        B->OnClick = TNotifyEvent::Bind<&TClickCounter::Clicked>(&Counter);
+        return B;
+    }
+    std::unique_ptr<TDIB> Picture()
+    {
+        auto D = std::make_unique<TDIB>(Panel->Width(), Panel->Height(), 32, false);
+        D->FillRect(Bounds(0, 0, D->Width(), D->Height()), 0xFF000000, 256);
+        PaintControlToDIB(Panel.get(), *D, 0, 0);
+        return D;
+    }
+    static uint32_t At(TDIB& D, int X, int Y) { return D.GetPixel(X, Y) | 0xFF000000; }
+    // A strip of three 8 x 8 cells: red, green, blue.
+    static std::unique_ptr<TDIBmp> Strip()
+    {
+        auto S = std::make_unique<TDIBmp>(24, 8, 32, true);
+        S->FillRect(Bounds(0, 0, 8, 8), 0xFFFF0000, 256);
+        S->FillRect(Bounds(8, 0, 8, 8), 0xFF00FF00, 256);
+        S->FillRect(Bounds(16, 0, 8, 8), 0xFF0000FF, 256);
+        S->SetILCount(3);
+        return S;
+    }
+
+    HWND Host = nullptr;
+    std::unique_ptr<TBtnTestPanel> Panel;
+    TClickCounter Counter;
+    AggCreateInstanceProc SavedFactory = nullptr;
+    int32_t SavedFancy = 0;
+};
+
+TEST_F(QuickBtns, PlainButtonClicksOnLeftReleaseOnlyWhenThePressStaysOnIt)
+{
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), false);
+    LeftClickAt(40, 22);
+    EXPECT_EQ(Counter.Clicks, 1);
+    EXPECT_FALSE(B->Down()) << "a plain button is down only while pressed";
+
+    // A right or middle click over a hovered button without a menu does not click.
+    MoveTo(40, 22);
+    Button(MOUSEEVENTF_RIGHTDOWN);
+    Button(MOUSEEVENTF_RIGHTUP);
+    Button(MOUSEEVENTF_MIDDLEDOWN);
+    Button(MOUSEEVENTF_MIDDLEUP);
+    EXPECT_EQ(Counter.Clicks, 1);
+
+    // Pressed, dragged off (the look follows), released outside: raised, no click.
+    Button(MOUSEEVENTF_LEFTDOWN);
+    EXPECT_TRUE(B->Down());
+    MoveTo(200, 150);
+    EXPECT_FALSE(B->Down());
+    MoveTo(30, 20);
+    EXPECT_TRUE(B->Down()) << "back over the button while held looks pressed again";
+    MoveTo(200, 150);
+    Button(MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(Counter.Clicks, 1);
+    EXPECT_FALSE(B->Down());
+    EXPECT_EQ(B->PressState(), TCustomQuickBtn::PressIdle);
+}
+
+TEST_F(QuickBtns, StayDownTogglesAndAGroupReleasesTheOthers)
+{
+    TQuickBtn* A = NewButton(Bounds(10, 10, 40, 20), true);
+    TQuickBtn* B = NewButton(Bounds(60, 10, 40, 20), true);
+    TQuickBtn* Loose = NewButton(Bounds(110, 10, 40, 20), true);
+    A->SetGroupIndex(1);
+    B->SetGroupIndex(1);
+    LeftClickAt(20, 20);
+    EXPECT_TRUE(A->Down());
+    EXPECT_EQ(A->Value, 1) << "the selector's value mirrors Down";
+    LeftClickAt(120, 20);
+    EXPECT_TRUE(Loose->Down());
+    LeftClickAt(70, 20);
+    EXPECT_TRUE(B->Down());
+    EXPECT_FALSE(A->Down()) << "grouped buttons release each other";
+    EXPECT_TRUE(Loose->Down()) << "a button outside the group keeps its state";
+    LeftClickAt(70, 20);
+    EXPECT_FALSE(B->Down()) << "the second click raises a stay-down button";
+    EXPECT_EQ(Counter.Clicks, 4);
+
+    A->SetOptions(BtnOption(tbNoRelease));
+    LeftClickAt(20, 20);
+    LeftClickAt(20, 20);
+    EXPECT_TRUE(A->Down()) << "tbNoRelease: clicking a down button does not raise it";
+}
+
+TEST_F(QuickBtns, EffectRunsOnRealTicksAndEnds)
+{
+    FontCache.AcquireSharedAnimTimer = ::AcquireSharedAnimTimer;
+    ASSERT_NE(AcquireAnimationTimer(), nullptr);
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), true);
+    B->SetFXType(FX_Color);
+    LeftClickAt(40, 22);
+    ASSERT_TRUE(B->Down());
+    EXPECT_TRUE(B->FXRunning());
+    EXPECT_GT(B->FXLevel(), 0);
+    EXPECT_LT(B->FXLevel(), TCustomQuickBtn::FXMax) << "the level rises over several ticks";
+    for (int I = 0; I < 200 && B->FXRunning(); ++I) Pump(5);
+    EXPECT_FALSE(B->FXRunning());
+    EXPECT_EQ(B->FXLevel(), TCustomQuickBtn::FXMax);
+    EXPECT_EQ(AnimationTimer->Ops->GetHandlerCount(AnimationTimer), 0) << "a finished run unregisters its tick";
+
+    LeftClickAt(40, 22);
+    EXPECT_FALSE(B->Down());
+    for (int I = 0; I < 200 && B->FXRunning(); ++I) Pump(5);
+    EXPECT_EQ(B->FXLevel(), 0);
+
+    // Without animations the effect jumps to its end.
+    FancyAnimations = 0;
+    B->SetDown(true);
+    EXPECT_FALSE(B->FXRunning());
+    EXPECT_EQ(B->FXLevel(), TCustomQuickBtn::FXMax);
+}
+
+TEST_F(QuickBtns, GlyphCellFollowsTheStateAndBadIndexesDrawNothing)
+{
+    TQuickBtn* B = NewButton(Bounds(10, 10, 20, 20), true);
+    B->SetOptions(BtnOption(tbHasDownGlyph) | BtnOption(tbHasOnOverGlyph));
+    auto S = Strip();
+    B->SetGlyph(S.get());
+    ASSERT_EQ(B->GlyphCellSize().X, 8);
+    // The glyph is centred: cell (16, 16) .. (24, 24) of the panel.
+    EXPECT_EQ(At(*Picture(), 20, 20), 0xFFFF0000u);
+    MoveTo(20, 20);
+    ASSERT_TRUE(B->Hovered());
+    EXPECT_EQ(At(*Picture(), 20, 20), 0xFF0000FFu) << "hover cell";
+    Button(MOUSEEVENTF_LEFTDOWN);
+    EXPECT_EQ(At(*Picture(), 20, 20), 0xFF00FF00u) << "down cell";
+    Button(MOUSEEVENTF_LEFTUP);
+
+    // A streamed index beyond the strip, or below it, draws no glyph and
+    // reads nothing outside the pixels.
+    for (int32_t Index : {3, 2, 1000000, -1, -2147483647}) {
+        B->SetDownQuiet(false);
+        MoveTo(390, 190);
+        B->Perform(CM_MOUSELEAVE, 0, 0);
+        B->SetILIndex(Index);
+        auto P = Picture();
+        const bool Inside = Index >= 0 && Index < 3;
+        if (!Inside) EXPECT_EQ(At(*P, 20, 20), PanelPixel) << Index;
+        else EXPECT_EQ(At(*P, 20, 20), 0xFF0000FFu) << Index;
+    }
+}
+
+TEST_F(QuickBtns, FreedBitmapListLeavesNoGlyphBehind)
+{
+    auto* List = new TDIBmpList(nullptr);
+    auto S = Strip();
+    List->SetGlyph(S.get());
+    TQuickBtn* B = NewButton(Bounds(10, 10, 20, 20), true);
+    B->SetBmpList(List);
+    EXPECT_EQ(B->DrawnGlyph(), List->Glyph());
+    EXPECT_EQ(At(*Picture(), 20, 20), 0xFFFF0000u);
+    delete List;
+    EXPECT_EQ(B->BmpList(), nullptr);
+    EXPECT_EQ(B->DrawnGlyph(), nullptr);
+    EXPECT_EQ(At(*Picture(), 20, 20), PanelPixel);
+}
+
+TEST_F(QuickBtns, DropDownArrowIsDrawn)
+{
+    TQuickBtn* B = NewButton(Bounds(10, 10, 80, 24), false);
+    B->SetStyle(FS_Sober);
+    B->SetColor(TColor(0x606060));
+    auto Plain = Picture();
+    B->SetOptions(BtnOption(tbDownArrow));
+    auto Arrow = Picture();
+    int Changed = 0, ChangedLeft = 0;
+    for (int Y = 10; Y < 34; ++Y)
+        for (int X = 10; X < 90; ++X)
+            if (At(*Plain, X, Y) != At(*Arrow, X, Y)) (X >= 70 ? Changed : ChangedLeft) += 1;
+    EXPECT_GT(Changed, 10) << "the arrow sits at the right end of the face";
+    EXPECT_EQ(ChangedLeft, 0);
+}
+
+TEST_F(QuickBtns, PreciseHitTestIgnoresTransparentCorners)
+{
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 30), false);
+    B->SetStyle(FS_Sober);
+    B->SetAllCorners(BC_Rounded_Full);
+    B->SetPreciseHitTest(true);
+    EXPECT_EQ(B->Perform(CM_HITTEST, 0, MAKELPARAM(1, 1)), 0);
+    EXPECT_EQ(B->Perform(CM_HITTEST, 0, MAKELPARAM(30, 15)), 1);
+    LeftClickAt(11, 11);
+    EXPECT_EQ(Counter.Clicks, 0) << "a click on a transparent corner misses";
+    LeftClickAt(40, 25);
+    EXPECT_EQ(Counter.Clicks, 1);
+}
+
+TEST_F(QuickBtns, SourceButtonChainIsBoundedAndForgetsFreedButtons)
+{
+    // The reader resolves names as it reads, so a description links a
+    // button only to one before it; the links can still be closed into a
+    // cycle, and loading then copies from the chain without hanging.
+    ReadForm(Panel.get(), TFormDescription{R"(
+Root: TBtnTestPanel {
+  A: TQuickBtn {
+    Options = [tbHasDownGlyph]
+  }
+  B: TQuickBtn {
+    SourceButton = A
+  }
+  C: TQuickBtn {
+    SourceButton = B
+  }
+}
+)", {}});
+    auto* A = dynamic_cast<TQuickBtn*>(Panel->FindComponent(L"A"));
+    auto* B = dynamic_cast<TQuickBtn*>(Panel->FindComponent(L"B"));
+    auto* C = dynamic_cast<TQuickBtn*>(Panel->FindComponent(L"C"));
+    ASSERT_TRUE(A && B && C);
+    auto S = Strip();
+    A->SetGlyph(S.get());
+    A->SetSourceButton(C);
+    A->SetSourceButton(A);
+    EXPECT_EQ(A->SourceButton(), C) << "a button is never its own source";
+    C->Loaded();
+    B->Loaded();
+    EXPECT_EQ(B->GlyphCellSize().X, 8) << "the glyph came from the chain";
+    delete A;
+    EXPECT_EQ(B->SourceButton(), nullptr) << "a freed source button is forgotten";
+    EXPECT_EQ(C->SourceButton(), B);
+}
+
+TEST_F(QuickBtns, ButtonFreedInsideItsPopupIsNotTouchedAfterwards)
+{
+    auto* Menu = new TFreeingMenu(Panel.get());
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), false);
+    B->SetPopupMenu(Menu);
+    B->SetPopupAlign(Popup_Bottom);
+    B->SetOptions(BtnOption(tbFlatCornersOnPopup));
+    Menu->Victim = B;
+    MoveTo(40, 22);
+    Button(MOUSEEVENTF_RIGHTDOWN);
+    Button(MOUSEEVENTF_RIGHTUP);
+    EXPECT_EQ(Menu->Shown, 1);
+    EXPECT_EQ(Panel->ControlCount(), 0);
+    EXPECT_EQ(Counter.Clicks, 0);
+}
+
+TEST_F(QuickBtns, ReleasedFormLeavesNoTimerRegistrationOrWindow)
+{
+    FontCache.AcquireSharedAnimTimer = ::AcquireSharedAnimTimer;
+    ASSERT_NE(AcquireAnimationTimer(), nullptr);
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), true);
+    B->SetFXType(FX_Blend);
+    B->SetFXAttack(1);
+    LeftClickAt(40, 22);
+    ASSERT_TRUE(B->FXRunning());
+    ASSERT_GT(AnimationTimer->Ops->GetHandlerCount(AnimationTimer), 0);
+    HWND W = Panel->Handle();
+    Panel.reset();
+    EXPECT_EQ(AnimationTimer->Ops->GetHandlerCount(AnimationTimer), 0);
+    EXPECT_FALSE(IsWindow(W));
+    Pump(50);
+}
+
+}   // namespace
