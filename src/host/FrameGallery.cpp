@@ -194,6 +194,8 @@ private:
 
 }  // namespace
 
+bool DrawButtonsGallery(const std::string& FramePng);  // GalleryButtons.cpp
+
 int wmain(int Argc, wchar_t** Argv)
 {
     if (Argc != 2) {
@@ -213,7 +215,7 @@ int wmain(int Argc, wchar_t** Argv)
         Name.resize(Name.size() - 1);
         G.Save(Name);
         std::printf("framegallery: saved %s\n", Name.c_str());
-        return AllDrawn ? 0 : 1;
+        return AllDrawn && DrawButtonsGallery(Name) ? 0 : 1;
     } catch (const std::exception& E) {
         std::fprintf(stderr, "framegallery: %s\n", E.what());
         return 1;
