@@ -14,7 +14,6 @@
 
 #include "controls/CommonQuickControls.h"
 #include "controls/QuickMenuSeam.h"
-#include "fontcache/FontCacheTypes.h"
 #include "graphics/BtnFrames.h"
 
 #include <cstdint>
@@ -22,6 +21,9 @@
 
 class TDIBmp;
 class TDIBmpList;
+namespace fontcache {
+struct AnimTimer;
+}
 
 enum TTextAlign : uint8_t {
     ttaTopLeft, ttaTop, ttaTopRight, ttaRight, ttaBottomRight, ttaBottom, ttaBottomLeft, ttaLeft, ttaCenter,
