@@ -1,13 +1,15 @@
 // The vector renderer against cairo and AGG's own full pipeline (path
 // storage, curve flattening and stroker from libagg.a) on the same paths:
 // a rounded rectangle of 120 x 32 and a closed path of 200 cubic segments,
-// filled and stroked into a 256 x 128 premultiplied buffer. Each side's
-// coverage is checked against ours first, with the peers' curves cut
-// about as finely as ours; times are medians of 15 interleaved runs of
-// a batch, printed as ratios (ours / peer: below 1 is faster).
+// filled and stroked into a 256 x 128 premultiplied buffer. Before timing,
+// each peer's curve setting is chosen as the coarsest that comes as close to
+// a finely cut reference as we do (strokes against cairo: the same ink);
+// the rows are interleaved medians (bench/BenchTable.h).
 #include "dsp/AggRenderer.h"
 
 #include "ShapeReplay.h"
+
+#include "../BenchTable.h"
 
 #include <agg_conv_curve.h>
 #include <agg_conv_stroke.h>
@@ -15,15 +17,16 @@
 #include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_scanline.h>
+#include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -79,7 +82,7 @@ void Ours(Buffer& b, AggRenderer* r, const Shape& s, bool stroke)
     else r->ops->fill(r, 0xFFFFFFFF, 256, AGG_FILL_NONZERO);
 }
 
-void AggFull(Buffer& b, const Shape& s, bool stroke)
+void AggFull(Buffer& b, const Shape& s, bool stroke, double scale)
 {
     agg::rendering_buffer buf(reinterpret_cast<uint8_t*>(b.px.data()), W, H, W * 4);
     agg::pixfmt_bgra32_pre pf(buf);
@@ -87,13 +90,14 @@ void AggFull(Buffer& b, const Shape& s, bool stroke)
     agg::path_storage path;
     shapes::Replay(path, s);
     agg::conv_curve<agg::path_storage> curves(path);
-    curves.approximation_scale(8);  // likewise
+    curves.approximation_scale(scale);
     agg::rasterizer_scanline_aa<> ras;
-    agg::scanline_u8 sl;
+    // AGG's fastest scanline for one solid colour: runs of one coverage packed.
+    agg::scanline_p8 sl;
     if (stroke) {
         agg::conv_stroke<agg::conv_curve<agg::path_storage>> st(curves);
         st.width(1.5);
-        st.approximation_scale(8);
+        st.approximation_scale(scale);
         ras.add_path(st);
     } else {
         ras.add_path(curves);
@@ -113,38 +117,25 @@ void Cairo(cairo_t* cr, const Shape& s, bool stroke)
     }
 }
 
-// Medians of 15 repetitions of a batch per side, the sides taking turns in
-// each repetition so that a busy machine slows them alike.
-std::vector<double> MedianSeconds(const std::vector<std::function<void()>>& sides, int batch)
+// The largest difference of coverage levels between two buffers.
+int MaxDiff(const Buffer& a, const Buffer& b)
 {
-    std::vector<std::vector<double>> t(sides.size());
-    for (int rep = 0; rep < 15; ++rep)
-        for (size_t s = 0; s < sides.size(); ++s) {
-            const auto a = std::chrono::steady_clock::now();
-            for (int i = 0; i < batch; ++i) sides[s]();
-            t[s].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() / batch);
-        }
-    std::vector<double> medians;
-    for (auto& v : t) {
-        std::sort(v.begin(), v.end());
-        medians.push_back(v[v.size() / 2]);
-    }
-    return medians;
+    int m = 0;
+    for (size_t i = 0; i < a.px.size(); ++i) m = std::max(m, std::abs(int(a.px[i] >> 24) - int(b.px[i] >> 24)));
+    return m;
 }
 
 }  // namespace
 
 int main()
 {
-    Buffer ours, agg, cai;
+    Buffer ours, agg, cai, ref;
     AggRenderer* r = AggCreateInstance(nullptr);
     r->ops->attach(r, ours.px.data(), W, H, W * 4);
     cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(cai.px.data()),
                                                                 CAIRO_FORMAT_ARGB32, W, H, W * 4);
     cairo_t* cr = cairo_create(surf);
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    // Curves cut about as finely as ours (its default of 0.1 pixel is coarser).
-    cairo_set_tolerance(cr, 0.01);
 
     struct Case {
         const char* name;
@@ -152,34 +143,71 @@ int main()
         bool stroke;
     } cases[] = {{"rounded 120x32 fill", RoundedRect(), false}, {"rounded 120x32 stroke", RoundedRect(), true},
                  {"200-segment fill", Wavy(), false},         {"200-segment stroke", Wavy(), true}};
-    int bad = 0;
-    std::printf("%-24s %10s %10s %10s %12s %12s\n", "path", "ours us", "agg us", "cairo us", "ours/agg", "ours/cairo");
     for (const Case& c : cases) {
+        // The truth: AGG's pipeline with its curves cut far finer than anyone
+        // needs. Each peer gets the coarsest setting of its flattening that is
+        // as close to the truth as we are: its fastest path to our result.
+        ref.Clear();
+        AggFull(ref, c.shape, c.stroke, 4000);
         ours.Clear();
-        agg.Clear();
-        cai.Clear();
         Ours(ours, r, c.shape, c.stroke);
-        AggFull(agg, c.shape, c.stroke);
-        Cairo(cr, c.shape, c.stroke);
-        cairo_surface_flush(surf);
-        const double a = ours.Ink(), b = agg.Ink(), d = cai.Ink();
-        // The same work: coverage within 1% of AGG's and 2% of cairo's
-        // (cairo's stroker covers a thin outline's corners a little less).
-        if (std::fabs(a - b) > 0.01 * a || std::fabs(a - d) > 0.02 * a) {
-            std::printf("%s: coverage differs: ours %.1f, agg %.1f, cairo %.1f\n", c.name, a, b, d);
-            ++bad;
-            continue;
+        const int mine = MaxDiff(ours, ref);
+        double scale = 0;
+        for (double s : {1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0, 128.0, 256.0}) {
+            agg.Clear();
+            AggFull(agg, c.shape, c.stroke, s);
+            if (MaxDiff(agg, ref) <= mine) {
+                scale = s;
+                break;
+            }
         }
-        const int batch = 200;
-        const std::vector<double> m = MedianSeconds({[&] { Ours(ours, r, c.shape, c.stroke); },
-                                                     [&] { AggFull(agg, c.shape, c.stroke); },
-                                                     [&] { Cairo(cr, c.shape, c.stroke); cairo_surface_flush(surf); }},
-                                                    batch);
-        const double to = m[0], ta = m[1], tc = m[2];
-        std::printf("%-24s %10.2f %10.2f %10.2f %12.2f %12.2f\n", c.name, to * 1e6, ta * 1e6, tc * 1e6, to / ta, to / tc);
+        const std::string aggRow = std::string("renderer ") + c.name + " vs AGG's own pipeline";
+        bench::Check(scale > 0, aggRow, "no curve scale of AGG's reaches our accuracy");
+        // cairo rasterises by another method and comes no closer to the
+        // truth than a few levels whatever its tolerance: its fills get the
+        // coarsest tolerance that reaches its own best (that of the finest
+        // tolerance). Its stroker draws joins and thin outlines a little
+        // differently from AGG's, so strokes are held to the same ink as ours
+        // (within 2%) at a tolerance no coarser than 0.01 pixel.
+        const double tolerances[] = {0.25, 0.1, 0.05, 0.025, 0.01, 0.005, 0.0025};
+        auto cairoAt = [&](double t) {
+            cai.Clear();
+            cairo_set_tolerance(cr, t);
+            Cairo(cr, c.shape, c.stroke);
+            cairo_surface_flush(surf);
+        };
+        cairoAt(tolerances[std::size(tolerances) - 1]);
+        const int cairoBest = MaxDiff(cai, ref);
+        double tolerance = 0;
+        for (double t : tolerances) {
+            cairoAt(t);
+            const bool same = c.stroke ? (t <= 0.01 && std::fabs(cai.Ink() - ours.Ink()) <= 0.02 * ours.Ink())
+                                       : MaxDiff(cai, ref) <= cairoBest;
+            if (same) {
+                tolerance = t;
+                break;
+            }
+        }
+        const std::string cairoRow = std::string("renderer ") + c.name + " vs cairo";
+        bench::Check(tolerance > 0, cairoRow, "no tolerance of cairo's reaches our result");
+        std::printf("%s: ours %d levels from the reference, AGG at curve scale %g, cairo %d at tolerance %g\n",
+                    c.name, mine, scale, c.stroke ? -1 : cairoBest, tolerance);
+        cairo_set_tolerance(cr, tolerance);
+        bench::Row(aggRow,
+                   bench::Interleaved([&] { Ours(ours, r, c.shape, c.stroke); },
+                                      [&] { AggFull(agg, c.shape, c.stroke, scale); }, 15),
+                   bench::Kind::Time, 1.0);
+        bench::Row(cairoRow,
+                   bench::Interleaved([&] { Ours(ours, r, c.shape, c.stroke); },
+                                      [&] {
+                                          Cairo(cr, c.shape, c.stroke);
+                                          cairo_surface_flush(surf);
+                                      },
+                                      15),
+                   bench::Kind::Time, 1.0);
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surf);
     r->ops->release(r);
-    return bad ? 1 : 0;
+    return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "controls/PaintGuards.h"
 #include "controls/QuickPaintDetail.h"
+#include "controls/TouchTools.h"
 #include "formlib/Application.h"
 #include "formlib/Forms.h"
 #include "base/Debug.h"
@@ -438,8 +439,7 @@ void TQuickWinControl::UpdateWindowStyle()
     LONG_PTR Style = GetWindowLongPtrW(H, GWL_STYLE);
     LONG_PTR New = (FQuickFlags & qfPaintRoot) ? (Style & ~WS_CLIPCHILDREN) : (Style | WS_CLIPCHILDREN);
     if (New != Style) SetWindowLongPtrW(H, GWL_STYLE, New);
-    // FIXME: register for touch hit testing (csAcceptsControls or
-    // qfTouchHitTest, system 6.2 and later) once touch input exists.
+    if ((ControlStyle & csAcceptsControls) || (FQuickFlags & qfTouchHitTest)) RegisterForTouchHitTesting(H);
 }
 
 TQuickFont* TQuickWinControl::QuickFont()
@@ -489,6 +489,9 @@ void TQuickWinControl::CreateWindowHandle(const TCreateParams& Params)
     TCreateParams P = Params;
     P.Style = (FQuickFlags & qfPaintRoot) ? (P.Style & ~DWORD(WS_CLIPCHILDREN)) : (P.Style | WS_CLIPCHILDREN);
     TWinControl::CreateWindowHandle(P);
+    // Controls that take touch, or hold light-weight ones that may, see
+    // WM_TOUCH only once registered.
+    if (ControlStyle & (csTouch | csAcceptsControls)) RegisterForTouch(Handle());
     UpdateWindowStyle();
 }
 
@@ -596,8 +599,19 @@ void TQuickWinControl::Dispatch(TMessage& Message)
         if (CaptureHolder != this) Perform(WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
         TWinControl::Dispatch(Message);
         return;
-    // FIXME: WM_TOUCH, the tablet-options notification (0xB058) and
-    // WM_GESTURENOTIFY go to touch input once it exists.
+    case WM_TOUCH:
+        // A control's reaction may free this window.
+        if (TouchEngine && !TouchEngine->ProcessTouch(this, Message)) return;
+        TWinControl::Dispatch(Message);
+        return;
+    case CM_PARENTTABLETOPTIONSCHANGED:
+        TWinControl::Dispatch(Message);
+        ApplyParentTabletOptions(Touch());
+        return;
+    case WM_GESTURENOTIFY:
+        if (BlockGesturesForMenu(Handle(), GetParentForm(this))) Message.Result = 0;
+        else TWinControl::Dispatch(Message);
+        return;
     default: TWinControl::Dispatch(Message);
     }
 }

@@ -17,6 +17,7 @@
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 #include <agg_span_allocator.h>
 
@@ -182,6 +183,9 @@ struct Instance : AggRenderer {
 
     Rasterizer ras;
     agg::scanline_u8 sl;
+    // Solid fills keep runs of one coverage packed, so a shape's inside is
+    // written as whole rows of one colour rather than pixel by pixel.
+    agg::scanline_p8 solidSl;
     std::vector<agg::point_d> outline;
     std::vector<agg::vertex_dist> strokeVertices;  // kept: a stroke allocates nothing once warm
 
@@ -337,7 +341,7 @@ struct Instance : AggRenderer {
         PixFmt pf(buf);
         BaseRen base(pf);
         base.clip_box(clipL, clipT, clipR - 1, clipB - 1);
-        agg::render_scanlines_aa_solid(ras, sl, base, c);
+        agg::render_scanlines_aa_solid(ras, solidSl, base, c);
     }
 
     void RenderGradient(int32_t opacity)

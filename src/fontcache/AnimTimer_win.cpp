@@ -152,16 +152,9 @@ private:
         return ok;
     }
 
-    void Stop()
-    {
-        OnOwner([&] { KillTimer(window_, kTimerId); });
-        std::lock_guard<std::mutex> lock(lock_);
-        running_ = false;
-    }
-
     template <class P> bool Remove(P match)
     {
-        bool removed = false, stop = false;
+        bool removed = false;
         {
             std::lock_guard<std::mutex> lock(lock_);
             for (TickPair& q : pairs_)
@@ -172,9 +165,10 @@ private:
                     removed = true;
                 }
             if (!ticking_) Compact();
-            stop = removed && running_ && pairs_.empty();
         }
-        if (stop) Stop();
+        // The system timer keeps running until a tick finds nothing to run:
+        // an editor hidden and shown again (a host does that on every
+        // project load) then costs no round trips to stop and start it.
         return removed;
     }
 
@@ -187,6 +181,18 @@ private:
     void Tick()
     {
         size_t n;
+        bool idle;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            // Stopped here, on the owner's thread, so a registration from
+            // another thread (its SetTimer is sent to this thread) comes after.
+            idle = pairs_.empty() && !ticking_;
+            if (idle) running_ = false;
+        }
+        if (idle) {
+            KillTimer(window_, kTimerId);
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(lock_);
             LARGE_INTEGER now;
@@ -214,18 +220,13 @@ private:
                 ReportFault("AnimTimer tick handler", nullptr);
             }
         }
-        bool stop, free;
+        bool free;
         {
             std::lock_guard<std::mutex> lock(lock_);
             if (--ticking_ == 0) Compact();
-            stop = running_ && pairs_.empty();
             free = doomed_ && ticking_ == 0;
         }
-        if (free) {
-            delete this;
-            return;
-        }
-        if (stop) Stop();
+        if (free) delete this;
     }
 
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)

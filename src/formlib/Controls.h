@@ -75,6 +75,8 @@ using TShiftState = uint16_t;
 enum : TShiftState {
     ssShift = 0x1, ssAlt = 0x2, ssCtrl = 0x4, ssLeft = 0x8, ssRight = 0x10, ssMiddle = 0x20,
     ssDouble = 0x40, ssTouch = 0x80, ssPen = 0x100,
+    // A mouse call that the toolkit made itself from touch input.
+    ssCommand = 0x200,
 };
 // The shift state of a mouse message's key word (MK_…).
 TShiftState MouseKeysToShiftState(WPARAM Keys);

@@ -1,5 +1,8 @@
 #include "forms/WPForms.h"
 
+#include "controls/TouchTools.h"
+#include "forms/FormTouch.h"
+
 #include "formlib/Application.h"
 #include "formlib/Published.h"
 #include "forms/DesktopHelpers.h"
@@ -207,8 +210,7 @@ void TCustomWPForm::UpdateStyles()
     // A paint root draws its children into its own buffer.
     const LONG_PTR NewStyle = (CanvasFlagsOf(this) & qfPaintRoot) ? (Style & ~LONG_PTR(WS_CLIPCHILDREN)) : (Style | WS_CLIPCHILDREN);
     if (NewStyle != Style) SetWindowLongPtrW(H, GWL_STYLE, NewStyle);
-    // FIXME: register the window for touch hit-testing (system 6.2 and
-    // later) once touch input exists.
+    RegisterForTouchHitTesting(H);
 }
 
 void TCustomWPForm::StoreRestoredSize()
@@ -515,6 +517,9 @@ void TCustomWPForm::CreateWindowHandle(const TCreateParams& Params)
     P.ExStyle = AcceptsMouse() ? (P.ExStyle & ~DWORD(WS_EX_TRANSPARENT)) : (P.ExStyle | WS_EX_TRANSPARENT);
     P.Style = (CanvasFlagsOf(this) & qfPaintRoot) ? (P.Style & ~DWORD(WS_CLIPCHILDREN)) : (P.Style | WS_CLIPCHILDREN);
     TForm::CreateWindowHandle(P);
+    // Unregistered windows never see WM_TOUCH, only the system's mouse
+    // messages made from it.
+    RegisterForTouch(Handle());
     UpdateStyles();
 }
 
@@ -759,7 +764,18 @@ void TCustomWPForm::Dispatch(TMessage& Message)
         }
         TForm::Dispatch(Message);
         return;
-    // FIXME: the touch messages go to touch input once it exists.
+    case WM_TOUCH:
+        // A control's reaction may free this window.
+        if (TouchEngine && !TouchEngine->ProcessTouch(this, Message)) return;
+        TForm::Dispatch(Message);
+        return;
+    case WM_GESTURENOTIFY:
+        if (BlockGesturesForMenu(Handle(), this)) Message.Result = 0;
+        else TForm::Dispatch(Message);
+        return;
+    case WM_TOUCHHITTESTING:
+        if (!AnswerTouchHitTesting(this, Message)) TForm::Dispatch(Message);
+        return;
     default: TForm::Dispatch(Message); return;
     }
 }

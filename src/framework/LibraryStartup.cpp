@@ -1,6 +1,7 @@
 #include "framework/LibraryStartup.h"
 
 #include "controls/CommonQuickControls.h"
+#include "controls/TouchTools.h"
 #include "formlib/Application.h"
 #include "forms/DesktopHelpers.h"
 #include "forms/WPForms.h"
@@ -93,6 +94,7 @@ constexpr TModule Modules[] = {
     {11, "buttons", ButtonsTimingStartup, ButtonsTimingShutdown},
     {12, "common controls", CommonControlsStartup, CommonControlsShutdown},
     {13, "forms", FormsModuleStartup, FormsShutdown},
+    {14, "touch input", TouchStartup, TouchShutdown},
     {15, "display metrics", InitDispMetrics, DispMetricsShutdown},
     {16, "cursors", CursorsStartup, CursorsShutdown},
     {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown},

@@ -39,6 +39,22 @@ void OptionalFunctionsStartup()
     Find(F.GetDpiForMonitor, ShcoreLibrary, "GetDpiForMonitor");
 }
 
+void BindTouchFunctions()
+{
+    TOptionalFunctions& F = OptionalFunctions;
+    HMODULE User = GetModuleHandleW(L"user32");
+    Find(F.GetTouchInputInfo, User, "GetTouchInputInfo");
+    Find(F.CloseTouchInputHandle, User, "CloseTouchInputHandle");
+    Find(F.RegisterTouchWindow, User, "RegisterTouchWindow");
+    Find(F.UnregisterTouchWindow, User, "UnregisterTouchWindow");
+    Find(F.IsTouchWindow, User, "IsTouchWindow");
+    // Registering without a way to read, close or undo is no use.
+    if (!F.GetTouchInputInfo || !F.CloseTouchInputHandle || !F.UnregisterTouchWindow || !F.IsTouchWindow)
+        F.RegisterTouchWindow = nullptr;
+    Find(F.RegisterTouchHitTestingWindow, User, "RegisterTouchHitTestingWindow");
+    Find(F.SetGestureConfig, User, "SetGestureConfig");
+}
+
 void OptionalFunctionsShutdown()
 {
     OptionalFunctions = TOptionalFunctions();

@@ -23,6 +23,18 @@ struct TOptionalFunctions {
                                           TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Eval) = nullptr;
     LRESULT(WINAPI* PackTouchHitTestingProximityEvaluation)(const TOUCH_HIT_TESTING_INPUT* Input,
                                                             const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Eval) = nullptr;
+    // Touch input (bound by BindTouchFunctions). RegisterTouchWindow stays
+    // empty unless the other four were found; Wine has them all, but they
+    // fail.
+    BOOL(WINAPI* GetTouchInputInfo)(HTOUCHINPUT Input, UINT Count, TOUCHINPUT* Inputs, int Size) = nullptr;
+    BOOL(WINAPI* CloseTouchInputHandle)(HTOUCHINPUT Input) = nullptr;
+    BOOL(WINAPI* RegisterTouchWindow)(HWND Wnd, ULONG Flags) = nullptr;
+    BOOL(WINAPI* UnregisterTouchWindow)(HWND Wnd) = nullptr;
+    BOOL(WINAPI* IsTouchWindow)(HWND Wnd, ULONG* Flags) = nullptr;
+    // Windows 8 and later: a direct import would keep the library from
+    // loading on older systems.
+    BOOL(WINAPI* RegisterTouchHitTestingWindow)(HWND Wnd, ULONG Value) = nullptr;
+    BOOL(WINAPI* SetGestureConfig)(HWND Wnd, DWORD Reserved, UINT Count, GESTURECONFIG* Config, UINT Size) = nullptr;
     // "SHCore.dll", from the system folder
     HRESULT(WINAPI* GetDpiForMonitor)(HMONITOR Monitor, int DpiType, UINT* DpiX, UINT* DpiY) = nullptr;
 };
@@ -44,6 +56,8 @@ constexpr DWORD DWM_BB_TRANSITIONONMAXIMIZED_ = 0x4;
 // Order 4 of the module start-up: fills every slot. The system libraries
 // are loaded from the system folder only.
 void OptionalFunctionsStartup();
+// Fills the touch slots (the touch input's start-up; also safe later).
+void BindTouchFunctions();
 // Clears every slot and frees the libraries the start-up loaded.
 void OptionalFunctionsShutdown();
 

@@ -1,5 +1,7 @@
 #include "text/QuickDispMetrics.h"
 
+#include "text/InputDevice.h"
+
 #include "text/AnimationTimer.h"
 
 #include <algorithm>
@@ -132,10 +134,7 @@ void ApplyPPISettings(int32_t Main, int32_t Popups, int32_t Toolbars, int32_t Ro
 
 void SetGUIInputDeviceType(int32_t Type, int32_t Flags)
 {
-    GUIInputDeviceType = Type;
-    // FIXME: hand Type and Flags to the touch engine's SetInputDeviceType
-    // once it exists; it reloads the cursors and refreshes the popup-menu
-    // look for a changed type.
+    SetInputDeviceType(Type, Flags);
 }
 
 void SetFancyAnimations(int32_t V)

@@ -4,6 +4,7 @@
 #include "base/Debug.h"
 #include "system/OptionalFunctions.h"
 #include "system/QuickRegistry.h"
+#include "text/InputDevice_win.h"
 #include "text/QuickCursors_win.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickFont.h"
@@ -68,6 +69,8 @@ void LoadGUISettings()
 void InitDispMetrics()
 {
     if (!CreateDispMetrics()) return;
+    // The settings' default device type is the detected one.
+    DetectInputDevice();
     ReadScreenValues();
     MonitorTruePPI = ReadMonitorTruePPI();
     if (!OptionalFunctions.IsProcessDPIAware || OptionalFunctions.IsProcessDPIAware()) {

@@ -61,6 +61,27 @@ bool Store(T& Field, T Value)
 
 bool (*FontFileExists)(const std::string& Path) = PortableFileExists;
 
+namespace {
+
+// Files found since the fonts started. Every instance's editor resolves the
+// same few files, and each question is a round trip to the system; a file
+// not found is asked again, so one that appears later is taken.
+std::vector<std::string> FoundFontFiles;
+constexpr size_t MaxFoundFontFiles = 64;
+
+bool FontFileFound(const std::string& Path)
+{
+    for (const std::string& F : FoundFontFiles)
+        if (F == Path) return true;
+    if (!FontFileExists(Path)) return false;
+    if (FoundFontFiles.size() < MaxFoundFontFiles) FoundFontFiles.push_back(Path);
+    return true;
+}
+
+}   // namespace
+
+void ForgetFoundFontFiles() { std::vector<std::string>().swap(FoundFontFiles); }
+
 std::vector<std::string> FontFolders;
 std::vector<TQuickFont*> FontPresets;
 bool HasSegoe = false;
@@ -100,12 +121,12 @@ void TQuickFont::ResolveFile(const std::string& File)
     std::string F = File;
     if (!HasExtension(F)) F += ".ttf";
     if (NamePart(F) == 0 && !FontFolders.empty()) F = FontFolders[0] + F;
-    if (!FontFileExists(F)) {
+    if (!FontFileFound(F)) {
         const std::string Bare = F.substr(NamePart(F));
         bool Found = false;
         for (size_t K = FontFolders.size(); K-- > 0;) {
             F = FontFolders[K] + Bare;
-            if (FontFileExists(F)) {
+            if (FontFileFound(F)) {
                 Found = true;
                 break;
             }
@@ -264,7 +285,7 @@ void TQuickFont::Realize()
     }
     if (FontCache.AcquireFont) FEngineFont = FontCache.AcquireFont(FFileName.c_str(), &FParams);
     // The engine makes a font of a missing file too, one that draws nothing.
-    FFileFound = FontFileExists(FFileName);
+    FFileFound = FontFileFound(FFileName);
     FDirty = false;
 }
 
@@ -371,6 +392,7 @@ void AddFontFolder(const std::string& Path)
 
 void CreatePresets(const std::string& SystemFontsFolder, const std::string& SharedLibrariesFolder)
 {
+    ForgetFoundFontFiles();
     AddFontFolder(SystemFontsFolder);
     AddFontFolder(SharedLibrariesFolder + "Artwork" + FontPathDelim + "Fonts");
     HasSegoe = FontFileExists(FontFolders[0] + "segoeui.ttf");

@@ -32,6 +32,10 @@ extern TFontCacheBinding FontCache;
 // Whether a font file exists. The Windows start-up replaces the portable
 // check by one that keeps the system's critical-error boxes off.
 extern bool (*FontFileExists)(const std::string& Path);
+// The fonts remember the files they found from the presets' creation until
+// they stop (or this is called), so an instance does not ask the system
+// again; a file not found is asked for each time.
+void ForgetFoundFontFiles();
 
 // Text output for a font the font cache cannot serve: the library is not
 // loaded, or the font's file exists nowhere. Without it such text is

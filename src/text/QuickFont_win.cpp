@@ -165,6 +165,7 @@ void DoneFonts()
     }
     FontFolders.clear();
     FontPresets.clear();
+    ForgetFoundFontFiles();
 }
 
 void TQuickFont::AssignVCLFont(TFont* F)

@@ -470,6 +470,47 @@ TEST_F(QuickFontTest, NameResolution)
     EXPECT_EQ(F.Weight(), 0.5f);
 }
 
+// Every instance's editor resolves the same files: a file found is asked of
+// the system once per start of the fonts, a missing one every time, so a
+// file that appears later is taken.
+TEST_F(QuickFontTest, AFoundFileIsAskedForOnceAMissingOneEachTime)
+{
+    FontLayout L;
+    L.Touch(L.SharedFonts / "Later.ttf");
+    L.BuildPresets();
+    static int Asked = 0;
+    static bool (*Real)(const std::string&) = nullptr;
+    static std::string Watched;
+    Real = FontFileExists;
+    Watched = L.SharedFontsFolder() + "Later.ttf";
+    const std::string Missing = L.SharedFontsFolder() + "NotYet.ttf";
+    FontFileExists = [](const std::string& P) {
+        if (P == Watched || P.find("NotYet") != std::string::npos) ++Asked;
+        return Real(P);
+    };
+    Asked = 0;
+    for (int I = 0; I < 3; ++I) {
+        TQuickFont F;
+        F.SetName("Later");
+        ASSERT_EQ(F.FileName(), Watched);
+        int32_t W = 0, H = 0;
+        F.TextExtent(u"a", W, H);   // realises the font: its file is checked again there
+    }
+    EXPECT_EQ(Asked, 1) << "a found file was asked for again";
+    Asked = 0;
+    for (int I = 0; I < 2; ++I) {
+        TQuickFont F;
+        F.SetName("NotYet");
+        EXPECT_NE(F.FileName(), Missing);
+    }
+    EXPECT_GE(Asked, 2) << "a missing file must be asked for each time";
+    L.Touch(L.SharedFonts / "NotYet.ttf");
+    TQuickFont F;
+    F.SetName("NotYet");
+    EXPECT_EQ(F.FileName(), Missing);
+    FontFileExists = Real;
+}
+
 TEST_F(QuickFontTest, RegisterPresetReplacesByName)
 {
     FontLayout L;

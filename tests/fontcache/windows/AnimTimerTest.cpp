@@ -60,6 +60,38 @@ TEST(AnimTimer, OneObjectTickingOnThisThread)
     t->Ops->ReleaseTimer(t);
 }
 
+// The system timer outlives its last handler by one tick, so a handler that
+// comes back at once (an editor hidden and shown again) finds it running;
+// it never keeps running idle.
+TEST(AnimTimer, TheSystemTimerStopsOnTheFirstTickWithNothingToRun)
+{
+    AnimTimer* t = Acquire();
+    t->Ops->SetInterval(t, 15);
+    Counter c;
+    const TickPair pair{CountTick, &c};
+    ASSERT_EQ(t->Ops->RegisterTick(t, &pair), 1);
+    Pump(100);
+    ASSERT_GT(c.ticks, 0);
+    EXPECT_TRUE(t->Ops->UnregisterTick(t, &pair));
+    ASSERT_EQ(t->Ops->RegisterTick(t, &pair), 1);   // straight back: still ticks
+    c.ticks = 0;
+    Pump(100);
+    EXPECT_GT(c.ticks, 0);
+    EXPECT_TRUE(t->Ops->UnregisterTick(t, &pair));
+    const uint32_t delivered = t->Ops->GetTickCount(t);
+    Pump(100);
+    EXPECT_EQ(t->Ops->GetTickCount(t), delivered) << "an idle timer counts no ticks";
+    HWND w = FindWindowExW(HWND_MESSAGE, nullptr, L"RovizOdovEzuzaAnimTimer", nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(KillTimer(w, 1)) << "the system timer is still running with nothing to run";
+    c.ticks = 0;
+    ASSERT_EQ(t->Ops->RegisterTick(t, &pair), 1);   // and starts again
+    Pump(100);
+    EXPECT_GT(c.ticks, 0);
+    t->Ops->UnregisterObject(t, &c);
+    t->Ops->ReleaseTimer(t);
+}
+
 TEST(AnimTimer, IntervalChangesTheRate)
 {
     AnimTimer* t = Acquire();

@@ -7,6 +7,7 @@
 #include "framework/LibraryStartup.h"
 #include "host/CursorShape.h"
 #include "host/SharedInstall.h"
+#include "text/InputDevice.h"
 #include "text/QuickCursors_win.h"
 #include "text/QuickDispMetrics.h"
 
@@ -194,4 +195,25 @@ TEST_F(Cursors, ACursorOnlyReturnedIsNotInstalled)
     EXPECT_EQ(BuildCursor(0, crArrow, -1), nullptr);
     EXPECT_EQ(BuildCursor(66, crArrow, -1), nullptr);
     EXPECT_EQ(Screen->Cursors(crArrow), Before);
+}
+
+TEST_F(Cursors, TheDeviceTypeSetterReloadsTheCursorsForTouch)
+{
+    // The display metrics' start-up detected the device before it read the
+    // settings (Wine has no digitizer).
+    EXPECT_TRUE(InputDevice.Detected);
+    EXPECT_EQ(InputDevice.Kind, 0);
+    const CursorShape Mouse = ShapeOf(Screen->Cursors(crDefault));
+    // Told not to reload: the cursors stay.
+    SetInputDeviceType(1, 1);
+    EXPECT_EQ(ShapeOf(Screen->Cursors(crDefault)).Hot.x, Mouse.Hot.x);
+    SetInputDeviceType(0, 1);
+    SetInputDeviceType(1, 0);
+    const CursorShape TouchPoint = ShapeOf(BuildCursor(117, CursorReturnOnly, -1));
+    const CursorShape Touch = ShapeOf(Screen->Cursors(crDefault));
+    EXPECT_EQ(Touch.Hot.x, TouchPoint.Hot.x);
+    EXPECT_EQ(Touch.Hot.y, TouchPoint.Hot.y);
+    EXPECT_NE(Touch.Hot.x, Mouse.Hot.x);
+    SetInputDeviceType(0, 0);
+    EXPECT_EQ(ShapeOf(Screen->Cursors(crDefault)).Hot.x, Mouse.Hot.x);
 }
