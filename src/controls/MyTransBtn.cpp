@@ -3,6 +3,7 @@
 #include "controls/MyTransBtn.h"
 
 #include "base/Debug.h"
+#include "controls/TouchTools.h"
 #include "graphics/BmpLists.h"
 #include "graphics/BtnFramesVector.h"
 #include "graphics/DIBmp.h"
@@ -457,7 +458,8 @@ void TCustomQuickBtn::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 {
     TCustomSelector::MouseDown(Button, Shift, X, Y);
     if (!ClicksEnabled) return;
-    if ((ControlStyle & csTouch) && (Shift & ssTouch) && Button == mbLeft) return;
+    // The system's own mouse copy of a touch; the touch engine's calls carry ssCommand.
+    if ((ControlStyle & csTouch) && (Shift & ssTouch) && !(Shift & ssCommand) && Button == mbLeft) return;
     const bool PopupPress = Button == FPopupButton || ((Button == mbX1 || Button == mbX2) && FPopupButton == mbLeft);
     if (PopupPress && (TControl::GetPopupMenu() || BeforePopup)) {
         if (FPopupAlign != Popup_Normal) ShowPopup(TControl::GetPopupMenu(), FPopupAlign);
@@ -483,9 +485,23 @@ void TCustomQuickBtn::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (Shift & ssTouch) SetHover(true);
 }
 
+void TCustomQuickBtn::DoTouch()
+{
+    TCustomSelector::DoTouch();
+    if (!TouchEngine || TouchEngine->ContactCount() == 0) return;
+    const TTouchContact& C = TouchEngine->Contact(0);
+    if (!(C.State & tcNew)) return;
+    const int X = int(std::lround(C.X)), Y = int(std::lround(C.Y));
+    const TShiftState Shift = TouchShiftState();
+    if (C.State & TOUCHEVENTF_DOWN) MouseDown(mbLeft, Shift, X, Y);
+    else if (C.State & TOUCHEVENTF_UP) MouseUp(mbLeft, Shift, X, Y);
+    else MouseMove(Shift, X, Y);
+}
+
 void TCustomQuickBtn::MouseMove(TShiftState Shift, int X, int Y)
 {
     TCustomSelector::MouseMove(Shift, X, Y);
+    if ((ControlStyle & csTouch) && (Shift & ssTouch) && !(Shift & ssCommand) && (Shift & ssLeft)) return;
     if (HasOption(tbNoLostFocus) || FPressState == PressIdle) return;
     const bool Inside = X >= 0 && Y >= 0 && X < Width() && Y < Height();
     SetDown((FPressState == 1) != Inside);
@@ -494,6 +510,7 @@ void TCustomQuickBtn::MouseMove(TShiftState Shift, int X, int Y)
 
 void TCustomQuickBtn::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    if ((ControlStyle & csTouch) && (Shift & ssTouch) && !(Shift & ssCommand) && Button == mbLeft) return;
     // Only the release of a left press that began here clicks; a right or
     // middle release over a hovered button does not.
     const bool Pressed = Button == mbLeft && FPressState != PressIdle;

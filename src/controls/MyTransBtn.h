@@ -202,6 +202,8 @@ public:
     void Click() override;
     void ChangeScale(int M, int D) override;
     void Dispatch(TMessage& Message) override;
+    // The engine's contacts of this button become its own mouse calls.
+    void DoTouch() override;
 
     // The frame description the face is drawn from, on (0, 0, W, H).
     TFrameDesc FrameDescription(float Width, float Height) const;

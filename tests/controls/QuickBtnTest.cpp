@@ -3,6 +3,8 @@
 // the font cache engine linked into this program; looks are read from the
 // paint root's picture.
 #include "controls/MyTransBtn.h"
+#include "controls/TouchTools.h"
+#include "system/OptionalFunctions.h"
 
 #include "formlib/Application.h"
 #include "formlib/FormReader.h"
@@ -19,7 +21,9 @@
 #include <windows.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -394,6 +398,70 @@ TEST_F(QuickBtns, ReleasedFormLeavesNoTimerRegistrationOrWindow)
     EXPECT_EQ(AnimationTimer->Ops->GetHandlerCount(AnimationTimer), 0);
     EXPECT_FALSE(IsWindow(W));
     Pump(50);
+}
+
+}   // namespace
+
+namespace {
+
+// Touch: Wine's touch functions fail, so the optional-function slots get
+// fakes and real WM_TOUCH messages with fake handles are posted.
+std::map<HTOUCHINPUT, std::vector<TOUCHINPUT>> TouchInputs;
+BOOL WINAPI FakeGetTouchInputInfo(HTOUCHINPUT H, UINT Count, TOUCHINPUT* Out, int Size)
+{
+    auto It = TouchInputs.find(H);
+    if (It == TouchInputs.end() || Size != int(sizeof(TOUCHINPUT))) return FALSE;
+    for (UINT I = 0; I < Count; ++I) Out[I] = I < It->second.size() ? It->second[I] : It->second.back();
+    return TRUE;
+}
+BOOL WINAPI FakeClose(HTOUCHINPUT) { return TRUE; }
+BOOL WINAPI FakeRegister(HWND, ULONG) { return TRUE; }
+BOOL WINAPI FakeUnregister(HWND) { return TRUE; }
+
+TOptionalFunctions TouchSlots()
+{
+    TOptionalFunctions F = OptionalFunctions;
+    F.GetTouchInputInfo = FakeGetTouchInputInfo;
+    F.CloseTouchInputHandle = FakeClose;
+    F.RegisterTouchWindow = FakeRegister;
+    F.UnregisterTouchWindow = FakeUnregister;
+    return F;
+}
+
+TEST_F(QuickBtns, TouchDownAndUpClickThroughTheEngine)
+{
+    const TOptionalFunctions Saved = ReplaceOptionalFunctions(TouchSlots());
+    TouchStartup();
+    ReplaceOptionalFunctions(TouchSlots());
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), true);
+    B->ControlStyle |= csTouch;
+    uintptr_t Next = 0x2000;
+    auto Touch = [&](DWORD Flags, int X, int Y) {
+        TOUCHINPUT T{};
+        T.x = X * 100;
+        T.y = Y * 100;
+        T.dwID = 5;
+        T.dwFlags = Flags | TOUCHEVENTF_PRIMARY;
+        auto H = reinterpret_cast<HTOUCHINPUT>(Next++);
+        TouchInputs[H] = {T};
+        PostMessageW(Panel->Handle(), WM_TOUCH, 1, reinterpret_cast<LPARAM>(H));
+        Pump(10);
+    };
+    Touch(TOUCHEVENTF_DOWN | TOUCHEVENTF_INRANGE, 40, 20);
+    EXPECT_TRUE(B->Down());
+    EXPECT_EQ(Counter.Clicks, 0);
+    Touch(TOUCHEVENTF_UP, 40, 20);
+    EXPECT_EQ(Counter.Clicks, 1) << "a tap clicks";
+    EXPECT_TRUE(B->Down()) << "and toggles a stay-down button";
+    EXPECT_FALSE(B->Hovered()) << "a touch release leaves no hover behind";
+
+    // The system's mouse copy of a touch is ignored by a touch button.
+    B->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    B->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(Counter.Clicks, 2) << "a plain mouse press of a touch button still counts";
+    Panel.reset();
+    TouchShutdown();
+    ReplaceOptionalFunctions(Saved);
 }
 
 }   // namespace
