@@ -8,6 +8,7 @@
 #include "graphics/BtnFramesVector.h"
 #include "graphics/DIBmp.h"
 #include "text/AnimationTimer.h"
+#include "text/QuickFont.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickTimers.h"
 
@@ -609,14 +610,22 @@ void TCustomQuickBtn::ShowPopup(TPopupMenu* Menu, TPopupAlign Alignment)
     const TPoint Screen = ClientToScreen(P);
     if (Menu && !MenuWatch.Gone()) {
         auto* Quick = dynamic_cast<TQuickPopupBase*>(Menu);
+        const bool OwnLook = Quick && HasOption(tbOwnPopupProp);
         if (Quick) Quick->SetPopupAlign(FPopupAlign);
-        // FIXME: the button's own look for the toolkit menu's windows
-        // (tbOwnPopupProp) is not applied; the menu keeps its own colours.
+        if (OwnLook) {
+            FSavedOpenWindow = Quick->OnOpenWindow;
+            Quick->OnOpenWindow = TPopupWindowEvent::Bind<&TCustomQuickBtn::OwnPopupWindow>(this);
+        }
         Menu->SetPopupComponent(this);
         const TTrackButton SavedTrack = Menu->TrackButton;
         Menu->TrackButton = FPopupButton == mbLeft ? tbLeftButton : tbRightButton;
         Menu->Popup(Screen.X, Screen.Y);
-        if (!MenuWatch.Gone()) Menu->TrackButton = SavedTrack;
+        if (!MenuWatch.Gone()) {
+            Menu->TrackButton = SavedTrack;
+            // The handler points at this button: put the previous one back
+            // even when the button is gone.
+            if (OwnLook) Quick->OnOpenWindow = Self.Gone() ? TPopupWindowEvent{} : FSavedOpenWindow;
+        }
     }
     if (Self.Gone() || Root.Gone()) return;
 
@@ -637,6 +646,21 @@ void TCustomQuickBtn::ShowPopup(TPopupMenu* Menu, TPopupAlign Alignment)
         Invalidate();
     }
     SetDown(WasDown);
+}
+
+void TCustomQuickBtn::OwnPopupWindow(TObject* Menu, TObject* Window)
+{
+    auto* Quick = dynamic_cast<TQuickPopupBase*>(Menu);
+    if (Quick) {
+        const uint32_t Base = ChannelAdd(uint32_t(ColorToRGB(Color())) & 0xFFFFFF, 128);
+        const uint32_t Font = HasQuickFont() ? uint32_t(ColorToRGB(QuickFont()->Color())) & 0xFFFFFF : 0;
+        double H = 0, L = 0, S = 0;
+        ColorToHSL(ChannelAdd(Font, -48), H, L, S);
+        const uint32_t Hot = HSLToColor(H, L, std::min(1.0, S * 2));
+        Quick->SetWindowColorsFromBase(Window, TColor(Base), TColor(Hot));
+        if (ShowDisabled()) Quick->FadeWindowColors(Window, 160);
+    }
+    if (FSavedOpenWindow) FSavedOpenWindow(Menu, Window);
 }
 
 // --- loading and scaling ----------------------------------------------------------

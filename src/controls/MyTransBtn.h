@@ -234,6 +234,9 @@ private:
     void PaintCaption(TDIB& Dib, const TRect& Content, const TRect& GlyphR);
     void PaintArrow(TDIB& Dib, const TRect& Content);
     uint32_t CaptionColor(float F) const;
+    // The toolkit menu's window look taken from the button (tbOwnPopupProp).
+    void OwnPopupWindow(TObject* Menu, TObject* Window);
+    TPopupWindowEvent FSavedOpenWindow;
 
     int32_t FSpacing = 2;
     TColor FExtraColor = 0;

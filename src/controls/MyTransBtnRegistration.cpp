@@ -146,6 +146,7 @@ void RegisterQuickBtnClasses()
     Publish<&TCustomQuickBtn::SetILIndex>(C, "ILIndex");
     Publish<&TCustomQuickBtn::SetSourceButton>(C, "SourceButton");
     Publish<&TCustomQuickBtn::SetGroupIndex>(C, "GroupIndex");
+    Publish<&TControl::OnMouseActivate>(C, "OnMouseActivate");
     RegisterQuickFontProperties(C, &BtnFont);
 
     const std::string B = "TQuickBtn";

@@ -431,6 +431,18 @@ void TControl::Click()
     if (OnClick) OnClick(this);
 }
 
+static_assert(maActivate == MA_ACTIVATE && maActivateAndEat == MA_ACTIVATEANDEAT && maNoActivate == MA_NOACTIVATE &&
+              maNoActivateAndEat == MA_NOACTIVATEANDEAT);
+
+TMouseActivate TControl::MouseActivate(TMouseButton Button, TShiftState Shift, int X, int Y, int HitTest)
+{
+    TMouseActivate Result = maDefault;
+    if (OnMouseActivate) OnMouseActivate(this, Button, Shift, X, Y, HitTest, Result);
+    if (Result == maDefault && FParent)
+        Result = FParent->MouseActivate(Button, Shift, X + FLeft, Y + FTop, HitTest);
+    return Result;
+}
+
 void TControl::DblClick()
 {
     if (OnDblClick) OnDblClick(this);
@@ -1686,6 +1698,28 @@ void TWinControl::WndProc(TMessage& Message)
 void TWinControl::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
+    case WM_MOUSEACTIVATE: {
+        // The control under the pointer answers first, its parents after.
+        POINT S{};
+        GetCursorPos(&S);
+        const TPoint P = ScreenToClient(FromPOINT(S));
+        TControl* Target = ControlAtPos(P, false, true, true);
+        if (!Target) Target = this;
+        const TPoint Local = Target->ScreenToClient(FromPOINT(S));
+        const UINT Msg = HIWORD(Message.LParam);
+        const TMouseButton Button = Msg == WM_RBUTTONDOWN ? mbRight
+                                    : Msg == WM_MBUTTONDOWN ? mbMiddle
+                                    : Msg == WM_XBUTTONDOWN ? mbX1
+                                                             : mbLeft;
+        const TMouseActivate A = Target->MouseActivate(Button, KeyboardStateToShiftState(), Local.X, Local.Y,
+                                                       int(int16_t(LOWORD(Message.LParam))));
+        if (A != maDefault) {
+            Message.Result = LRESULT(A);   // MA_ACTIVATE .. MA_NOACTIVATEANDEAT
+            return;
+        }
+        TControl::Dispatch(Message);
+        return;
+    }
     case WM_PAINT: PaintHandler(Message); return;
     case WM_ERASEBKGND: {
         HDC DC = reinterpret_cast<HDC>(Message.WParam);

@@ -465,3 +465,107 @@ TEST_F(QuickBtns, TouchDownAndUpClickThroughTheEngine)
 }
 
 }   // namespace
+
+namespace {
+
+struct TActivateAnswer {
+    TMouseActivate Answer = maNoActivate;
+    int Calls = 0;
+    TMouseButton Button = mbMiddle;
+    int X = -1, Y = -1;
+    void Asked(TObject*, TMouseButton B, TShiftState, int AX, int AY, int, TMouseActivate& A)
+    {
+        ++Calls;
+        Button = B;
+        X = AX;
+        Y = AY;
+        A = Answer;
+    }
+};
+
+TEST_F(QuickBtns, MouseActivateAsksTheButtonUnderThePointer)
+{
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), false);
+    TActivateAnswer Answer;
+    B->OnMouseActivate = TMouseActivateEvent::Bind<&TActivateAnswer::Asked>(&Answer);
+    MoveTo(40, 22);
+    LRESULT R = SendMessageW(Panel->Handle(), WM_MOUSEACTIVATE, WPARAM(Host), MAKELPARAM(HTCLIENT, WM_RBUTTONDOWN));
+    EXPECT_EQ(R, MA_NOACTIVATE);
+    EXPECT_EQ(Answer.Calls, 1);
+    EXPECT_EQ(Answer.Button, mbRight);
+    EXPECT_EQ(Answer.X, 30);
+    EXPECT_EQ(Answer.Y, 12);
+
+    // Off the button, nobody answers and the window's default stands.
+    MoveTo(200, 150);
+    R = SendMessageW(Panel->Handle(), WM_MOUSEACTIVATE, WPARAM(Host), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_EQ(Answer.Calls, 1);
+    EXPECT_NE(R, MA_NOACTIVATE);
+    // maDefault from the button leaves the answer to its parent.
+    MoveTo(40, 22);
+    Answer.Answer = maDefault;
+    R = SendMessageW(Panel->Handle(), WM_MOUSEACTIVATE, WPARAM(Host), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_EQ(Answer.Calls, 2);
+    EXPECT_NE(R, MA_NOACTIVATE);
+}
+
+}   // namespace
+
+namespace {
+
+// A toolkit menu stand-in: its Popup opens one window and lets the
+// handlers give it a look.
+class TLookMenu : public TQuickPopupBase {
+public:
+    explicit TLookMenu(TComponent* AOwner) : TQuickPopupBase(AOwner) {}
+    TColor Base = -1, Hot = -1;
+    int Faded = 0, Previous = 0;
+    TPopupAlign SeenAlign = Popup_Normal;
+    TComponent* SeenOpener = nullptr;
+    void SetWindowColorsFromBase(TObject*, TColor B, TColor H) override
+    {
+        Base = B;
+        Hot = H;
+    }
+    void FadeWindowColors(TObject*, int T) override { Faded = T; }
+    void PreviousHandler(TObject*, TObject*) { ++Previous; }
+    void Popup(int, int) override
+    {
+        SeenAlign = PopupAlign();
+        SeenOpener = PopupComponent();
+        TObject Window;
+        if (OnOpenWindow) OnOpenWindow(this, &Window);
+    }
+};
+
+TEST_F(QuickBtns, OwnPopupLookComesFromTheButtonAndTheMenuGetsItsHandlerBack)
+{
+    auto* Menu = new TLookMenu(Panel.get());
+    Menu->OnOpenWindow = TPopupWindowEvent::Bind<&TLookMenu::PreviousHandler>(Menu);
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), false);
+    B->SetPopupMenu(Menu);
+    B->SetPopupAlign(Popup_Bottom);
+    B->SetColor(TColor(0x102030));
+    B->QuickFont()->SetColor(TColor(0x808080));
+    B->SetOptions(BtnOption(tbOwnPopupProp));
+    MoveTo(40, 22);
+    Button(MOUSEEVENTF_RIGHTDOWN);
+    Button(MOUSEEVENTF_RIGHTUP);
+    EXPECT_EQ(Menu->SeenAlign, Popup_Bottom);
+    EXPECT_EQ(Menu->SeenOpener, B);
+    EXPECT_EQ(Menu->Base, TColor(0x90A0B0)) << "the button's colour raised by 128 per channel";
+    EXPECT_EQ(Menu->Hot, TColor(0x505050)) << "a grey font colour lowered by 48 keeps no saturation";
+    EXPECT_EQ(Menu->Previous, 1) << "the menu's own handler still runs";
+    EXPECT_EQ(Menu->Faded, 0);
+    EXPECT_FALSE(B->Down()) << "the button went down for the menu and back up after it";
+    EXPECT_EQ(Counter.Clicks, 0);
+    // Afterwards the menu's handler is its own again.
+    TObject W;
+    Menu->OnOpenWindow(Menu, &W);
+    EXPECT_EQ(Menu->Previous, 2);
+    Menu->Base = -1;
+    Menu->OnOpenWindow(Menu, &W);
+    EXPECT_EQ(Menu->Base, TColor(-1));
+}
+
+}   // namespace
