@@ -569,3 +569,151 @@ TEST_F(QuickBtns, OwnPopupLookComesFromTheButtonAndTheMenuGetsItsHandlerBack)
 }
 
 }   // namespace
+
+namespace {
+
+// A timer whose ticks the test gives by hand, at a fixed interval.
+struct TStepTimer {
+    static inline fontcache::AnimTimer Timer{};
+    static inline std::vector<fontcache::TickPair> Pairs;
+    static inline int32_t Interval = 16;
+    static int32_t AddRef(fontcache::AnimTimer*) { return 1; }
+    static int32_t Zero(fontcache::AnimTimer*) { return 0; }
+    static int32_t GetInterval(fontcache::AnimTimer*) { return Interval; }
+    static uint32_t TickCount(fontcache::AnimTimer*) { return 0; }
+    static void SetInterval(fontcache::AnimTimer*, int32_t) {}
+    static void Release(fontcache::AnimTimer*) {}
+    static int32_t Count(fontcache::AnimTimer*) { return int32_t(Pairs.size()); }
+    static void Resync(fontcache::AnimTimer*) {}
+    static int32_t Register(fontcache::AnimTimer*, const fontcache::TickPair* P)
+    {
+        for (auto& Q : Pairs)
+            if (Q.Handler == P->Handler && Q.Object == P->Object) return 2;
+        Pairs.push_back(*P);
+        return 1;
+    }
+    static bool Unregister(fontcache::AnimTimer*, const fontcache::TickPair* P)
+    {
+        for (size_t I = 0; I < Pairs.size(); ++I)
+            if (Pairs[I].Handler == P->Handler && Pairs[I].Object == P->Object) {
+                Pairs.erase(Pairs.begin() + ptrdiff_t(I));
+                return true;
+            }
+        return false;
+    }
+    static bool UnregisterObject(fontcache::AnimTimer*, void* O)
+    {
+        const size_t Before = Pairs.size();
+        std::erase_if(Pairs, [&](const fontcache::TickPair& Q) { return Q.Object == O; });
+        return Pairs.size() != Before;
+    }
+    static inline const fontcache::AnimTimerOps Ops{AddRef,   Zero,     GetInterval, TickCount,  SetInterval, Release,
+                                                    Count,    Resync,   Register,    Unregister, UnregisterObject};
+    static fontcache::AnimTimer* Acquire()
+    {
+        Timer.Ops = &Ops;
+        return &Timer;
+    }
+    // One tick of every registered handler; the number of ticks given.
+    static void Step()
+    {
+        auto Copy = Pairs;
+        for (auto& P : Copy) P.Handler(P.Object, &Timer);
+    }
+};
+
+TEST_F(QuickBtns, EffectStepsByAttackAndReleasePerMillisecond)
+{
+    TStepTimer::Pairs.clear();
+    FontCache.AcquireSharedAnimTimer = TStepTimer::Acquire;
+    ASSERT_NE(AcquireAnimationTimer(), nullptr);
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), true);
+    B->SetFXType(FX_Color);
+    // Attack 85 at 16 ms: 1360 per tick; the first step runs at once.
+    B->SetDown(true);
+    EXPECT_EQ(B->FXLevel(), 1360);
+    int Ticks = 1;
+    while (B->FXRunning() && Ticks < 100) {
+        TStepTimer::Step();
+        ++Ticks;
+    }
+    EXPECT_EQ(Ticks, 10) << "0 to 12288 in 10 ticks, the last one clamped";
+    EXPECT_EQ(B->FXLevel(), TCustomQuickBtn::FXMax);
+    // Release 64: 1024 per tick, 12 ticks back.
+    B->SetDown(false);
+    EXPECT_EQ(B->FXLevel(), TCustomQuickBtn::FXMax - 1024);
+    Ticks = 1;
+    while (B->FXRunning() && Ticks < 100) {
+        TStepTimer::Step();
+        ++Ticks;
+    }
+    EXPECT_EQ(Ticks, 12);
+    EXPECT_EQ(B->FXLevel(), 0);
+
+    // Blinking on press keeps running while down, and stops once raised.
+    B->SetFXBlink(FX_BlinkOnPress);
+    B->SetDown(true);
+    for (int I = 0; I < 40; ++I) TStepTimer::Step();
+    EXPECT_TRUE(B->FXRunning());
+    B->SetDown(false);
+    for (int I = 0; I < 40 && B->FXRunning(); ++I) TStepTimer::Step();
+    EXPECT_FALSE(B->FXRunning());
+    EXPECT_EQ(B->FXLevel(), 0);
+
+    // A one-shot flash rises and returns to its start by itself.
+    B->SetFXBlink(FX_NoBlink);
+    B->FlashFX(true);
+    for (int I = 0; I < 40 && B->FXRunning(); ++I) TStepTimer::Step();
+    EXPECT_FALSE(B->FXRunning());
+    EXPECT_EQ(B->FXLevel(), 0);
+    EXPECT_FALSE(B->FXTarget());
+    delete B;
+    EXPECT_TRUE(TStepTimer::Pairs.empty()) << "a freed button leaves no registration";
+}
+
+TEST_F(QuickBtns, AcceleratorKeyTogglesOrClicks)
+{
+    TQuickBtn* Toggle = NewButton(Bounds(10, 10, 40, 20), true);
+    TQuickBtn* Plain = NewButton(Bounds(60, 10, 40, 20), false);
+    EXPECT_EQ(Toggle->Perform(CM_DIALOGCHAR, 'K', 0), 0) << "AccelKey 255: no accelerator";
+    Toggle->SetAccelKey('K');
+    Plain->SetAccelKey('P');
+    EXPECT_EQ(Toggle->Perform(CM_DIALOGCHAR, 'K', 0), 1);
+    EXPECT_TRUE(Toggle->Down());
+    EXPECT_EQ(Toggle->Perform(CM_DIALOGCHAR, 'K', LPARAM(1) << 30), 0) << "a repeat is ignored";
+    EXPECT_TRUE(Toggle->Down());
+    EXPECT_EQ(Plain->Perform(CM_DIALOGCHAR, 'P', 0), 1);
+    EXPECT_FALSE(Plain->Down());
+    EXPECT_EQ(Counter.Clicks, 2);
+    Plain->SetEnabled(false);
+    EXPECT_EQ(Plain->Perform(CM_DIALOGCHAR, 'P', 0), 0) << "a disabled button takes no key";
+}
+
+TEST_F(QuickBtns, TransparentGlyphButtonShrinksToItsGlyphWhenLoaded)
+{
+    ReadForm(Panel.get(), TFormDescription{R"(
+Root: TBtnTestPanel {
+  G: TQuickBtn {
+    Left = 10
+    Top = 10
+    Width = 40
+    Height = 30
+    Style = FS_Transparent
+    Options = [tbTransparent]
+  }
+}
+)", {}});
+    auto* G = dynamic_cast<TQuickBtn*>(Panel->FindComponent(L"G"));
+    ASSERT_NE(G, nullptr);
+    auto S = Strip();
+    G->SetGlyph(S.get());
+    EXPECT_EQ(G->Width(), 40) << "no shrinking before loading ends";
+    G->Loaded();
+    EXPECT_EQ(G->Style(), FS_Bitmap);
+    EXPECT_FALSE(G->HasOption(tbTransparent));
+    EXPECT_EQ((TRect{G->Left(), G->Top(), G->Left() + G->Width(), G->Top() + G->Height()}), (TRect{26, 21, 34, 29}))
+        << "the glyph stays where it was";
+    EXPECT_EQ(At(*Picture(), 26, 21), 0xFFFF0000u);
+}
+
+}   // namespace
