@@ -237,9 +237,10 @@ void TCustomQuickBtn::RefreshGlyph()
 {
     TDIBmp* G = DrawnGlyph();
     if (G && !G->GetEmpty()) {
-        const int32_t PPI = MainDispMetrics ? MainDispMetrics->PPI : 96;
-        FCellSize = {G->FrameWidth(), G->Height()};
-        (void)PPI;   // FIXME: the cell follows the strip's own pixels; rescaling to the screen's PPI is not done.
+        // The strip's cells at the screen's pixels per inch.
+        const int64_t PPI = MainDispMetrics ? MainDispMetrics->PPI : 96;
+        const int64_t Own = G->PixelsPerInch > 0 ? G->PixelsPerInch : 96;
+        FCellSize = {int32_t(G->FrameWidth() * PPI / Own), int32_t(G->Height() * PPI / Own)};
         if ((FFXType == FX_Blend || FFXType == FX_HRasterBlend) && G == FGlyph && G->BitCount() < 24)
             G->SetBitCount(32);
     } else {
@@ -706,7 +707,10 @@ void TCustomQuickBtn::ChangeScale(int M, int D)
     TCustomSelector::ChangeScale(M, D);
     if (M == D || D == 0) return;
     FSpacing = int32_t(int64_t(FSpacing) * M / D);
-    // FIXME: the glyph strip and bitmap list are not rescaled to the new PPI here.
+    const int32_t PPI = MainDispMetrics ? MainDispMetrics->PPI : 96;
+    if (FBmpList) FBmpList->ChangePixelsPerInch(PPI);
+    else if (FGlyph && !FGlyph->GetEmpty()) FGlyph->SetPixelsPerInch(PPI);
+    RefreshGlyph();
 }
 
 void TCustomQuickBtn::RemakeScheme()

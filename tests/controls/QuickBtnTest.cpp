@@ -717,3 +717,27 @@ Root: TBtnTestPanel {
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(QuickBtns, ScalingRescalesSpacingAndGlyphToTheScreen)
+{
+    TQuickBtn* B = NewButton(Bounds(10, 10, 40, 40), true);
+    auto S = Strip();
+    B->SetGlyph(S.get());
+    ASSERT_EQ(B->GlyphCellSize().X, 8);
+    const int32_t Saved = MainDispMetrics->PPI;
+    MainDispMetrics->SetPPI(192);
+    B->ChangeScale(2, 1);
+    EXPECT_EQ(B->Spacing(), 4);
+    EXPECT_EQ(B->Glyph()->PixelsPerInch, 192);
+    EXPECT_EQ(B->GlyphCellSize().X, 16);
+    EXPECT_EQ(B->GlyphCellSize().Y, 16);
+    EXPECT_EQ(B->Glyph()->Width(), 48) << "the strip was resampled, not only its cell size";
+    MainDispMetrics->SetPPI(Saved);
+    B->SetSpacing(-7);
+    B->ChangeScale(1, 2);
+    EXPECT_EQ(B->Spacing(), -3) << "the quotient is truncated toward zero";
+}
+
+}   // namespace
