@@ -1,5 +1,7 @@
 #include "controls/CommonQuickControls.h"
 
+#include "controls/MyTransBtn.h"
+
 #include "formlib/Graphics.h"
 #include "formlib/Published.h"
 #include "graphics/BtnFrames_win.h"
@@ -571,6 +573,8 @@ void CommonControlsStartup()
     RelativeDrag = TRelativeDragState{};
     RelativeDrag.Limit = Shrunk(CursorClip(), 32);
     RegisterCommonControlClasses();
+    // The buttons stand on the selector; descriptions may name them too.
+    RegisterQuickBtnClasses();
 }
 
 void CommonControlsShutdown()

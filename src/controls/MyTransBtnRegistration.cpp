@@ -114,7 +114,7 @@ struct TEnumNames<TMouseButton> {
 void RegisterQuickBtnClasses()
 {
     RegisterCommonControlClasses();
-    RegisterBmpListClasses();
+    if (!IsComponentClassRegistered("TDIBmpList")) RegisterBmpListClasses();
     if (IsComponentClassRegistered("TCustomQuickBtn")) return;
     const std::string C = "TCustomQuickBtn";
     RegisterComponentClass(C, "TCustomSelector", nullptr);
