@@ -250,7 +250,7 @@ void TCustomQuickBtn::PaintCaption(TDIB& Dib, const TRect& Content, const TRect&
         else if (HasOption(tbTextCenterGlyph)) Flags = (Flags & ~0x38u) | fontcache::TF_VCenterInk;
     }
     Flags |= HasOption(tbTextMidEllipsis) ? fontcache::TF_MidEllipsis : fontcache::TF_EndEllipsis;
-    // FIXME: tbTextFillWidth has no counterpart in the text renderer's flags yet; it is not applied.
+    if (HasOption(tbTextFillWidth)) Flags |= fontcache::TF_FillWidth;
     TQuickFont& Font = *QuickFont();
     std::u16string Text16(Text.begin(), Text.end());
     if (!Enabled() || HasOption(tbShowDisabled)) {

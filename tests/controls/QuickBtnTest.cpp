@@ -4,6 +4,7 @@
 // paint root's picture.
 #include "controls/MyTransBtn.h"
 #include "controls/TouchTools.h"
+#include "../text/TextTestSupport.h"
 #include "system/OptionalFunctions.h"
 
 #include "formlib/Application.h"
@@ -738,6 +739,73 @@ TEST_F(QuickBtns, ScalingRescalesSpacingAndGlyphToTheScreen)
     B->SetSpacing(-7);
     B->ChangeScale(1, 2);
     EXPECT_EQ(B->Spacing(), -3) << "the quotient is truncated toward zero";
+}
+
+}   // namespace
+
+namespace {
+
+// Captions drawn with the real fonts of a prepared font layout.
+class QuickBtnCaptions : public QuickBtns {
+protected:
+    static void SetUpTestSuite()
+    {
+        QuickBtns::SetUpTestSuite();
+        Layout = std::make_unique<texttest::FontLayout>(true, "buttons");
+        FontCache = {};
+        FontCache.AcquireFont = ::FontCache_AcquireFont;
+        Layout->BuildPresets();
+    }
+    static void TearDownTestSuite()
+    {
+        Layout.reset();
+        FontCache = {};
+        QuickBtns::TearDownTestSuite();
+    }
+    // The brightest channel and the count of pixels unlike the panel in R.
+    static std::pair<int, int> Ink(TDIB& D, const TRect& R)
+    {
+        int Max = 0, Count = 0;
+        for (int Y = R.Top; Y < R.Bottom; ++Y)
+            for (int X = R.Left; X < R.Right; ++X) {
+                const uint32_t P = D.GetPixel(X, Y) | 0xFF000000;
+                if (P == PanelPixel) continue;
+                ++Count;
+                Max = std::max({Max, int((P >> 16) & 0xFF), int((P >> 8) & 0xFF), int(P & 0xFF)});
+            }
+        return {Max, Count};
+    }
+    static inline std::unique_ptr<texttest::FontLayout> Layout;
+};
+
+TEST_F(QuickBtnCaptions, CaptionColourFollowsHighlightAndDisabledRules)
+{
+    TQuickBtn* B = NewButton(Bounds(10, 10, 80, 24), true);
+    B->SetColor(TColor(0x606060));
+    B->QuickFont()->SetName("P_Normal");
+    B->QuickFont()->SetColor(TColor(0xC0C0C0));
+    B->SetCaption(L"Wg Wg");
+    const TRect Area = Bounds(10, 10, 80, 24);
+    auto [Normal, NormalInk] = Ink(*Picture(), Area);
+    ASSERT_GT(NormalInk, 20) << "the caption is drawn";
+    EXPECT_LE(Normal, 0xC0);
+    EXPECT_GE(Normal, 0xB0) << "in the font colour";
+
+    B->SetOptions(BtnOption(tbHighlight));
+    B->SetDown(true);
+    auto [High, HighInk] = Ink(*Picture(), Area);
+    // 0x60 + (0xC0 - 0x60) x 352 / 256 = 0xE4 at full coverage; the
+    // strongest pixel of the text is partly covered, so compare the rise
+    // over the panel's blue (0x40) with the normal caption's.
+    EXPECT_GT((High - 0x40) * (0xC0 - 0x40), (Normal - 0x40) * (0xE4 - 0x40) * 15 / 16)
+        << "highlighted away from the button colour: " << High << " against " << Normal;
+    EXPECT_GT(HighInk, 20);
+    B->SetDown(false);
+
+    B->SetEnabled(false);
+    auto [Off, OffInk] = Ink(*Picture(), Area);
+    EXPECT_GT(OffInk, 20) << "a disabled caption is still drawn";
+    EXPECT_LT(Off, 0x90) << "embossed in shades of the button colour, not the font colour";
 }
 
 }   // namespace
