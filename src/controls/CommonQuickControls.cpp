@@ -575,10 +575,13 @@ void CommonControlsStartup()
     RegisterCommonControlClasses();
     // The buttons stand on the selector; descriptions may name them too.
     RegisterQuickBtnClasses();
+    SmoothingFactorChangedProc = UpdateSmoothingCoefficient;
+    UpdateSmoothingCoefficient();
 }
 
 void CommonControlsShutdown()
 {
+    SmoothingFactorChangedProc = nullptr;
     EndRelativeDrag();
     Started = false;
 }

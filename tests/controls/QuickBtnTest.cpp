@@ -809,3 +809,31 @@ TEST_F(QuickBtnCaptions, CaptionColourFollowsHighlightAndDisabledRules)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(QuickBtns, SmoothingCoefficientFollowsTheFactor)
+{
+    struct TCase {
+        int32_t Factor;
+        double Period, Expected;
+    };
+    const TCase Cases[] = {
+        {128, 16, 1 - std::exp(std::log(0.01) * 16 / (128 * 1.07421875))},
+        {1, 16, 1 - std::exp(std::log(0.01) * 16 / 1.07421875)},
+        {0, 16, 1},
+        {-5, 16, 1},
+    };
+    for (const TCase& C : Cases) EXPECT_DOUBLE_EQ(SmoothingCoefficientFor(C.Factor, C.Period), C.Expected) << C.Factor;
+
+    const int32_t Saved = SmoothingFactor;
+    CommonControlsStartup();
+    SetSmoothingFactor(64);
+    EXPECT_DOUBLE_EQ(SmoothingCoefficient, SmoothingCoefficientFor(64, AnimationInterval)) << "recomputed on change";
+    SetSmoothingFactor(0);
+    EXPECT_EQ(SmoothingCoefficient, 1.0);
+    CommonControlsShutdown();
+    SetSmoothingFactor(Saved);
+}
+
+}   // namespace
