@@ -837,3 +837,68 @@ TEST_F(QuickBtns, SmoothingCoefficientFollowsTheFactor)
 }
 
 }   // namespace
+
+namespace {
+
+class TCountingMenu : public TPopupMenu {
+public:
+    explicit TCountingMenu(TComponent* AOwner) : TPopupMenu(AOwner) {}
+    int Shown = 0;
+    bool OpenerDown = false;
+    TQuickBtn* Opener = nullptr;
+    void Popup(int, int) override
+    {
+        ++Shown;
+        if (Opener) OpenerDown = Opener->Down();
+    }
+};
+
+TEST_F(QuickBtns, PopupOpensBesideTheButtonOrThroughTheContextMenu)
+{
+    auto* Menu = new TCountingMenu(Panel.get());
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), false);
+    B->SetPopupMenu(Menu);
+    Menu->Opener = B;
+    MoveTo(40, 22);
+    Button(MOUSEEVENTF_RIGHTDOWN);
+    EXPECT_EQ(Menu->Shown, 1) << "Popup_Right opens on the press";
+    EXPECT_TRUE(Menu->OpenerDown) << "the button is down while its menu is open";
+    Button(MOUSEEVENTF_RIGHTUP);
+    EXPECT_EQ(Menu->Shown, 1) << "and not a second time through the context menu";
+    EXPECT_FALSE(B->Down());
+
+    B->SetPopupAlign(Popup_Normal);
+    Button(MOUSEEVENTF_RIGHTDOWN);
+    EXPECT_EQ(Menu->Shown, 1) << "Popup_Normal does not open on the press";
+    Button(MOUSEEVENTF_RIGHTUP);
+    EXPECT_EQ(Menu->Shown, 2) << "but through the platform's context menu";
+    EXPECT_EQ(Counter.Clicks, 0);
+    EXPECT_EQ(B->Perform(1613, 0, 0), 0) << "PopupButton is mbRight";
+    B->SetPopupButton(mbLeft);
+    EXPECT_EQ(B->Perform(1613, 0, 0), 1);
+}
+
+TEST_F(QuickBtns, HighVisibilityHoldsTheEffectOn)
+{
+    const bool Saved = ::HighVisibility;
+    FancyAnimations = 0;
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), true);
+    B->SetFXType(FX_Color);
+    ::HighVisibility = true;
+    B->SetHighVisibility(HV_Always);
+    EXPECT_EQ(B->FXLevel(), TCustomQuickBtn::FXMax);
+    B->StartFX(false, false);
+    EXPECT_EQ(B->FXLevel(), TCustomQuickBtn::FXMax) << "HV_Always keeps the look on";
+    B->SetHighVisibility(HV_OnDown);
+    B->StartFX(false, false);
+    EXPECT_EQ(B->FXLevel(), 0);
+    B->SetDown(true);
+    B->StartFX(false, false);
+    EXPECT_EQ(B->FXLevel(), TCustomQuickBtn::FXMax) << "HV_OnDown keeps it on while down";
+    ::HighVisibility = false;
+    B->StartFX(false, false);
+    EXPECT_EQ(B->FXLevel(), 0);
+    ::HighVisibility = Saved;
+}
+
+}   // namespace
