@@ -40,6 +40,23 @@ uint32_t Away(uint32_t C, uint32_t Base)
     return R;
 }
 
+// Two cells of a premultiplied strip mixed pixel by pixel (T / 256 of B),
+// then drawn over Dib by their mixed alpha.
+void CrossFade(TDIB& Dib, TDIBmp& Strip, const TRect& G, const TRect& A, const TRect& B, int32_t T)
+{
+    const int32_t W = std::min(A.Width(), B.Width()), H = std::min(A.Height(), B.Height());
+    if (W <= 0 || H <= 0) return;
+    TDIB* Mix = AcquireScratchDIB(W, H, true);
+    for (int32_t Y = 0; Y < H; ++Y) {
+        const uint8_t* PA = Strip.ScanLine(A.Top + Y) + size_t(A.Left) * 4;
+        const uint8_t* PB = Strip.ScanLine(B.Top + Y) + size_t(B.Left) * 4;
+        uint8_t* Out = Mix->ScanLine(Y);
+        for (int32_t I = 0; I < W * 4; ++I) Out[I] = uint8_t(PA[I] + (int32_t(PB[I]) - PA[I]) * T / 256);
+    }
+    Mix->BlendTo(Dib, G.Left, G.Top, Bounds(0, 0, W, H), 256);
+    ReleaseScratchDIB(Mix);
+}
+
 }   // namespace
 
 TFrameDesc TCustomQuickBtn::FrameDescription(float W, float H) const
@@ -164,19 +181,24 @@ void TCustomQuickBtn::PaintGlyph(TDIB& Dib, const TRect& G)
         return;
     }
     if (!Cell(FILIndex, Src)) return;
-    Strip->DrawTo(Dib, G.Left, G.Top, Src);
+    const TRect NormalSrc = Src;
+    // A cross-fade of glyphs with their own alpha draws once, from the mix.
+    const bool Fade = FFXType == FX_Blend && Strip->BitCount() == 32 && Strip->DrawMode == dmAlphaBlend;
+    if (!Fade) Strip->DrawTo(Dib, G.Left, G.Top, Src);
     int32_t Over = FDownCell;
     int32_t Level = FFXLevel;
     if (!Enabled() && FDisabledCell) {
         Over = FDisabledCell;
         Level = FXMax;
     }
-    if (!Over || !Cell(FILIndex + Over, Src)) return;
+    if (!Over || !Cell(FILIndex + Over, Src)) {
+        if (Fade) Strip->DrawTo(Dib, G.Left, G.Top, NormalSrc);
+        return;
+    }
     if (FFXType == FX_Blend) {
-        const int32_t Op = Level / 48;
-        if (Op <= 0) return;
-        if (Strip->BitCount() == 32) Strip->BlendTo(Dib, G.Left, G.Top, Src, std::min(Op, 255));
-        else Strip->BlendTo(Dib, G.Left, G.Top, Src, -std::min(Op, 256));
+        const int32_t Op = std::clamp(Level / 48, 0, 256);
+        if (Fade) CrossFade(Dib, *Strip, G, NormalSrc, Src, Op);
+        else if (Op > 0) Strip->BlendTo(Dib, G.Left, G.Top, Src, -Op);
         return;
     }
     // FX_HRasterBlend: a soft band sweeps down the glyph as the level rises.

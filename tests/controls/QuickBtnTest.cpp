@@ -902,3 +902,28 @@ TEST_F(QuickBtns, HighVisibilityHoldsTheEffectOn)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(QuickBtns, BlendEffectCrossFadesGlyphsWithTheirOwnAlpha)
+{
+    FancyAnimations = 0;
+    // Cell 0 opaque blue, cell 1 (down) fully transparent.
+    TDIBmp S(16, 8, 32, true);
+    S.FillRect(Bounds(0, 0, 16, 8), 0x00000000, 256);
+    S.FillRect(Bounds(0, 0, 8, 8), 0xFF0000FF, 256);
+    S.SetILCount(2);
+    S.DrawMode = dmAlphaBlend;
+    TQuickBtn* B = NewButton(Bounds(10, 10, 20, 20), true);
+    B->SetOptions(BtnOption(tbHasDownGlyph));
+    B->SetFXType(FX_Blend);
+    B->SetGlyph(&S);
+    B->Glyph()->DrawMode = dmAlphaBlend;
+    ASSERT_EQ(B->Glyph()->BitCount(), 32);
+    EXPECT_EQ(At(*Picture(), 20, 20), 0xFF0000FFu);
+    B->SetDown(true);
+    ASSERT_EQ(B->FXLevel(), TCustomQuickBtn::FXMax);
+    EXPECT_EQ(At(*Picture(), 20, 20), PanelPixel) << "fully faded to the transparent cell, not drawn over the normal one";
+}
+
+}   // namespace
