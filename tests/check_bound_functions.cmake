@@ -14,7 +14,8 @@ set(bound
     GetTouchInputInfo CloseTouchInputHandle RegisterTouchWindow UnregisterTouchWindow IsTouchWindow
     RegisterTouchHitTestingWindow EvaluateProximityToRect PackTouchHitTestingProximityEvaluation SetGestureConfig
     IsProcessDPIAware LogicalToPhysicalPoint PhysicalToLogicalPoint GetPhysicalCursorPos SetPhysicalCursorPos
-    DwmIsCompositionEnabled DwmEnableBlurBehindWindow DwmGetCompositionTimingInfo GetDpiForMonitor)
+    DwmIsCompositionEnabled DwmEnableBlurBehindWindow DwmGetCompositionTimingInfo GetDpiForMonitor
+    DwmExtendFrameIntoClientArea GetGestureInfo CloseGestureInfoHandle)
 set(found "")
 foreach(name IN LISTS bound)
     if(dump MATCHES "[ \t]${name}\n")

@@ -649,8 +649,12 @@ void TControl::SetVisible(bool Value)
 {
     if (FVisible == Value) return;
     VisibleChanging();
+    auto* Windowed = dynamic_cast<TWinControl*>(this);
+    const bool WasShowing = Windowed && Windowed->Showing();
     FVisible = Value;
     Perform(CM_VISIBLECHANGED, Value);
+    // Forms animate and reset their looks on the change of what shows.
+    if (Windowed && Windowed->Showing() != WasShowing) Perform(CM_SHOWINGCHANGED, Windowed->Showing());
     if (FParent && FAlign != alNone) FParent->Realign();
 }
 
@@ -1832,6 +1836,26 @@ void TWinControl::Dispatch(TMessage& Message)
         return;
     case CM_VISIBLECHANGED: UpdateShowing(); return;
     case CM_TEXTCHANGED: Invalidate(); return;
+    case WM_GESTURE: {
+        // Bound by name: the gesture functions are not on every system.
+        using TGet = BOOL(WINAPI*)(HGESTUREINFO, PGESTUREINFO);
+        using TClose = BOOL(WINAPI*)(HGESTUREINFO);
+        static const auto Get = reinterpret_cast<TGet>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetGestureInfo")));
+        static const auto Close = reinterpret_cast<TClose>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "CloseGestureInfoHandle")));
+        GESTUREINFO GI{};
+        GI.cbSize = sizeof(GI);
+        const auto H = reinterpret_cast<HGESTUREINFO>(Message.LParam);
+        if (Get && Get(H, &GI) &&
+            DoGesture({GI.dwID, GI.dwFlags, {GI.ptsLocation.x, GI.ptsLocation.y}, GI.ullArguments})) {
+            if (Close) Close(H);
+            Message.Result = 0;
+            return;
+        }
+        DefaultHandler(Message);
+        return;
+    }
     default: TControl::Dispatch(Message); return;
     }
 }

@@ -203,6 +203,16 @@ enum : TTabletOptions {
     toFlickFallbackKeys = 32, toTouchUIForceOn = 64, toTouchUIForceOff = 128, toTouchSwitch = 256,
 };
 
+// The system's gesture record as DoGesture receives it (WM_GESTURE).
+// Location is in screen coordinates; Arguments is the gesture's own value
+// (for a two-finger tap the distance between the fingers).
+struct TGestureEventInfo {
+    DWORD GestureID = 0;   // GID_...
+    DWORD Flags = 0;       // GF_BEGIN, GF_INERTIA, GF_END
+    TPoint Location{};
+    uint64_t Arguments = 0;
+};
+
 class TTouchManager : public TPersistent {
 public:
     TInteractiveGestures InteractiveGestures = igPressAndTap;
@@ -375,6 +385,9 @@ public:
     // 256 = opaque; 256 or more counts as opaque, 0 or less as invisible.
     int PaintAlpha = 256;
     virtual void DoTouch() {}
+    // A gesture of the touch system; true when handled (the system's
+    // default handling is skipped then).
+    virtual bool DoGesture(const TGestureEventInfo&) { return false; }
     // Draws the control with its canvas; raises EAbstractError unless a
     // class fills it.
     virtual void Paint();

@@ -502,11 +502,13 @@ void TCustomForm::Dispatch(TMessage& Message)
                 FActive = true;
                 if (Screen) Screen->SetActiveForm(this);
                 Activate();
+                Perform(CM_ACTIVATE);
             }
             if (FActiveControl && FActiveControl->CanFocus()) ::SetFocus(FActiveControl->Handle());
         } else if (FActive) {
             FActive = false;
             Deactivate();
+            Perform(CM_DEACTIVATE);
         }
         return;
     case CM_DIALOGKEY:

@@ -6,6 +6,7 @@
 #include "formlib/Application.h"
 #include "formlib/Published.h"
 #include "forms/DesktopHelpers.h"
+#include "forms/GlassForm.h"
 #include "graphics/DIBmp.h"
 #include "text/QuickDispMetrics.h"
 
@@ -895,4 +896,8 @@ void FormsStartup()
     if (Application) Application->ModalPopupMode = pmAuto;
 }
 
-void FormsShutdown() {}
+void FormsShutdown()
+{
+    // A hook left behind would point into this library once it is unloaded.
+    RemoveModalMouseHook();
+}

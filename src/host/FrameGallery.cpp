@@ -194,6 +194,7 @@ private:
 
 }  // namespace
 
+bool DrawVectorFormsGallery(const std::string& FrameGalleryName);   // GalleryVectorForms.cpp
 bool DrawButtonsGallery(const std::string& FramePng);  // GalleryButtons.cpp
 
 int wmain(int Argc, wchar_t** Argv)
@@ -215,7 +216,7 @@ int wmain(int Argc, wchar_t** Argv)
         Name.resize(Name.size() - 1);
         G.Save(Name);
         std::printf("framegallery: saved %s\n", Name.c_str());
-        return AllDrawn && DrawButtonsGallery(Name) ? 0 : 1;
+        return (DrawVectorFormsGallery(Name) & DrawButtonsGallery(Name) & AllDrawn) ? 0 : 1;
     } catch (const std::exception& E) {
         std::fprintf(stderr, "framegallery: %s\n", E.what());
         return 1;

@@ -25,6 +25,7 @@ void OptionalFunctionsStartup()
     Find(F.DwmIsCompositionEnabled, DwmLibrary, "DwmIsCompositionEnabled");
     Find(F.DwmEnableBlurBehindWindow, DwmLibrary, "DwmEnableBlurBehindWindow");
     Find(F.DwmGetCompositionTimingInfo, DwmLibrary, "DwmGetCompositionTimingInfo");
+    Find(F.DwmExtendFrameIntoClientArea, DwmLibrary, "DwmExtendFrameIntoClientArea");
 
     HMODULE User = GetModuleHandleW(L"user32");
     Find(F.IsProcessDPIAware, User, "IsProcessDPIAware");
@@ -97,6 +98,14 @@ bool EnableBlurBehind(HWND Wnd, bool Enable, bool TransitionOnMaximize, HRGN Reg
 }
 
 bool EnableBlur(HWND Wnd, bool Enable) { return EnableBlurBehind(Wnd, Enable, false, reinterpret_cast<HRGN>(1)); }
+
+int GlassFormFlags = 0;
+
+bool ExtendGlassFrame(HWND Wnd, const MARGINS& Margins)
+{
+    if (!OptionalFunctions.DwmExtendFrameIntoClientArea || !IsCompositionEnabled()) return false;
+    return OptionalFunctions.DwmExtendFrameIntoClientArea(Wnd, &Margins) >= 0;
+}
 
 HRESULT GetCompositionTimingInfo(HWND Wnd, void* Info)
 {

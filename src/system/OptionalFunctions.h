@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <uxtheme.h>
 
 
 struct TOptionalFunctions {
@@ -37,6 +38,8 @@ struct TOptionalFunctions {
     BOOL(WINAPI* SetGestureConfig)(HWND Wnd, DWORD Reserved, UINT Count, GESTURECONFIG* Config, UINT Size) = nullptr;
     // "SHCore.dll", from the system folder
     HRESULT(WINAPI* GetDpiForMonitor)(HMONITOR Monitor, int DpiType, UINT* DpiX, UINT* DpiY) = nullptr;
+    // "dwmapi": the glass frame of the vector forms.
+    HRESULT(WINAPI* DwmExtendFrameIntoClientArea)(HWND Wnd, const MARGINS* Margins) = nullptr;
 };
 
 extern TOptionalFunctions OptionalFunctions;
@@ -88,6 +91,15 @@ bool EvaluateProximity(const RECT& Box, const TOUCH_HIT_TESTING_INPUT& Input,
 // function TOUCH_HIT_TESTING_DEFAULT, which leaves the choice to the system.
 LRESULT PackProximityEvaluation(const TOUCH_HIT_TESTING_INPUT& Input,
                                 const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION& Eval);
+
+// Tells the system the glass margins of Wnd (all -1 for a full sheet, all
+// 0 for none) and so refreshes its frame. False, with nothing changed, when
+// the function is absent or composition is off.
+bool ExtendGlassFrame(HWND Wnd, const MARGINS& Margins);
+// The shared glass setting of the vector forms: bit 0 lets forms inside
+// other windows have glass, bit 1 floating (top-level) ones. 0, no glass,
+// unless the host or a test sets it.
+extern int GlassFormFlags;
 
 // For tests: replaces the slots the wrappers use (a test can empty a slot
 // or put a recorder in it) and answers the previous contents.
