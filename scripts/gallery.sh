@@ -7,4 +7,4 @@ cd "$root"
 scripts/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target framegallery
-scripts/wine-run build/windows/bin/framegallery.exe docs/frame-gallery.png
+scripts/wine-run build/windows/bin/framegallery.exe docs/frame-gallery.png   # and docs/scroller-gallery.png

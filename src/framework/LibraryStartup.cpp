@@ -1,6 +1,7 @@
 #include "framework/LibraryStartup.h"
 
 #include "controls/CommonQuickControls.h"
+#include "controls/Numb.h"
 #include "controls/TouchTools.h"
 #include "formlib/Application.h"
 #include "forms/DesktopHelpers.h"
@@ -71,6 +72,14 @@ void DispMetricsShutdown()
     DoneDispMetrics();
 }
 
+// The scrollers and number bars join the form descriptions with the
+// common controls.
+void CommonControlsModuleStartup()
+{
+    CommonControlsStartup();
+    RegisterNumBarClasses();
+}
+
 struct TModule {
     int Order;              // place in the start-up order of the system's modules
     const char* Name;
@@ -92,7 +101,7 @@ constexpr TModule Modules[] = {
     {8, "signal smoothing", SmoothingStartup, nullptr},
     {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown},
     {11, "buttons", ButtonsTimingStartup, ButtonsTimingShutdown},
-    {12, "common controls", CommonControlsStartup, CommonControlsShutdown},
+    {12, "common controls", CommonControlsModuleStartup, CommonControlsShutdown},
     {13, "forms", FormsModuleStartup, FormsShutdown},
     {14, "touch input", TouchStartup, TouchShutdown},
     {15, "display metrics", InitDispMetrics, DispMetricsShutdown},

@@ -6,6 +6,7 @@
 //
 //   framegallery.exe OUT.png
 #include "graphics/BtnFrames.h"
+#include "host/GalleryScrollers.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
@@ -216,7 +217,8 @@ int wmain(int Argc, wchar_t** Argv)
         Name.resize(Name.size() - 1);
         G.Save(Name);
         std::printf("framegallery: saved %s\n", Name.c_str());
-        return (DrawVectorFormsGallery(Name) & DrawButtonsGallery(Name) & AllDrawn) ? 0 : 1;
+        const bool Scrollers = DrawScrollerGallery(Name.substr(0, Name.find_last_of("/\\") + 1) + "scroller-gallery.png");
+        return (DrawVectorFormsGallery(Name) & DrawButtonsGallery(Name) & AllDrawn & Scrollers) ? 0 : 1;
     } catch (const std::exception& E) {
         std::fprintf(stderr, "framegallery: %s\n", E.what());
         return 1;

@@ -1,0 +1,774 @@
+#include "controls/QuickScroller.h"
+
+#include "base/Debug.h"
+#include "controls/QuickPaint.h"
+#include "formlib/FormReader.h"
+#include "formlib/Published.h"
+#include "graphics/BtnFramesVector.h"
+#include "graphics/DIBColors.h"
+#include "graphics/DIBText.h"
+#include "graphics/DIBmp.h"
+#include "text/AnimationTimer.h"
+#include "text/QuickDispMetrics.h"
+#include "text/QuickFont.h"
+#include "text/QuickFont_Props.h"
+#include "text/QuickTimers_win.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+uint32_t ToPixelColor(TColor C)
+{
+    COLORREF R = ColorToRGB(C);
+    return 0xFF000000u | (GetRValue(R) << 16) | (GetGValue(R) << 8) | GetBValue(R);
+}
+
+const TDispMetrics& MetricsFor(const TControl* C)
+{
+    const TDispMetrics* M = MetricsOf(C);
+    static TDispMetrics Fallback;
+    return M ? *M : (MainDispMetrics ? *MainDispMetrics : Fallback);
+}
+
+// Ticks of this scroller's smoothing and inertia on the shared timer.
+fontcache::TickPair SmoothingPair(TQuickScroller* S, void (*F)(void*, fontcache::AnimTimer*)) { return {F, S}; }
+
+}  // namespace
+
+// --- the model's hooks ---------------------------------------------------------------
+
+double TQuickScroller::TValues::Now() { return double(GetTickCount64()); }
+
+void TQuickScroller::TValues::DoChange()
+{
+    if (Owner->OnChange) Owner->OnChange(Owner);
+}
+
+void TQuickScroller::TValues::DoRelease()
+{
+    if (Owner->OnRelease) Owner->OnRelease(Owner);
+}
+
+void TQuickScroller::TValues::KnobChanged()
+{
+    Owner->UpdateParts();
+    if ((Options() & nbShowNumber) && Owner->FKnob) Owner->FKnob->Invalidate();
+}
+
+void TQuickScroller::TValues::RepaintNow()
+{
+    if (Owner->HandleAllocated()) Owner->Update();
+}
+
+void TQuickScroller::TValues::EnabledChanged(bool E) { Owner->SetEnabled(E); }
+
+bool TQuickScroller::TValues::StartSmoothingTick()
+{
+    Owner->UpdateEnv();
+    Owner->FSmoothTick = true;
+    if (!RegisterAnimationTick(SmoothingPair(Owner, &SmoothingThunk), true)) {
+        Owner->FSmoothTick = false;
+        return false;
+    }
+    return true;
+}
+
+void TQuickScroller::TValues::StopSmoothingTick()
+{
+    if (Owner->FSmoothTick) UnregisterAnimationTick(SmoothingPair(Owner, &SmoothingThunk));
+    Owner->FSmoothTick = false;
+}
+
+bool TQuickScroller::TValues::StartInertiaTick()
+{
+    Owner->FInertiaTick = RegisterAnimationTick(SmoothingPair(Owner, &InertiaThunk), false);
+    return Owner->FInertiaTick;
+}
+
+void TQuickScroller::TValues::StopInertiaTick()
+{
+    if (Owner->FInertiaTick) UnregisterAnimationTick(SmoothingPair(Owner, &InertiaThunk));
+    Owner->FInertiaTick = false;
+}
+
+void TQuickScroller::SmoothingThunk(void* Object, fontcache::AnimTimer* Sender)
+{
+    GuardedVoid(L"scroller smoothing", [&] {
+        auto* S = static_cast<TQuickScroller*>(Object);
+        if (!S->FSmoothTick) return;
+        int32_t Steps = Sender ? Sender->Ops->GetStepCount(Sender) : 1;
+        S->FValues.SmoothingTick(std::max(Steps, 1));
+    });
+}
+
+void TQuickScroller::InertiaThunk(void* Object, fontcache::AnimTimer* Sender)
+{
+    GuardedVoid(L"scroller inertia", [&] {
+        auto* S = static_cast<TQuickScroller*>(Object);
+        int32_t Interval = Sender ? Sender->Ops->GetInterval(Sender) : AnimationInterval;
+        S->FValues.InertiaTick(Interval);
+    });
+}
+
+// --- knob and arrows -----------------------------------------------------------------
+
+TQuickScrollerHandle::TQuickScrollerHandle(TComponent* AOwner) : TQuickGraphicControl(AOwner)
+{
+    SetNoFlicker(true);
+    // Presses reach the scroller, which knows what its parts mean.
+    SetSolid(false);
+}
+
+void TQuickScrollerHandle::SetDown(bool Value)
+{
+    if (Value == FDown) return;
+    FDown = Value;
+    Invalidate();
+}
+
+void TQuickScrollerHandle::SetFrame(TBtnFrameStyle Value)
+{
+    if (Value == FFrame) return;
+    FFrame = Value;
+    Invalidate();
+}
+
+void TQuickScrollerHandle::Paint()
+{
+    TDIB* D = QuickCanvas()->DIB;
+    if (!D || !Parent()) return;
+    const TRect R{0, 0, Width(), Height()};
+    if (FFrame == FS_VectorTransparent) {
+        // A style without a frame: a faint face, stronger while pressed.
+        D->FillRect(R, 0xFFFFFFFFu, FDown ? 112 : 72);
+        PaintCaption(*D);
+        return;
+    }
+    if (FFrame > FS_VectorTransparent) {
+        TFrameDesc F;
+        F.FaceColor = ToPixelColor(Parent()->Color());
+        F.OutlineColor = ToPixelColor(GetParentBackColor(Parent()) & 0xFFFFFF);
+        F.State = FDown ? 1.0f : 0.0f;
+        F.Left = 0;
+        F.Top = 0;
+        F.Right = float(R.Right);
+        F.Bottom = float(R.Bottom);
+        F.Style = FFrame;
+        F.Metrics = &MetricsFor(this);
+        DrawVectorFrame(F, *D);
+        PaintCaption(*D);
+        return;
+    }
+    TColorScheme Scheme;
+    SetScheme(Scheme, ColorToRGB(Parent()->Color()), 86);
+    DrawBitmapFrame(FFrame, *D, R, Scheme, FDown ? 1.0f : 0.0f, MetricsFor(this));
+    PaintCaption(*D);
+}
+
+void TQuickScrollerHandle::PaintCaption(TDIB& D)
+{
+    auto* S = dynamic_cast<TQuickScroller*>(Parent());
+    if (!S || !S->HasQuickFont()) return;
+    std::wstring Caption = S->KnobCaption();
+    if (Caption.empty()) return;
+    TQuickFont& Font = *S->QuickFont();
+    TDoubleRect T{0, 0, double(Width()), double(Height())};
+    // Centred both ways, cut with an ellipsis when the knob is short.
+    DrawTextF(D, Font, reinterpret_cast<const char16_t*>(Caption.c_str()), T, 0x8002 | 0x18 | 0x40,
+              Font.GetColorARGB(), 256);
+}
+
+void TQuickScrollerBtn::Paint()
+{
+    TQuickScrollerHandle::Paint();
+    TDIB* D = QuickCanvas()->DIB;
+    if (!D) return;
+    const TDispMetrics& M = MetricsFor(this);
+    int32_t CX = Width() / 2, CY = Height() / 2, S = M.ScaleInt(4);
+    uint32_t Ink = Parent() && Parent()->Enabled() ? 0xFF202020u : 0xFF808080u;
+    for (int32_t K = 0; K < S; ++K) {
+        int32_t Far = Index == 0 ? -S / 2 + K : S / 2 - K;
+        if (!Vertical)
+            D->FillRect(TRect{CX + Far, CY - K, CX + Far + 1, CY + K + 1}, Ink, 256);
+        else
+            D->FillRect(TRect{CX - K, CY + Far, CX + K + 1, CY + Far + 1}, Ink, 256);
+    }
+}
+
+void TQuickScroller::UpdateParts()
+{
+    if (!FKnob || (ComponentState() & csDestroying)) return;
+    auto Place = [](TQuickScrollerHandle* P, const TRect& R) {
+        bool Room = R.Width() > 0 && R.Height() > 0;
+        if (Room && P->BoundsRect() != R) P->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+        if (P->Visible() != Room) P->SetVisible(Room);
+    };
+    TBtnFrameStyle Frame = FBtnStyle;
+    Place(FKnob, KnobRect());
+    FKnob->SetFrame(Frame);
+    FKnob->SetDown(FDrag != dmNone && !(Options() & nbNotPressed));
+    for (int I = 0; I < 2; ++I) {
+        FArrows[I]->Vertical = FOrientation == trVertical;
+        Place(FArrows[I], ArrowRect(I));
+        FArrows[I]->SetFrame(Frame);
+        FArrows[I]->SetDown(FArrowDown == I || FArrowFlash == I);
+    }
+}
+
+// --- life ------------------------------------------------------------------------------
+
+TQuickScroller::TQuickScroller(TComponent* AOwner) : TQuickBorderedControl(AOwner), FValues(this)
+{
+    SetNoFlicker(true);
+    SetPaintRoot(this, true);
+    ControlStyle = (ControlStyle & ~(csAcceptsControls | csSetCaption)) | csDesignInteractive;
+    SetColor(clSilver);
+    SetBounds(0, 0, 150, 17);
+    UpdateEnv();
+    QuickFont();
+    FKnob = new TQuickScrollerHandle(this);
+    FKnob->SetParent(this);
+    for (int I = 0; I < 2; ++I) {
+        FArrows[I] = new TQuickScrollerBtn(this, I);
+        FArrows[I]->SetParent(this);
+    }
+    FValues.SetRange(0, 100, 1.0 / 65536.0);
+    UpdateParts();
+}
+
+TQuickScroller::~TQuickScroller()
+{
+    // A drag still running would leave the host's pointer hidden.
+    EndDrag(false);
+    StopScrollerTimer(this);
+    UnregisterAnimationObject(this);
+    FSmoothTick = FInertiaTick = false;
+    if (HandleAllocated()) KillTimer(Handle(), FlashTimerId);
+    // The parts go with the components the scroller owns.
+    FKnob = nullptr;
+}
+
+void TQuickScroller::UpdateEnv()
+{
+    FValues.Env.FancyAnimations = FancyAnimations;
+    FValues.Env.SmoothingFactor = SmoothingFactor;
+    FValues.Env.AnimationInterval = AnimationInterval;
+    FValues.Env.ElasticZone = MetricsFor(this).ScaleInt(300);
+}
+
+// --- properties --------------------------------------------------------------------------
+
+void TQuickScroller::SetOptions(TNumBarOptions V)
+{
+    UpdateEnv();
+    FValues.SetOptions(V);
+    Invalidate();
+    UpdateParts();
+}
+
+void TQuickScroller::SetText(const std::wstring& V)
+{
+    if (V == FKnobText) return;
+    FKnobText = V;
+    if (FKnob) FKnob->Invalidate();
+}
+
+std::wstring TQuickScroller::KnobCaption() const
+{
+    if (!(Options() & nbShowNumber)) return FKnobText;
+    double V = std::nearbyint(ShownValue());
+    return std::to_wstring(int64_t(std::clamp(V, -9.0e15, 9.0e15)));
+}
+
+void TQuickScroller::SetOrientation(TTrackBarOrientation V)
+{
+    if (V == FOrientation) return;
+    FOrientation = V;
+    Invalidate();
+    UpdateParts();
+}
+
+void TQuickScroller::SetArrowsWidth(int32_t V)
+{
+    if (V == FArrowsWidth) return;
+    FArrowsWidth = V;
+    Invalidate();
+    UpdateParts();
+}
+
+void TQuickScroller::SetBtnStyle(TBtnFrameStyle V)
+{
+    if (V == FBtnStyle) return;
+    FBtnStyle = V;
+    Invalidate();
+    UpdateParts();
+}
+
+void TQuickScroller::SetStyle(TQuickScrollerStyle V)
+{
+    if (V == FStyle) return;
+    FStyle = V;
+    Invalidate();
+    UpdateParts();
+}
+
+void TQuickScroller::SetEnabled(bool Value)
+{
+    if (!Value) {
+        StopArrow();
+        EndDrag(false);
+    }
+    TQuickBorderedControl::SetEnabled(Value);
+    Invalidate();
+    UpdateParts();
+}
+
+void TQuickScroller::Resize()
+{
+    TQuickBorderedControl::Resize();
+    Invalidate();
+    UpdateParts();
+}
+
+void TQuickScroller::ChangeScale(int M, int D)
+{
+    TQuickBorderedControl::ChangeScale(M, D);
+    if (M != D && D != 0) {
+        int32_t LW = MetricsFor(this).LineWidth;
+        FArrowsWidth = int32_t(int64_t(FArrowsWidth - LW) * M / D + LW);
+    }
+    Invalidate();
+    UpdateParts();
+}
+
+// --- geometry --------------------------------------------------------------------------------
+
+void TQuickScroller::Layout(int32_t& TrackStart, int32_t& TrackLength, int32_t& KnobLength)
+{
+    TRect C = GetClientRect();
+    int32_t Length = FOrientation == trHorizontal ? C.Width() : C.Height();
+    int32_t Across = FOrientation == trHorizontal ? C.Height() : C.Width();
+    bool Arrows = !(Options() & nbHideArrows);
+    int32_t AW = Arrows ? std::clamp(FArrowsWidth, 0, Length / 2) : 0;
+    TrackStart = AW;
+    TrackLength = std::max(Length - 2 * AW, 0);
+    const TDispMetrics& M = MetricsFor(this);
+    TKnobInput In;
+    In.TrackLength = TrackLength;
+    In.ClientHeight = Across;
+    In.LineWidth = M.LineWidth;
+    In.Scale22 = M.ScaleInt(22);
+    In.Scale11 = M.ScaleInt(11);
+    In.Scale16 = M.ScaleInt(16);
+    In.Scale3 = M.ScaleInt(3);
+    In.NumberWidth = 0;
+    if ((Options() & nbShowNumber) && HasQuickFont()) {
+        // The widest number the knob may show: the ends of the range.
+        for (double V : {Min(), Max()}) {
+            std::wstring N = std::to_wstring(int64_t(std::clamp(std::nearbyint(V), -9.0e15, 9.0e15)));
+            int32_t W = 0, H = 0;
+            QuickFont()->TextExtent(N.c_str(), W, H);
+            In.NumberWidth = std::max(In.NumberWidth, W);
+        }
+    }
+    In.SnapStyle = FStyle == ssDefault;
+    int32_t K = FValues.KnobLength(In);
+    if (OnSetKnobWidth) OnSetKnobWidth(this, K);
+    KnobLength = FValues.FinishKnobLength(K, In);
+}
+
+TRect TQuickScroller::KnobRect()
+{
+    int32_t Start, Track, Knob;
+    Layout(Start, Track, Knob);
+    TRect C = GetClientRect();
+    // The minimum knob does not fit, or the scroller is off: no knob.
+    if (!Enabled() || Knob <= 0 || Knob > Track || (Options() & nbArrowsOnly)) return TRect{};
+    double V = ShownValue();
+    if (Options() & nbReversed) V = MoveMax() - (V - MoveMin());
+    int32_t At = Start + FValues.KnobOffset(Track, Knob, V);
+    // In the elastic zone the knob runs against the track's end and is
+    // squeezed there instead of leaving the track.
+    int32_t From = At, To = At + Knob;
+    if (To > Start + Track) {
+        To = Start + Track;
+        From = To - std::max(Knob - (At + Knob - To), Knob / 3);
+    } else if (From < Start) {
+        From = Start;
+        To = From + std::max(Knob - (Start - At), Knob / 3);
+    }
+    if (FOrientation == trHorizontal) return TRect{From, 0, To, C.Height()};
+    return TRect{0, From, C.Width(), To};
+}
+
+TRect TQuickScroller::ArrowRect(int Index)
+{
+    if (Options() & nbHideArrows) return TRect{};
+    int32_t Start, Track, Knob;
+    Layout(Start, Track, Knob);
+    TRect C = GetClientRect();
+    int32_t Length = FOrientation == trHorizontal ? C.Width() : C.Height();
+    int32_t From = Index == 0 ? 0 : Length - Start;
+    if (FOrientation == trHorizontal) return TRect{From, 0, From + Start, C.Height()};
+    return TRect{0, From, C.Width(), From + Start};
+}
+
+TScrollerPart TQuickScroller::PartAt(TPoint P)
+{
+    auto In = [&](const TRect& R) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; };
+    if (In(ArrowRect(0))) return spArrow1;
+    if (In(ArrowRect(1))) return spArrow2;
+    if (In(KnobRect())) return spKnob;
+    TRect C = GetClientRect();
+    return In(C) ? spTrack : spNone;
+}
+
+// --- painting ------------------------------------------------------------------------------------
+
+void TQuickScroller::Paint()
+{
+    TDIB* D = QuickCanvas()->DIB;
+    if (!D) return;
+    const TDispMetrics& M = MetricsFor(this);
+    TRect C = GetClientRect();
+    uint32_t Back = ToPixelColor(Color());
+    if (FStyle != ssSimpleTransparent) D->FillRect(C, Back, 256);
+    TColorScheme Scheme;
+    SetScheme(Scheme, ColorToRGB(Color()), 86);
+    // The track: a groove one line wide along the middle.
+    int32_t LW = M.LineWidth;
+    TRect Groove = FOrientation == trHorizontal ? TRect{0, C.Height() / 2 - LW, C.Width(), C.Height() / 2 + LW}
+                                                : TRect{C.Width() / 2 - LW, 0, C.Width() / 2 + LW, C.Height()};
+    D->FillRect(Groove, 0xFF000000u | (SchemeShade(Scheme, -1) & 0xFFFFFF), 160);
+    // The knob and the arrows paint themselves over this.
+}
+
+// --- arrows ------------------------------------------------------------------------------------------
+
+void TQuickScroller::ArrowStep()
+{
+    if (FArrowDown < 0) return;
+    bool TowardsMin = (FArrowDown == 0) != ((Options() & nbReversed) != 0);
+    double Step = std::fabs(LineSize());
+    MoveTo(Position() + (TowardsMin ? -Step : Step), true, mfSmooth);
+}
+
+void TQuickScroller::ArrowTimer(TObject*)
+{
+    GuardedVoid(L"scroller arrow", [&] {
+        if (FArrowDown < 0) {
+            StopScrollerTimer(this);
+            return;
+        }
+        if (ScrollerTimer && ScrollerTimer->Interval() != 30) ScrollerTimer->SetInterval(30);
+        ArrowStep();
+    });
+}
+
+void TQuickScroller::StopArrow()
+{
+    if (FArrowDown < 0) return;
+    FArrowDown = -1;
+    StopScrollerTimer(this);
+    UpdateParts();
+    FValues.ReleaseScroller();
+}
+
+// The form library may hold the capture for the press already; taking it
+// again would report a capture change to ourselves.
+void TQuickScroller::TakeCapture()
+{
+    if (GetCapture() != Handle()) SetCapture(Handle());
+}
+
+// --- mouse -------------------------------------------------------------------------------------------
+
+void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TQuickBorderedControl::MouseDown(Button, Shift, X, Y);
+    if (!Enabled() || Button != mbLeft) return;
+    if (CanFocus() && TabStop()) SetFocus();
+    FArrowFlash = -1;
+    TScrollerPart Part = PartAt(TPoint{X, Y});
+    if (Part == spArrow1 || Part == spArrow2) {
+        FArrowDown = Part == spArrow1 ? 0 : 1;
+        TakeCapture();
+        UpdateParts();
+        ArrowStep();
+        StartScrollerTimer(240, TNotifyEvent::Bind<&TQuickScroller::ArrowTimer>(this));
+        return;
+    }
+    if (Part == spNone) return;
+    FValues.ResetSpeedSamples();
+    if (Part == spKnob && (Options() & nbCanSelect)) {
+        // A press on one end of a selection's knob moves that end alone.
+        TRect KR = KnobRect();
+        int32_t A = Along(TPoint{X, Y});
+        int32_t KStart = FOrientation == trHorizontal ? KR.Left : KR.Top;
+        int32_t KEnd = FOrientation == trHorizontal ? KR.Right : KR.Bottom;
+        int32_t Grip = std::max(MetricsFor(this).ScaleInt(4), 2);
+        bool AtStart = A < KStart + Grip, AtEnd = A >= KEnd - Grip;
+        if ((AtStart || AtEnd) && KEnd - KStart > 2 * Grip) {
+            int32_t Start, Track, Knob;
+            Layout(Start, Track, Knob);
+            double Range = MoveMax() - MoveMin() + SelLength();
+            FEdgeScale = Track > 0 && Range > 0 ? Range / Track : 0;
+            FDragValue = AtStart ? Position() + SelLength() : Position();
+            FGrab = A - (AtStart ? KStart : KEnd);
+            FDrag = dmEdge;
+            TakeCapture();
+            UpdateParts();
+            return;
+        }
+    }
+    if (Part == spKnob || (Options() & (nbSlideKnob | nbSlideKnobOnly))) {
+        int32_t Start, Track, Knob;
+        Layout(Start, Track, Knob);
+        TRect KR = KnobRect();
+        int32_t KStart = FOrientation == trHorizontal ? KR.Left : KR.Top;
+        // A press on the track first brings the knob's middle under the pointer.
+        FGrab = Part == spKnob ? Along(TPoint{X, Y}) - KStart : Knob / 2;
+        FDrag = dmAbsolute;
+        TakeCapture();
+        MouseMove(Shift, X, Y);
+    } else {
+        POINT P{X, Y};
+        ::ClientToScreen(Handle(), &P);
+        if (!BeginRelativeDrag(this, TPoint{P.x, P.y}, Shift)) return;
+        FDrag = dmRelative;
+        TScrollerModel& Target = FLinked ? FLinked->FValues : FValues;
+        FDragValue = Target.Position();
+        TakeCapture();
+    }
+    UpdateParts();
+}
+
+void TQuickScroller::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TQuickBorderedControl::MouseMove(Shift, X, Y);
+    if (FDrag == dmAbsolute) {
+        int32_t Start, Track, Knob;
+        Layout(Start, Track, Knob);
+        double V = FValues.ValueAtOffset(Track, Knob, Along(TPoint{X, Y}) - Start - FGrab);
+        if (Options() & nbReversed) V = MoveMax() - (V - MoveMin());
+        FValues.MoveTo(V, true, mfSmooth | mfSpeedSample);
+    } else if (FDrag == dmEdge) {
+        int32_t Start, Track, Knob;
+        Layout(Start, Track, Knob);
+        double V = MoveMin() + (Along(TPoint{X, Y}) - FGrab - Start) * FEdgeScale;
+        FValues.ApplySelection(FDragValue, V, true, mfSmooth | mfSpeedSample);
+    } else if (FDrag == dmRelative) {
+        TPoint D = RelativeDragStep();
+        int32_t Delta = FOrientation == trHorizontal ? D.X : D.Y;
+        if (Delta == 0) return;
+        TQuickScroller* Target = FLinked ? FLinked : this;
+        FDragValue -= Delta * double(FMoveSpeed);
+        FDragValue = std::clamp(FDragValue, Target->Min(), Target->Max());
+        Target->FValues.MoveTo(FDragValue, true, mfSmooth | mfSpeedSample);
+    }
+}
+
+void TQuickScroller::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TQuickBorderedControl::MouseUp(Button, Shift, X, Y);
+    if (Button != mbLeft) return;
+    if (FArrowDown >= 0) {
+        if (GetCapture() == Handle()) ReleaseCapture();
+        StopArrow();
+        return;
+    }
+    EndDrag(true);
+}
+
+void TQuickScroller::EndDrag(bool Release)
+{
+    if (FDrag == dmNone) return;
+    TDragMode Was = FDrag;
+    FDrag = dmNone;
+    if (Was == dmRelative) EndRelativeDrag();
+    if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+    if (Release) {
+        TQuickScroller* Target = (Was == dmRelative && FLinked) ? FLinked : this;
+        Target->FValues.ReleaseScroller();
+    }
+    UpdateParts();
+}
+
+bool TQuickScroller::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
+{
+    if (TQuickBorderedControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    if (!Enabled()) return false;
+    UINT Lines = 3;
+    if (!SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &Lines, 0)) Lines = 3;
+    double D = FValues.WheelDistance(WheelDelta, Lines, (Shift & ssDouble) != 0);
+    if (D == 0) return true;
+    FValues.MoveTo(Position() - D, true, mfSmooth);
+    // The arrow in the direction of travel flashes pressed.
+    bool TowardsMin = (D > 0) != ((Options() & nbReversed) != 0);
+    FArrowFlash = TowardsMin ? 0 : 1;
+    // The flash ends by itself; the window's own timer keeps the shared
+    // scroller timer free for a held arrow.
+    if (HandleAllocated()) SetTimer(Handle(), FlashTimerId, 150, nullptr);
+    UpdateParts();
+    FValues.ReleaseScroller();
+    return true;
+}
+
+// --- keys ---------------------------------------------------------------------------------------------
+
+namespace {
+bool ScrollerKey(WORD Key)
+{
+    switch (Key) {
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT: case VK_RIGHT:
+    case VK_UP: case VK_DOWN: case VK_INSERT:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+void TQuickScroller::KeyDown(WORD& Key, TShiftState Shift)
+{
+    TQuickBorderedControl::KeyDown(Key, Shift);
+    if (!ScrollerKey(Key) || !Enabled()) return;
+    double P = Position(), Line = std::fabs(LineSize());
+    switch (Key) {
+    case VK_PRIOR: P -= PageSize(); break;
+    case VK_NEXT: P += PageSize(); break;
+    case VK_END: P = Max(); break;
+    case VK_HOME: P = Min(); break;
+    case VK_LEFT: case VK_UP: P -= Line; break;
+    case VK_RIGHT: case VK_DOWN: P += Line; break;
+    case VK_INSERT: P = (Min() + Max()) / 2; break;
+    }
+    FValues.MoveTo(P, true, mfSmooth);
+    Key = 0;
+}
+
+void TQuickScroller::KeyUp(WORD& Key, TShiftState Shift)
+{
+    TQuickBorderedControl::KeyUp(Key, Shift);
+    if (ScrollerKey(Key)) {
+        FValues.ReleaseScroller();
+        Key = 0;
+    }
+}
+
+// --- messages -----------------------------------------------------------------------------------------
+
+void TQuickScroller::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_GETDLGCODE:
+        Message.Result = 1;
+        return;
+    case WM_TIMER:
+        if (Message.WParam == FlashTimerId) {
+            KillTimer(Handle(), FlashTimerId);
+            FArrowFlash = -1;
+            UpdateParts();
+            Message.Result = 0;
+            return;
+        }
+        break;
+    case WM_CAPTURECHANGED:
+        // Whoever took the capture ends the gesture: the pointer shows again.
+        if (HWND(Message.LParam) != Handle()) {
+            if (FArrowDown >= 0) StopArrow();
+            EndDrag(true);
+        }
+        break;
+    default:
+        break;
+    }
+    TQuickBorderedControl::Dispatch(Message);
+}
+
+// --- form descriptions ------------------------------------------------------------------------------
+
+namespace {
+constexpr TIdentName OrientationNames[] = {{L"trHorizontal", trHorizontal}, {L"trVertical", trVertical}};
+constexpr TIdentName ScrollerStyleNames[] = {
+    {L"ssDefault", ssDefault}, {L"ssSimple", ssSimple}, {L"ssSimpleOpaque", ssSimpleOpaque},
+    {L"ssSimpleTransparent", ssSimpleTransparent}, {L"ssSober", ssSober}, {L"ssSoberOpaque", ssSoberOpaque},
+    {L"ssArrowEnds", ssArrowEnds}, {L"ssRoundedEnds", ssRoundedEnds},
+};
+constexpr TIdentName BtnStyleNames[] = {
+    {L"FS_Bitmap", FS_Bitmap},
+    {L"FS_Transparent", FS_Transparent},
+    {L"FS_Gol3D", FS_Gol3D},
+    {L"FS_Gol3D2", FS_Gol3D2},
+    {L"FS_GolFlat", FS_GolFlat},
+    {L"FS_GolFlat2", FS_GolFlat2},
+    {L"FS_GolGradient", FS_GolGradient},
+    {L"FS_Raised", FS_Raised},
+    {L"FS_Engraved", FS_Engraved},
+    {L"FS_Plain", FS_Plain},
+    {L"FS_FlatBorder", FS_FlatBorder},
+    {L"FS_Glass", FS_Glass},
+    {L"FS_Glass2", FS_Glass2},
+    {L"FS_GolFlatOld", FS_GolFlatOld},
+    {L"FS_VectorTransparent", FS_VectorTransparent},
+    {L"FS_Sober", FS_Sober},
+    {L"FS_SoberCombo", FS_SoberCombo},
+    {L"FS_SoberDarkBottom", FS_SoberDarkBottom},
+    {L"FS_SoberFlat", FS_SoberFlat},
+    {L"FS_SoberLight", FS_SoberLight},
+    {L"FS_SoberLightFill", FS_SoberLightFill},
+    {L"FS_SoberGlass", FS_SoberGlass},
+    {L"FS_SoberPlain", FS_SoberPlain},
+    {L"FS_Pad", FS_Pad},
+    {L"FS_TitleBar", FS_TitleBar},
+    {L"FS_DigiWheel", FS_DigiWheel},
+    {L"FS_SoberSunken", FS_SoberSunken},
+    {L"FS_SoberOutline", FS_SoberOutline},
+    {L"FS_SoberOutlineColor", FS_SoberOutlineColor},
+    {L"FS_SoberOutlineTransparent", FS_SoberOutlineTransparent},
+    {L"FS_SoberOutlineSwitch", FS_SoberOutlineSwitch},
+    {L"FS_SoberOutlineFill", FS_SoberOutlineFill},
+    {L"FS_SoberPlainFadeIn", FS_SoberPlainFadeIn},
+    {L"FS_Channel", FS_Channel},
+    {L"FS_PanelTab", FS_PanelTab},
+    {L"FS_DistinctArrow", FS_DistinctArrow},
+    {L"FS_ColorBtn", FS_ColorBtn},
+    {L"FS_Pad2Color", FS_Pad2Color},
+};
+TQuickFont* ScrollerFont(TComponent* C) { return CheckedCast<TQuickScroller>(C)->QuickFont(); }
+}  // namespace
+
+void RegisterQuickScrollerClasses()
+{
+    RegisterCommonControlClasses();
+    if (IsComponentClassRegistered("TQuickScroller")) return;
+    const std::string S = "TQuickScroller";
+    RegisterComponentClass(S, "TQuickBorderedControl", &ComponentFactory<TQuickScroller>);
+    Publish<&TQuickScroller::SetMin>(S, "Min");
+    Publish<&TQuickScroller::SetMax>(S, "Max");
+    Publish<&TQuickScroller::SetMoveMin>(S, "MoveMin");
+    Publish<&TQuickScroller::SetMoveMax>(S, "MoveMax");
+    Publish<&TQuickScroller::SetPosition>(S, "Position");
+    Publish<&TQuickScroller::SetSelLength>(S, "SelLength");
+    Publish<&TQuickScroller::SetSelMin>(S, "SelMin");
+    Publish<&TQuickScroller::SetLineSize>(S, "LineSize");
+    Publish<&TQuickScroller::SetPageSize>(S, "PageSize");
+    Publish<&TQuickScroller::SetMoveSpeed>(S, "MoveSpeed");
+    Publish<TEnumOf<OrientationNames>, &TQuickScroller::SetOrientation>(S, "Orientation");
+    Publish<TSetOf<NumBarOptionNames>, &TQuickScroller::SetOptions>(S, "Options");
+    Publish<&TQuickScroller::SetSmoothingTime>(S, "SmoothingTime");
+    Publish<&TQuickScroller::SetInertiaTime>(S, "InertiaTime");
+    Publish<&TQuickScroller::SetArrowsWidth>(S, "ArrowsWidth");
+    Publish<&TQuickScroller::SetLinkedScroller>(S, "LinkedScroller");
+    Publish<TEnumOf<ScrollerStyleNames>, &TQuickScroller::SetStyle>(S, "Style");
+    Publish<TEnumOf<BtnStyleNames>, &TQuickScroller::SetBtnStyle>(S, "BtnStyle");
+    Publish<&TQuickScroller::SetText>(S, "Text");
+    RegisterQuickFontProperties(S, &ScrollerFont);
+    Publish<&TQuickScroller::OnChange>(S, "OnChange");
+    Publish<&TQuickScroller::OnRelease>(S, "OnRelease");
+    Publish<&TQuickScroller::OnSetKnobWidth>(S, "OnSetKnobWidth");
+}

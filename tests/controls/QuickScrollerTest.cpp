@@ -1,0 +1,592 @@
+// Scrollers on real windows under Wine: the real wheel, an arrow held down
+// with the system's input, smoothing and inertia on the shared animation
+// timer until nothing is registered, the elastic zone's spring-back, a
+// relative drag that loses its capture or its control, and number bars read
+// from a form description.
+#include "controls/Numb.h"
+#include "controls/QuickPaint.h"
+#include "controls/QuickScroller.h"
+
+#include "../text/TextTestSupport.h"
+#include "fontcache/FontCache.h"
+#include "formlib/Application.h"
+#include "formlib/FormReader.h"
+#include "graphics/DIBmp.h"
+#include "text/AnimationTimer.h"
+#include "text/QuickDispMetrics.h"
+#include "text/QuickDispMetrics_win.h"
+#include "text/QuickFont.h"
+#include "text/QuickTimers_win.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Runs the message loop until Done answers true or Ms milliseconds pass.
+bool PumpUntil(const std::function<bool()>& Done, DWORD Ms)
+{
+    ULONGLONG End = GetTickCount64() + Ms;
+    while (GetTickCount64() < End) {
+        MSG M;
+        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&M);
+            DispatchMessageW(&M);
+        }
+        if (Done && Done()) return true;
+        Sleep(1);
+    }
+    return Done && Done();
+}
+void Pump(DWORD Ms) { PumpUntil(nullptr, Ms); }
+
+void MouseInput(DWORD Flags, int X = 0, int Y = 0, DWORD Data = 0)
+{
+    INPUT In{};
+    In.type = INPUT_MOUSE;
+    if (Flags & MOUSEEVENTF_ABSOLUTE) {
+        In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
+        In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
+    }
+    In.mi.mouseData = Data;
+    In.mi.dwFlags = Flags;
+    SendInput(1, &In, sizeof(In));
+}
+void MoveMouseTo(int X, int Y) { MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, X, Y); }
+
+// The thread's cursor display counter: below 0 the pointer is hidden.
+int CursorCount()
+{
+    int C = ShowCursor(TRUE);
+    ShowCursor(FALSE);
+    return C - 1;
+}
+
+int32_t HandlerCount()
+{
+    return AnimationTimer ? AnimationTimer->Ops->GetHandlerCount(AnimationTimer) : 0;
+}
+
+// Records every OnChange with its time.
+struct TChanges {
+    std::vector<ULONGLONG> Times;
+    std::vector<double> Values;
+    void Changed(TObject* Sender)
+    {
+        Times.push_back(GetTickCount64());
+        Values.push_back(static_cast<TQuickScroller*>(Sender)->Position());
+    }
+};
+
+class Scrollers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FormLibStartup();
+        CreateDispMetrics();
+        DIBmpStartup();
+        RegisterNumBarClasses();
+        FontCache = {};
+        FontCache.AcquireSharedAnimTimer = ::AcquireSharedAnimTimer;
+    }
+    static void TearDownTestSuite()
+    {
+        QuickTimersShutdown();
+        ReleaseAnimationTimer();
+        FontCache = {};
+        FormLibShutdown();
+    }
+
+    void SetUp() override
+    {
+        Host = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, HostX, HostY, 400, 120,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(Host, nullptr);
+    }
+    void TearDown() override
+    {
+        MouseInput(MOUSEEVENTF_LEFTUP);
+        Pump(20);
+        S.reset();
+        DestroyWindow(Host);
+        EndRelativeDrag();
+    }
+
+    TQuickScroller* Make(TNumBarOptions Options, int W = 300, int H = 23)
+    {
+        S = std::make_unique<TQuickScroller>(nullptr);
+        S->SetParentWindow(Host);
+        S->SetBounds(10, 10, W, H);
+        S->SetOptions(Options);
+        S->OnChange = TNotifyEvent::Bind<&TChanges::Changed>(&Changes);
+        S->HandleNeeded();
+        ShowWindow(S->Handle(), SW_SHOWNA);
+        UpdateWindow(Host);
+        Pump(20);
+        return S.get();
+    }
+    // A client point of the scroller on the screen.
+    POINT ScreenOf(int X, int Y)
+    {
+        POINT P{X, Y};
+        ClientToScreen(S->Handle(), &P);
+        return P;
+    }
+
+    static constexpr int HostX = 100, HostY = 100;
+    HWND Host = nullptr;
+    std::unique_ptr<TQuickScroller> S;
+    TChanges Changes;
+};
+
+TEST_F(Scrollers, RealWheelMovesOneLineSizePerNotch)
+{
+    Make(nbHideArrows);
+    S->SetLineSize(10);
+    S->SetPosition(50);
+    Changes = {};
+    POINT P = ScreenOf(150, 11);
+    MoveMouseTo(P.x, P.y);
+    Pump(30);
+    // A turn towards the user moves towards Max.
+    MouseInput(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-WHEEL_DELTA));
+    ASSERT_TRUE(PumpUntil([&] { return S->Position() != 50; }, 1000)) << "the wheel never arrived";
+    EXPECT_EQ(S->Position(), 60);
+    MouseInput(MOUSEEVENTF_WHEEL, 0, 0, DWORD(WHEEL_DELTA));
+    ASSERT_TRUE(PumpUntil([&] { return S->Position() == 50; }, 1000));
+    EXPECT_FALSE(Changes.Times.empty());
+    // The arrow towards Min flashed, and the flash ends by itself.
+    EXPECT_EQ(S->ArrowFlashed(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return S->ArrowFlashed() == -1; }, 1000));
+}
+
+TEST_F(Scrollers, WheelSetToWholePagesMovesOnePage)
+{
+    UINT Saved = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &Saved, 0);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, WHEEL_PAGESCROLL, nullptr, 0));
+    Make(nbHideArrows);
+    S->SetLineSize(1);
+    S->SetPageSize(25);
+    S->SetPosition(10);
+    POINT P = ScreenOf(150, 11);
+    MoveMouseTo(P.x, P.y);
+    Pump(30);
+    MouseInput(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-WHEEL_DELTA));
+    bool Moved = PumpUntil([&] { return S->Position() != 10; }, 1000);
+    SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, Saved, nullptr, 0);
+    ASSERT_TRUE(Moved);
+    EXPECT_EQ(S->Position(), 35);
+}
+
+TEST_F(Scrollers, HoldingAnArrowRepeatsAfter240AndThenEvery30Ms)
+{
+    Make(0);
+    S->SetLineSize(1);
+    S->SetMax(1000);
+    S->SetPosition(100);
+    TRect A = S->ArrowRect(1);
+    ASSERT_GT(A.Width(), 0);
+    Changes = {};
+    POINT P = ScreenOf((A.Left + A.Right) / 2, (A.Top + A.Bottom) / 2);
+    MoveMouseTo(P.x, P.y);
+    Pump(30);
+    ULONGLONG Down = GetTickCount64();
+    MouseInput(MOUSEEVENTF_LEFTDOWN);
+    Pump(300);
+    EXPECT_TRUE(S->Arrow(1)->Down());
+    EXPECT_FALSE(S->Arrow(0)->Down());
+    Pump(300);
+    MouseInput(MOUSEEVENTF_LEFTUP);
+    Pump(50);
+    size_t AtRelease = Changes.Times.size();
+    Pump(150);
+    EXPECT_EQ(Changes.Times.size(), AtRelease) << "the arrow repeats after its release";
+    EXPECT_EQ(S->ArrowPressed(), -1);
+    EXPECT_FALSE(S->Arrow(1)->Down());
+    EXPECT_FALSE(ScrollerTimer && ScrollerTimer->Enabled());
+
+    ASSERT_GE(Changes.Times.size(), 5u);
+    // One step at once (the input's own latency aside).
+    EXPECT_LT(Changes.Times[0] - Down, 100u);
+    EXPECT_EQ(Changes.Values[0], 101);
+    // The second after 240 ms.
+    ULONGLONG Second = Changes.Times[1] - Changes.Times[0];
+    EXPECT_GE(Second, 200u);
+    EXPECT_LE(Second, 330u);
+    // Then every 30 ms: the median gap of the rest.
+    std::vector<ULONGLONG> Gaps;
+    for (size_t I = 2; I < Changes.Times.size(); ++I) Gaps.push_back(Changes.Times[I] - Changes.Times[I - 1]);
+    std::sort(Gaps.begin(), Gaps.end());
+    ULONGLONG Median = Gaps[Gaps.size() / 2];
+    EXPECT_GE(Median, 20u);
+    EXPECT_LE(Median, 50u);
+    // About (600 - 240) / 30 repeats, each one LineSize.
+    EXPECT_GE(Changes.Times.size(), 8u);
+    EXPECT_LE(Changes.Times.size(), 18u);
+    for (size_t I = 0; I < Changes.Values.size(); ++I) EXPECT_EQ(Changes.Values[I], 101 + double(I));
+}
+
+TEST_F(Scrollers, FirstArrowMovesTowardsMinAndReversedTheOtherWay)
+{
+    for (TNumBarOptions O : {0u, uint32_t(nbReversed)}) {
+        Make(O);
+        S->SetPosition(50);
+        TRect A = S->ArrowRect(0);
+        POINT P = ScreenOf((A.Left + A.Right) / 2, (A.Top + A.Bottom) / 2);
+        MoveMouseTo(P.x, P.y);
+        Pump(20);
+        MouseInput(MOUSEEVENTF_LEFTDOWN);
+        Pump(60);
+        MouseInput(MOUSEEVENTF_LEFTUP);
+        Pump(30);
+        EXPECT_EQ(S->Position(), O ? 51 : 49) << O;
+    }
+}
+
+TEST_F(Scrollers, SmoothingConvergesAndLeavesNoTick)
+{
+    Make(nbHideArrows);
+    S->SetSmoothingTime(350);
+    S->MoveTo(80, true, mfSmooth);
+    ASSERT_NE(AnimationTimer, nullptr) << "no shared animation timer";
+    EXPECT_TRUE(S->SmoothingRegistered());
+    EXPECT_EQ(S->Position(), 80);
+    EXPECT_LT(S->ShownValue(), 80);
+    double Seen = S->ShownValue();
+    ASSERT_TRUE(PumpUntil([&] { return !S->SmoothingRegistered(); }, 3000)) << "smoothing never stopped";
+    EXPECT_GT(Changes.Times.size(), 3u);   // the ticks reported the way
+    EXPECT_EQ(S->ShownValue(), 80);
+    EXPECT_GT(80, Seen);
+    EXPECT_EQ(HandlerCount(), 0);
+}
+
+TEST_F(Scrollers, InertiaRunsOnAfterAThrowAndStops)
+{
+    Make(nbHideArrows);
+    S->SetMax(10000);
+    S->SetInertiaTime(300);
+    S->Values().ResetSpeedSamples();
+    for (int I = 1; I <= 6; ++I) {
+        Sleep(30);
+        S->MoveTo(I * 20.0, true, mfSpeedSample);
+    }
+    S->ReleaseScroller();
+    ASSERT_TRUE(S->InertiaRegistered()) << "velocity " << S->Values().InertiaVelocity();
+    double Released = S->Position();
+    ASSERT_TRUE(PumpUntil([&] { return !S->InertiaRegistered(); }, 5000)) << "inertia never stopped";
+    EXPECT_GT(S->Position(), Released);
+    EXPECT_EQ(HandlerCount(), 0);
+}
+
+TEST_F(Scrollers, ElasticZoneSpringsBack)
+{
+    Make(nbHideArrows | nbElastic);
+    S->SetRange(-60, 160, 0);
+    S->SetMoveMin(0);
+    S->SetMoveMax(100);
+    S->SetSmoothingTime(200);
+    S->MoveTo(-60, true, 0);
+    EXPECT_NEAR(S->ShownValue(), -9.94, 0.01);
+    S->ReleaseScroller();
+    EXPECT_EQ(S->Position(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !S->SmoothingRegistered(); }, 3000));
+    EXPECT_EQ(S->ShownValue(), 0);
+    EXPECT_EQ(HandlerCount(), 0);
+}
+
+// A press on the track away from the knob of a scroller that does not
+// slide its knob starts a relative drag.
+void StartRelativeDrag(Scrollers* T, TQuickScroller* Sc, POINT P)
+{
+    (void)T;
+    (void)Sc;
+    MoveMouseTo(P.x, P.y);
+    Pump(20);
+    MouseInput(MOUSEEVENTF_LEFTDOWN);
+    PumpUntil([&] { return Sc->RelativeDragging(); }, 500);
+}
+
+TEST_F(Scrollers, RelativeDragMovesByTheDeltaTimesMoveSpeed)
+{
+    Make(nbHideArrows);
+    S->SetPosition(0);
+    S->SetMoveSpeed(2);
+    int Before = CursorCount();
+    StartRelativeDrag(this, S.get(), ScreenOf(250, 11));
+    ASSERT_TRUE(S->RelativeDragging());
+    EXPECT_LT(CursorCount(), Before);
+    POINT P = ScreenOf(250, 11);
+    MoveMouseTo(P.x - 10, P.y);
+    PumpUntil([&] { return S->Position() != 0; }, 500);
+    EXPECT_EQ(S->Position(), 0);   // clamped: moving left lowers the value...
+    MoveMouseTo(P.x - 10, P.y);
+    MoveMouseTo(P.x, P.y);   // ...and moving right raises it
+    PumpUntil([&] { return S->Position() != 0; }, 500);
+    EXPECT_GT(S->Position(), 0);
+    MouseInput(MOUSEEVENTF_LEFTUP);
+    PumpUntil([&] { return !S->RelativeDragging(); }, 500);
+    EXPECT_FALSE(S->RelativeDragging());
+    EXPECT_EQ(CursorCount(), Before);
+}
+
+TEST_F(Scrollers, RelativeDragThatLosesTheCaptureShowsThePointer)
+{
+    Make(nbHideArrows);
+    int Before = CursorCount();
+    int Releases = 0;
+    struct TCount {
+        int* N;
+        void Released(TObject*) { ++*N; }
+    } Counter{&Releases};
+    S->OnRelease = TNotifyEvent::Bind<&TCount::Released>(&Counter);
+    StartRelativeDrag(this, S.get(), ScreenOf(250, 11));
+    ASSERT_TRUE(S->RelativeDragging());
+    ASSERT_TRUE(RelativeDrag.Active);
+    ASSERT_EQ(GetCapture(), S->Handle());
+    EXPECT_EQ(CursorCount(), Before - 1);
+    // Another window takes the capture (a menu, a dialog).
+    SetCapture(Host);
+    Pump(20);
+    EXPECT_FALSE(S->RelativeDragging());
+    EXPECT_FALSE(RelativeDrag.Active);
+    EXPECT_EQ(CursorCount(), Before);
+    EXPECT_EQ(Releases, 1);
+    ReleaseCapture();
+}
+
+TEST_F(Scrollers, DestroyingTheScrollerMidDragShowsThePointer)
+{
+    Make(nbHideArrows);
+    int Before = CursorCount();
+    StartRelativeDrag(this, S.get(), ScreenOf(250, 11));
+    ASSERT_TRUE(S->RelativeDragging());
+    EXPECT_EQ(CursorCount(), Before - 1);
+    S.reset();
+    EXPECT_FALSE(RelativeDrag.Active);
+    EXPECT_EQ(CursorCount(), Before);
+}
+
+TEST_F(Scrollers, DestroyingTheScrollerStopsItsTimers)
+{
+    Make(0);
+    S->SetSmoothingTime(2000);
+    S->MoveTo(90, true, mfSmooth);
+    ASSERT_TRUE(S->SmoothingRegistered());
+    TRect A = S->ArrowRect(1);
+    POINT P = ScreenOf((A.Left + A.Right) / 2, (A.Top + A.Bottom) / 2);
+    MoveMouseTo(P.x, P.y);
+    Pump(20);
+    MouseInput(MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(PumpUntil([&] { return S->ArrowPressed() == 1; }, 500));
+    ASSERT_TRUE(ScrollerTimer && ScrollerTimer->Enabled());
+    S.reset();
+    EXPECT_FALSE(ScrollerTimer->Enabled());
+    EXPECT_EQ(HandlerCount(), 0);
+    Pump(100);   // a late tick would reach a freed scroller
+}
+
+TEST_F(Scrollers, KnobFollowsTheValueAndSurvivesAnEmptyMovementRange)
+{
+    Make(nbHideArrows);
+    TRect K0 = S->KnobRect();
+    S->SetPosition(100);
+    TRect K1 = S->KnobRect();
+    EXPECT_EQ(K0.Left, 0);
+    EXPECT_EQ(K1.Right, S->ClientWidth());
+    // The knob control sits where the geometry says and paints a face
+    // unlike the track around it.
+    EXPECT_EQ(S->Knob()->BoundsRect(), K1);
+    EXPECT_TRUE(S->Knob()->Visible());
+    EXPECT_FALSE(S->Arrow(0)->Visible());
+    TDIB D(S->Width(), S->Height(), 32, false);
+    D.FillRect(TRect{0, 0, D.Width(), D.Height()}, 0xFF000000, 256);
+    PaintControlToDIB(S.get(), D, 0, 0);
+    auto Pixel = [&](int X, int Y) { return *reinterpret_cast<const uint32_t*>(D.ScanLine(Y) + X * 4); };
+    EXPECT_NE(Pixel((K1.Left + K1.Right) / 2, 3), Pixel(K0.Right + 20, 3));
+    EXPECT_EQ(Pixel(K0.Right + 20, 3), Pixel(K0.Right + 40, 3));
+    S->SetMoveMin(40);
+    S->SetMoveMax(40);
+    TRect K = S->KnobRect();
+    EXPECT_EQ(K.Left, 0);
+    EXPECT_GT(K.Width(), 0);
+    S->Repaint();
+    Pump(20);
+}
+
+TEST_F(Scrollers, DraggingAnEndOfTheSelectionMovesThatEndAlone)
+{
+    Make(nbHideArrows | nbCanSelect);
+    S->Values().ApplySelection(40, 60);
+    ASSERT_EQ(S->SelLength(), 20);
+    TRect K = S->KnobRect();
+    // The end: the start stays.
+    POINT P = ScreenOf(K.Right - 1, 11);
+    MoveMouseTo(P.x, P.y);
+    Pump(20);
+    MouseInput(MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(PumpUntil([&] { return S->EdgeDragging(); }, 500));
+    MoveMouseTo(P.x + 40, P.y);
+    PumpUntil([&] { return S->SelLength() > 20; }, 500);
+    MouseInput(MOUSEEVENTF_LEFTUP);
+    PumpUntil([&] { return !S->Dragging(); }, 500);
+    EXPECT_EQ(S->Position(), 40);
+    EXPECT_GT(S->SelLength(), 30);
+    // The start: the end stays where it was.
+    double End = S->Position() + S->SelLength();
+    K = S->KnobRect();
+    P = ScreenOf(K.Left, 11);
+    MoveMouseTo(P.x, P.y);
+    Pump(20);
+    MouseInput(MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(PumpUntil([&] { return S->EdgeDragging(); }, 500));
+    MoveMouseTo(P.x - 30, P.y);
+    PumpUntil([&] { return S->Position() < 40; }, 500);
+    MouseInput(MOUSEEVENTF_LEFTUP);
+    PumpUntil([&] { return !S->Dragging(); }, 500);
+    EXPECT_LT(S->Position(), 40);
+    EXPECT_DOUBLE_EQ(S->Position() + S->SelLength(), End);
+}
+
+TEST_F(Scrollers, KnobShowsTheRoundedPositionInItsFont)
+{
+    auto Layout = std::make_unique<texttest::FontLayout>(true, "scroller");
+    FontCache.AcquireFont = ::FontCache_AcquireFont;
+    Layout->BuildPresets();
+    Make(nbHideArrows | nbShowNumber);
+    S->QuickFont()->SetName("P_Normal");
+    S->QuickFont()->SetColor(0xFFFFFF);
+    S->SetMax(100000);
+    S->SetPosition(41.6);
+    EXPECT_EQ(S->KnobCaption(), L"42");
+    // Long enough for the widest number, plus its margin.
+    int32_t W = 0, H = 0;
+    S->QuickFont()->TextExtent(L"100000", W, H);
+    ASSERT_GT(W, 0);
+    TRect K = S->KnobRect();
+    EXPECT_GE(K.Width(), W + 16);
+    TDIB D(S->Width(), S->Height(), 32, false);
+    D.FillRect(TRect{0, 0, D.Width(), D.Height()}, 0xFF000000, 256);
+    PaintControlToDIB(S.get(), D, 0, 0);
+    int Inside = 0, Outside = 0;
+    for (int Y = 0; Y < D.Height(); ++Y)
+        for (int X = 0; X < D.Width(); ++X) {
+            const uint8_t* P = D.ScanLine(Y) + X * 4;
+            bool White = P[0] > 200 && P[1] > 200 && P[2] > 200;
+            (X >= K.Left && X < K.Right ? Inside : Outside) += White;
+        }
+    EXPECT_GT(Inside, 5) << "no number on the knob";
+    EXPECT_EQ(Outside, 0);
+    // A caption of its own without nbShowNumber.
+    S->SetOptions(nbHideArrows);
+    S->SetText(L"pan");
+    EXPECT_EQ(S->KnobCaption(), L"pan");
+    S.reset();
+    Layout.reset();
+    FontCache.AcquireFont = nullptr;
+}
+
+TEST_F(Scrollers, KeysMoveByPageLineAndToTheEnds)
+{
+    Make(nbHideArrows);
+    S->SetPosition(50);
+    struct {
+        WPARAM Key;
+        double Position;
+    } Cases[] = {{VK_NEXT, 60}, {VK_PRIOR, 50}, {VK_RIGHT, 51}, {VK_LEFT, 50}, {VK_END, 100},
+                 {VK_HOME, 0}, {VK_INSERT, 50}};
+    for (auto& C : Cases) {
+        SendMessageW(S->Handle(), WM_KEYDOWN, C.Key, 0);
+        EXPECT_EQ(S->Position(), C.Position) << C.Key;
+    }
+    EXPECT_EQ(SendMessageW(S->Handle(), WM_GETDLGCODE, 0, 0), 1);
+}
+
+TEST(NumBar, ReadsItsDoublesClampedInto32Bits)
+{
+    struct {
+        double In;
+        int32_t Out;
+    } Cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {1e10, INT32_MAX}, {-1e12, INT32_MIN}, {2147483647.4, INT32_MAX},
+                 {-2147483648.6, INT32_MIN}, {std::nan(""), 0}, {HUGE_VAL, INT32_MAX}, {-HUGE_VAL, INT32_MIN}};
+    for (auto& C : Cases) EXPECT_EQ(NumBarInt(C.In), C.Out) << C.In;
+    FormLibStartup();
+    CreateDispMetrics();
+    TNumBar N(nullptr);
+    N.TQuickScroller::SetRange(-1e12, 1e12, 0);
+    N.TQuickScroller::SetPosition(5e11);
+    EXPECT_EQ(N.Min(), INT32_MIN);
+    EXPECT_EQ(N.Max(), INT32_MAX);
+    EXPECT_EQ(N.Position(), INT32_MAX);
+}
+
+// The popup menu window's scroll bar, as its form resource sets it.
+constexpr const char* MenuScrollBar = R"(
+Root: TNumBar {
+  Left = 0
+  Top = 0
+  Width = 200
+  Height = 17
+  ScrollBar: TNumBar {
+    Left = 0
+    Top = 0
+    Width = 200
+    Height = 17
+    Visible = false
+    LineSize = 50
+    PageSize = 100
+    Min = 0
+    Max = 100
+    MoveMin = 0
+    MoveMax = 5
+    MoveSpeed = 32.0
+    Options = [nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange, nbPaint_Arrows, nbPaint_Handle]
+    SmoothingTime = 350
+    InertiaTime = 1500
+    ArrowsWidth = 23
+    BtnStyle = FS_VectorTransparent
+    Style = ssSimpleOpaque
+  }
+}
+)";
+
+TEST_F(Scrollers, NumBarTakesTheMenuSettingsFromAFormDescription)
+{
+    auto Root = std::make_unique<TNumBar>(nullptr);
+    Root->SetParentWindow(Host);
+    ReadForm(Root.get(), TFormDescription{MenuScrollBar, {}});
+    auto* N = dynamic_cast<TNumBar*>(Root->FindComponent(L"ScrollBar"));
+    ASSERT_NE(N, nullptr);
+    EXPECT_EQ(N->LineSize(), 50);
+    EXPECT_EQ(N->PageSize(), 100);
+    EXPECT_EQ(N->Min(), 0);
+    EXPECT_EQ(N->Max(), 100);
+    EXPECT_EQ(N->MoveMin(), 0);
+    EXPECT_EQ(N->MoveMax(), 5);
+    EXPECT_EQ(N->MoveSpeed(), 32.0f);
+    EXPECT_EQ(N->Options(), uint32_t(nbInteger | nbElastic | nbAutoElastic | nbSlideKnob | nbUpdateOnChange |
+                                     nbPaint_Arrows | nbPaint_Handle));
+    EXPECT_EQ(N->SmoothingTime(), 350);
+    EXPECT_EQ(N->InertiaTime(), 1500);
+    EXPECT_EQ(N->ArrowsWidth(), 23);
+    EXPECT_EQ(N->BtnStyle(), FS_VectorTransparent);
+    EXPECT_EQ(N->Style(), ssSimpleOpaque);
+    // The menu sets its range at run time: the automatic elastic zone then
+    // reaches ScaleInt(300) beyond both ends.
+    N->TQuickScroller::SetRange(0, 40, 0);
+    EXPECT_EQ(N->MoveMin(), 0);
+    EXPECT_EQ(N->MoveMax(), 40);
+    EXPECT_LT(N->Min(), 0);
+    EXPECT_GT(N->Max(), 40);
+    N->TQuickScroller::SetPosition(2.5);
+    EXPECT_EQ(N->Position(), 2);
+}
+
+}  // namespace
