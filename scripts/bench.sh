@@ -12,7 +12,7 @@ cd "$root"
 scripts/setup.sh
 jobs=${BENCH_JOBS:-8}
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j"$jobs" --target plugin_bench editor_bench cursor_bench timer_bench scroller_bench >/dev/null
+cmake --build --preset windows -j"$jobs" --target plugin_bench editor_bench cursor_bench timer_bench buttons_bench scroller_bench >/dev/null
 cmake --preset native -B build/native-bench -DDUMMY_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/native-bench -j"$jobs" --target dsp_bench fontcache_bench dib_formats_bench dib_draw_bench \
   text_bench agg_renderer_bench frames_bench >/dev/null
@@ -34,6 +34,7 @@ run plugin_bench scripts/wine-run build/windows/bin/plugin_bench.exe
 run editor_bench scripts/wine-run build/windows/bin/editor_bench.exe
 run cursor_bench scripts/wine-run build/windows/bin/cursor_bench.exe
 run timer_bench scripts/wine-run build/windows/bin/timer_bench.exe
+run buttons_bench scripts/wine-run build/windows/bin/buttons_bench.exe
 run scroller_bench scripts/wine-run build/windows/bin/scroller_bench.exe
 run menu_bench scripts/wine-run build/windows/bin/menu_bench.exe
 for b in build/native-bench/bench/*/*_bench; do

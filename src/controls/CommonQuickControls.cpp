@@ -1,5 +1,7 @@
 #include "controls/CommonQuickControls.h"
 
+#include "controls/MyTransBtn.h"
+
 #include "formlib/Graphics.h"
 #include "formlib/Published.h"
 #include "graphics/BtnFrames_win.h"
@@ -571,10 +573,15 @@ void CommonControlsStartup()
     RelativeDrag = TRelativeDragState{};
     RelativeDrag.Limit = Shrunk(CursorClip(), 32);
     RegisterCommonControlClasses();
+    // The buttons stand on the selector; descriptions may name them too.
+    RegisterQuickBtnClasses();
+    SmoothingFactorChangedProc = UpdateSmoothingCoefficient;
+    UpdateSmoothingCoefficient();
 }
 
 void CommonControlsShutdown()
 {
+    SmoothingFactorChangedProc = nullptr;
     EndRelativeDrag();
     Started = false;
 }

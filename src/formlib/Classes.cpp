@@ -548,3 +548,19 @@ void TStringList::Changed()
 {
     if (UpdateCount() == 0 && OnChange) OnChange(this);
 }
+
+TFreeWatch::TFreeWatch(TComponent* Watched) : TComponent(nullptr), FWatched(Watched)
+{
+    if (FWatched) FWatched->FreeNotification(this);
+}
+
+TFreeWatch::~TFreeWatch()
+{
+    if (FWatched) FWatched->RemoveFreeNotification(this);
+}
+
+void TFreeWatch::Notification(TComponent* AComponent, TOperation Operation)
+{
+    if (Operation == opRemove && AComponent == FWatched) FWatched = nullptr;
+    TComponent::Notification(AComponent, Operation);
+}

@@ -145,6 +145,24 @@ private:
     std::vector<TComponent*> FFreeNotifies;
 };
 
+// Watches one component through free notification, so that code running
+// after a nested message loop or an event handler can tell whether its
+// object still exists before it touches it again.
+class TFreeWatch : public TComponent {
+public:
+    explicit TFreeWatch(TComponent* Watched);
+    ~TFreeWatch() override;
+    TFreeWatch(const TFreeWatch&) = delete;
+    TFreeWatch& operator=(const TFreeWatch&) = delete;
+    bool Gone() const { return FWatched == nullptr; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    TComponent* FWatched;
+};
+
 // Streams of bytes: a memory block or nothing more is what the library
 // reads pictures from.
 class TStream : public TObject {

@@ -366,7 +366,12 @@ void TControl::HandleMouse(TMessage& Message, TMouseButton Button, bool Down, bo
             Shift |= ssDouble;
             if (Button == mbLeft && (ControlStyle & csDoubleClicks)) DblClick();
         }
-        if (!(ControlStyle & csNoStdEvents)) MouseDown(Button, Shift, X, Y);
+        if (!(ControlStyle & csNoStdEvents)) {
+            // A handler may free the control (a menu it opens runs a loop).
+            TFreeWatch Watch(this);
+            MouseDown(Button, Shift, X, Y);
+            if (Watch.Gone()) return;
+        }
     } else {
         if (Button == mbLeft) {
             if (ControlStyle & csCaptureMouse) SetMouseCapture(false);
@@ -375,7 +380,11 @@ void TControl::HandleMouse(TMessage& Message, TMouseButton Button, bool Down, bo
                 if (PtInRect(Bounds(0, 0, FWidth, FHeight), TPoint{X, Y})) Click();
             }
         }
-        if (!(ControlStyle & csNoStdEvents)) MouseUp(Button, Shift, X, Y);
+        if (!(ControlStyle & csNoStdEvents)) {
+            TFreeWatch Watch(this);
+            MouseUp(Button, Shift, X, Y);
+            if (Watch.Gone()) return;
+        }
     }
     DefaultHandler(Message);
 }
@@ -420,6 +429,18 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 void TControl::Click()
 {
     if (OnClick) OnClick(this);
+}
+
+static_assert(maActivate == MA_ACTIVATE && maActivateAndEat == MA_ACTIVATEANDEAT && maNoActivate == MA_NOACTIVATE &&
+              maNoActivateAndEat == MA_NOACTIVATEANDEAT);
+
+TMouseActivate TControl::MouseActivate(TMouseButton Button, TShiftState Shift, int X, int Y, int HitTest)
+{
+    TMouseActivate Result = maDefault;
+    if (OnMouseActivate) OnMouseActivate(this, Button, Shift, X, Y, HitTest, Result);
+    if (Result == maDefault && FParent)
+        Result = FParent->MouseActivate(Button, Shift, X + FLeft, Y + FTop, HitTest);
+    return Result;
 }
 
 void TControl::DblClick()
@@ -1681,6 +1702,28 @@ void TWinControl::WndProc(TMessage& Message)
 void TWinControl::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
+    case WM_MOUSEACTIVATE: {
+        // The control under the pointer answers first, its parents after.
+        POINT S{};
+        GetCursorPos(&S);
+        const TPoint P = ScreenToClient(FromPOINT(S));
+        TControl* Target = ControlAtPos(P, false, true, true);
+        if (!Target) Target = this;
+        const TPoint Local = Target->ScreenToClient(FromPOINT(S));
+        const UINT Msg = HIWORD(Message.LParam);
+        const TMouseButton Button = Msg == WM_RBUTTONDOWN ? mbRight
+                                    : Msg == WM_MBUTTONDOWN ? mbMiddle
+                                    : Msg == WM_XBUTTONDOWN ? mbX1
+                                                             : mbLeft;
+        const TMouseActivate A = Target->MouseActivate(Button, KeyboardStateToShiftState(), Local.X, Local.Y,
+                                                       int(int16_t(LOWORD(Message.LParam))));
+        if (A != maDefault) {
+            Message.Result = LRESULT(A);   // MA_ACTIVATE .. MA_NOACTIVATEANDEAT
+            return;
+        }
+        TControl::Dispatch(Message);
+        return;
+    }
     case WM_PAINT: PaintHandler(Message); return;
     case WM_ERASEBKGND: {
         HDC DC = reinterpret_cast<HDC>(Message.WParam);

@@ -145,6 +145,21 @@ enum : TCursor {
 };
 
 using TMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, int, int>;
+
+// What a click on an inactive window does: the system's MA_ answers in
+// ordinal order after maDefault, which leaves the choice to the parent.
+enum TMouseActivate : uint8_t { maDefault, maActivate, maActivateAndEat, maNoActivate, maNoActivateAndEat };
+template <>
+struct TEnumNames<TMouseActivate> {
+    static constexpr TIdentName Names[] = {{L"maDefault", maDefault},
+                                           {L"maActivate", maActivate},
+                                           {L"maActivateAndEat", maActivateAndEat},
+                                           {L"maNoActivate", maNoActivate},
+                                           {L"maNoActivateAndEat", maNoActivateAndEat}};
+};
+// (Sender, button, shift, X, Y in the control's client coordinates, the
+// hit-test code, var answer)
+using TMouseActivateEvent = TEvent<TObject*, TMouseButton, TShiftState, int, int, int, TMouseActivate&>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int, int>;
 using TMouseWheelEvent = TEvent<TObject*, TShiftState, int, TPoint, bool&>;
 using TMouseWheelUpDownEvent = TEvent<TObject*, TShiftState, TPoint, bool&>;
@@ -353,6 +368,10 @@ public:
     TMouseWheelEvent OnMouseWheel;
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TMouseWheelUpDownEvent OnMouseWheelUp;
+    // Asked when a press on this control activates its window
+    // (WM_MOUSEACTIVATE); maDefault passes the question to the parent.
+    TMouseActivateEvent OnMouseActivate;
+    virtual TMouseActivate MouseActivate(TMouseButton Button, TShiftState Shift, int X, int Y, int HitTest);
     TContextPopupEvent OnContextPopup;
     TNotifyEvent OnResize;
     TCanResizeEvent OnCanResize;

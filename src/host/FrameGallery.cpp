@@ -197,6 +197,7 @@ private:
 }  // namespace
 
 bool DrawVectorFormsGallery(const std::string& FrameGalleryName);   // GalleryVectorForms.cpp
+bool DrawButtonsGallery(const std::string& FramePng);  // GalleryButtons.cpp
 
 int wmain(int Argc, wchar_t** Argv)
 {
@@ -218,7 +219,7 @@ int wmain(int Argc, wchar_t** Argv)
         G.Save(Name);
         std::printf("framegallery: saved %s\n", Name.c_str());
         const bool Scrollers = DrawScrollerGallery(Name.substr(0, Name.find_last_of("/\\") + 1) + "scroller-gallery.png");
-        const bool FormsDrawn = DrawVectorFormsGallery(Name);
+        const bool FormsDrawn = DrawVectorFormsGallery(Name) & DrawButtonsGallery(Name);
         if (!DrawMenuGallery(Name.substr(0, Name.find_last_of("/\\") + 1) + "popup-menu.png")) return 1;
         return (FormsDrawn & AllDrawn & Scrollers) ? 0 : 1;
     } catch (const std::exception& E) {

@@ -64,6 +64,7 @@ int32_t MenuTransparencyMode = 0;
 bool HighVisibility = false;
 int32_t GUIInputDeviceType = 0;
 void (*FreeScratchBitmapsProc)() = nullptr;
+void (*SmoothingFactorChangedProc)() = nullptr;
 TScreenValues ScreenValues;
 
 bool CreateDispMetrics()
@@ -151,6 +152,7 @@ void SetSmoothingFactor(int32_t V)
 {
     SmoothingFactor = V;
     if (AnimationTimer) AnimationTimer->Ops->SetInterval(AnimationTimer, AnimationInterval);
+    if (SmoothingFactorChangedProc) SmoothingFactorChangedProc();
 }
 
 void SetMenuTransparency(bool B)

@@ -67,6 +67,9 @@ extern int32_t GUIInputDeviceType;
 // pool, whose bitmaps were sized at the old scale. Called at the end of
 // every ApplyPPISettings.
 extern void (*FreeScratchBitmapsProc)();
+// Set by the controls while they are started: recomputes what they derive
+// from the "Smoothing factor". Called at the end of every SetSmoothingFactor.
+extern void (*SmoothingFactorChangedProc)();
 
 // Stores the input device type. Flags bit 0: no cursor reload should the
 // type change (the settings read passes it; ApplyPPISettings passes 0 to

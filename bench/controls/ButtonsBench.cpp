@@ -1,0 +1,176 @@
+// A form of 40 buttons (vector faces with rounded corners and a glyph
+// strip, bitmap-era faces, one with a drop-down arrow) on a real window:
+// the repaint after one button's hover change and the whole form's
+// picture, each against one opaque fill of the form's surface (the
+// physical limit of writing every pixel once), and the heap allocations of
+// a steady repaint (target 0). Before timing, the hover change must show
+// in the window and the picture must hold every button's face.
+//
+// Allocations are counted at the C++ allocator and, through the linker's
+// symbol wrapping, at malloc/calloc/realloc of everything linked in.
+#include "controls/MyTransBtn.h"
+
+#include "formlib/Application.h"
+#include "graphics/DIBVector.h"
+#include "graphics/DIBmp.h"
+#include "text/QuickDispMetrics.h"
+
+#include "../BenchTable.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+
+std::atomic<long> Allocations{0};
+
+}   // namespace
+
+extern "C" {
+void* __real_malloc(size_t);
+void* __real_calloc(size_t, size_t);
+void* __real_realloc(void*, size_t);
+void* __wrap_malloc(size_t N)
+{
+    ++Allocations;
+    return __real_malloc(N);
+}
+void* __wrap_calloc(size_t N, size_t S)
+{
+    ++Allocations;
+    return __real_calloc(N, S);
+}
+void* __wrap_realloc(void* P, size_t N)
+{
+    ++Allocations;
+    return __real_realloc(P, N);
+}
+}
+
+void* operator new(size_t N)
+{
+    ++Allocations;
+    if (void* P = __real_malloc(N ? N : 1)) return P;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t N) { return operator new(N); }
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, size_t) noexcept { std::free(P); }
+void operator delete[](void* P, size_t) noexcept { std::free(P); }
+
+namespace {
+
+constexpr uint32_t Back = 0xFF203040;
+
+class TBenchPanel : public TQuickCustomControl {
+public:
+    explicit TBenchPanel(TComponent* AOwner) : TQuickCustomControl(AOwner)
+    {
+        ControlStyle |= csAcceptsControls;
+        SetPaintRoot(this, true);
+    }
+    void Paint() override
+    {
+        if (TDIB* D = QuickCanvas()->DIB) D->FillRect(Bounds(0, 0, Width(), Height()), Back, 256);
+    }
+};
+
+}   // namespace
+
+int main()
+{
+    FormLibStartup();
+    CreateDispMetrics();
+    DIBmpStartup();
+    DIBVectorFactory = AggCreateInstance;
+    RegisterQuickBtnClasses();
+
+    const int W = 640, H = 200;
+    HWND Host = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP | WS_VISIBLE, 0, 0, W, H, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    auto* Panel = new TBenchPanel(nullptr);
+    Panel->SetBounds(0, 0, W, H);
+    Panel->SetParentWindow(Host);
+    Panel->HandleNeeded();
+    ShowWindow(Panel->Handle(), SW_SHOWNA);
+
+    TDIBmp Strip(48, 16, 32, true);
+    Strip.FillRect(Bounds(0, 0, 16, 16), 0xFFE04020, 256);
+    Strip.FillRect(Bounds(16, 0, 16, 16), 0xFF20E040, 256);
+    Strip.FillRect(Bounds(32, 0, 16, 16), 0xFF2040E0, 256);
+    Strip.SetILCount(3);
+
+    TQuickBtn* Buttons[40];
+    for (int I = 0; I < 40; ++I) {
+        auto* B = new TQuickBtn(Panel);
+        B->SetParent(Panel);
+        B->SetOptions(BtnOption(tbHasDownGlyph) | BtnOption(tbHasOnOverGlyph) | BtnOption(tbOnOver) |
+                      (I == 5 ? BtnOption(tbDownArrow) : 0));
+        B->SetStyle(I % 4 == 3 ? FS_Gol3D : TBtnFrameStyle(FS_Sober + I % 3));
+        B->SetAllCorners(I % 2 ? BC_Rounded_Medium : BC_Rounded_Full);
+        B->SetColor(TColor(0x505860 + I));
+        B->SetBounds(8 + (I % 10) * 62, 8 + (I / 10) * 46, 56, 40);
+        B->SetGlyph(&Strip);
+        Buttons[I] = B;
+    }
+    TQuickBtn* Hot = Buttons[17];
+    const TRect HotR = Bounds(Hot->Left(), Hot->Top(), Hot->Width(), Hot->Height());
+
+    TDIB Surface(W, H, 32, false);
+    auto Fill = [&] { Surface.FillRect(Bounds(0, 0, W, H), 0xFF313733, 256); };
+    bool Hovered = false;
+    auto HoverRepaint = [&] {
+        Hovered = !Hovered;
+        Hot->Perform(Hovered ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0);
+        UpdateWindow(Panel->Handle());
+    };
+    {
+        const std::string Row = "40 buttons: repaint after one hover change vs one opaque fill of the form";
+        HDC Dc = GetDC(Panel->Handle());
+        const int CX = HotR.Left + HotR.Width() / 2, CY = HotR.Top + HotR.Height() / 2;
+        HoverRepaint();
+        const COLORREF On = GetPixel(Dc, CX, CY);
+        HoverRepaint();
+        const COLORREF Off = GetPixel(Dc, CX, CY);
+        ReleaseDC(Panel->Handle(), Dc);
+        bench::Check(Hovered == false && Hot->Hovered() == false, Row, "the hover state did not follow");
+        bench::Check(On != Off, Row, "the hover change did not reach the window");
+        bench::Check(GetUpdateRect(Panel->Handle(), nullptr, FALSE) == FALSE, Row, "the window was left invalid");
+        bench::Info(Row, bench::Interleaved(HoverRepaint, Fill, 11, 0.05));
+    }
+    {
+        const std::string Row = "40 buttons: whole picture vs one opaque fill of the form";
+        TDIB Picture(W, H, 32, false);
+        auto Paint = [&] { PaintControlToDIB(Panel, Picture, 0, 0); };
+        Paint();
+        int Faces = 0;
+        for (TQuickBtn* B : Buttons)
+            Faces += (Picture.GetPixel(B->Left() + B->Width() / 2, B->Top() + 3) | 0xFF000000) != Back;
+        bench::Check(Faces == 40, Row, std::to_string(40 - Faces) + " buttons missing from the picture");
+        bench::Info(Row, bench::Interleaved(Paint, Fill, 11, 0.05));
+    }
+    {
+        // Counted apart, so a nonzero count names its path.
+        TDIB Picture(W, H, 32, false);
+        auto Count = [&](const char* What, auto&& Step) {
+            for (int I = 0; I < 20; ++I) Step();
+            const long Before = Allocations.load();
+            for (int I = 0; I < 500; ++I) Step();
+            const long During = Allocations.load() - Before;
+            std::printf("ROW\theap allocations in 500 %s of 40 buttons\t%ld\t0\tallocations\t-\t-\t= 0\t%s\n", What,
+                        During, During == 0 ? "yes" : "NO");
+        };
+        Count("hover repaints", HoverRepaint);
+        Count("whole pictures", [&] { PaintControlToDIB(Panel, Picture, 0, 0); });
+    }
+    delete Panel;
+    DestroyWindow(Host);
+    FormLibShutdown();
+    return 0;
+}

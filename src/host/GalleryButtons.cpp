@@ -1,0 +1,127 @@
+// The gallery's form of buttons: one button in every frame style, attached
+// to a window of its own and driven by real input (SendInput moves the
+// pointer over one button and presses a stay-down one), then saved from
+// the form's paint bitmap beside the frame gallery's picture.
+#include "controls/MyTransBtn.h"
+
+#include "formlib/Application.h"
+#include "graphics/DIBmp.h"
+#include "text/QuickDispMetrics.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr uint32_t Back = 0xFF2A3038;
+
+class TGalleryPanel : public TQuickCustomControl {
+public:
+    explicit TGalleryPanel(TComponent* AOwner) : TQuickCustomControl(AOwner)
+    {
+        ControlStyle |= csAcceptsControls;
+        SetPaintRoot(this, true);
+    }
+    void Paint() override
+    {
+        if (TDIB* D = QuickCanvas()->DIB) D->FillRect(Bounds(0, 0, Width(), Height()), Back, 256);
+    }
+};
+
+void Pump()
+{
+    for (int I = 0; I < 5; ++I) {
+        MSG M;
+        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+        Sleep(2);
+    }
+}
+
+void Input(int X, int Y, DWORD Flags)
+{
+    INPUT In{};
+    In.type = INPUT_MOUSE;
+    In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
+    In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
+    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | Flags;
+    SendInput(1, &In, sizeof(In));
+    Pump();
+}
+
+}   // namespace
+
+// Writes buttons-gallery.png in the folder of FramePng; false when a
+// button drew nothing or the input did not reach it.
+bool DrawButtonsGallery(const std::string& FramePng)
+{
+    FormLibStartup();
+    CreateDispMetrics();
+    RegisterQuickBtnClasses();
+    const int Cols = 8, CW = 76, CH = 44, W = Cols * CW + 8;
+    const int Rows = (FrameStyleCount + Cols - 1) / Cols, H = Rows * CH + 8;
+    HWND Host = CreateWindowExW(0, L"STATIC", L"buttons", WS_POPUP | WS_VISIBLE, 0, 0, W, H, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    auto* Panel = new TGalleryPanel(nullptr);
+    Panel->SetBounds(0, 0, W, H);
+    Panel->SetParentWindow(Host);
+    Panel->HandleNeeded();
+    ShowWindow(Panel->Handle(), SW_SHOWNA);
+
+    TDIBmp Strip(36, 12, 32, true);
+    Strip.FillRect(Bounds(0, 0, 12, 12), 0xFFE0E0E0, 256);
+    Strip.FillRect(Bounds(12, 0, 12, 12), 0xFFFFB040, 256);
+    Strip.FillRect(Bounds(24, 0, 12, 12), 0xFF60D0FF, 256);
+    Strip.SetILCount(3);
+
+    TQuickBtn* Pressed = nullptr;
+    TQuickBtn* Hovered = nullptr;
+    for (int S = 0; S < FrameStyleCount; ++S) {
+        auto* B = new TQuickBtn(Panel);
+        B->SetParent(Panel);
+        TTransBtnOptions O = BtnOption(tbHasDownGlyph) | BtnOption(tbHasOnOverGlyph) | BtnOption(tbOnOver);
+        if (S % 5 == 4) O |= BtnOption(tbDownArrow);
+        B->SetOptions(O);
+        B->SetStyle(TBtnFrameStyle(S));
+        B->SetAllCorners(S % 3 == 0 ? BC_Rounded_Full : S % 3 == 1 ? BC_Rounded_Medium : BC_Square);
+        B->SetColor(TColor(0x706050 + (S * 0x030507)));
+        B->SetExtraColor(TColor(0x40A0E0));
+        B->SetBounds(4 + (S % Cols) * CW, 4 + (S / Cols) * CH, CW - 6, CH - 6);
+        B->SetGlyph(&Strip);
+        if (S == FS_Sober) Pressed = B;
+        if (S == FS_SoberLight) Hovered = B;
+    }
+    auto Centre = [](TControl* C, int& X, int& Y) {
+        X = C->Left() + C->Width() / 2;
+        Y = C->Top() + C->Height() / 2;
+    };
+    int X, Y;
+    Centre(Pressed, X, Y);
+    Input(X, Y, 0);
+    Input(X, Y, MOUSEEVENTF_LEFTDOWN);
+    Input(X, Y, MOUSEEVENTF_LEFTUP);
+    Centre(Hovered, X, Y);
+    Input(X, Y, 0);
+    bool Ok = Pressed->Down() && Hovered->Hovered();
+
+    TDIB Picture(W, H, 32, false);
+    PaintControlToDIB(Panel, Picture, 0, 0);
+    for (int S = 0; S < FrameStyleCount; ++S) {
+        // FS_Bitmap, FS_Transparent and FS_VectorTransparent draw only the glyph.
+        const int GX = 4 + (S % Cols) * CW + (CW - 6) / 2, GY = 4 + (S / Cols) * CH + (CH - 6) / 2;
+        if ((Picture.GetPixel(GX, GY) | 0xFF000000) == Back) Ok = false;
+    }
+    const size_t Slash = FramePng.find_last_of("/\\");
+    const std::string Out = (Slash == std::string::npos ? std::string() : FramePng.substr(0, Slash + 1)) +
+                            "buttons-gallery.png";
+    const std::vector<uint8_t> Png = Picture.SavePNG();
+    std::ofstream(Out, std::ios::binary).write(reinterpret_cast<const char*>(Png.data()), std::streamsize(Png.size()));
+    std::printf("framegallery: saved %s\n", Out.c_str());
+    delete Panel;
+    DestroyWindow(Host);
+    FormLibShutdown();
+    return Ok;
+}
