@@ -186,6 +186,7 @@ struct Instance : AggRenderer {
     // Solid fills keep runs of one coverage packed, so a shape's inside is
     // written as whole rows of one colour rather than pixel by pixel.
     agg::scanline_p8 solidSl;
+    agg::span_allocator<agg::rgba8> spans;  // kept: a gradient allocates nothing once warm
     std::vector<agg::point_d> outline;
     std::vector<agg::vertex_dist> strokeVertices;  // kept: a stroke allocates nothing once warm
 
@@ -358,9 +359,8 @@ struct Instance : AggRenderer {
         PixFmt pf(buf);
         BaseRen base(pf);
         base.clip_box(clipL, clipT, clipR - 1, clipB - 1);
-        agg::span_allocator<agg::rgba8> alloc;
         GradientSpan gen{lut, &gradientInverse, radial};
-        agg::render_scanlines_aa(ras, sl, base, alloc, gen);
+        agg::render_scanlines_aa(ras, sl, base, spans, gen);
     }
 };
 
