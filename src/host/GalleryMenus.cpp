@@ -1,6 +1,7 @@
-// The gallery's popup menu: the product's start-ups run, a menu with a
+// The gallery's popup menu: the product's start-ups run, a button opens a
+// menu with a
 // title, shortcuts, checks, radio items, a separator, a submenu and a
-// second column behind its number bar opens
+// second column behind its number bar
 // through its own loop, its two open windows are copied from their device
 // contexts into one bitmap beside the opener's place, and the picture is
 // saved as PNG. It answers false when a window could not be read.
@@ -9,6 +10,8 @@
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
 #include "host/SharedInstall.h"
+#include "controls/MyTransBtn.h"
+#include "controls/QuickPaint.h"
 #include "menus/QuickPopup.h"
 
 #include <windows.h>
@@ -28,15 +31,17 @@ TQuickMenuItem* Add(TMenuItem* Parent, const wchar_t* Caption, TShortCut Key = 0
 
 struct TShot {
     TQuickPopupMenu* Menu = nullptr;
+    TQuickBtn* Button = nullptr;
     TMenuItem* Sub = nullptr;
     TMenuItem* Radio = nullptr;
     TDIB* Dib = nullptr;
     int Phase = 0;
     bool Read = false;
+    bool Done = false;
 };
 TShot* Shot = nullptr;
 
-void Copy(TQuickPopupMenuWindow* W, TDIB& Dib, POINT Origin)
+void Copy(TWinControl* W, TDIB& Dib, POINT Origin)
 {
     RECT R;
     GetWindowRect(W->Handle(), &R);
@@ -59,32 +64,43 @@ void CALLBACK Step(HWND, UINT, UINT_PTR Id, DWORD)
 {
     TShot& S = *Shot;
     TQuickPopupMenu* M = S.Menu;
-    if (!M->IsOpen()) return;
     if (S.Phase == 0) {
+        // The button opens its menu below itself, as a press on it would;
+        // the next steps run inside the menu's loop.
+        S.Phase = 1;
+        S.Button->ShowPopup(M, Popup_Bottom);
+        KillTimer(nullptr, Id);
+        S.Done = true;
+        return;
+    }
+    if (!M->IsOpen()) return;
+    if (S.Phase == 1) {
         // Highlight the submenu's item and open it, as the keys would.
         M->Window(0)->SetHotItem(S.Sub, true, true);
         M->ExecuteItem(S.Sub, true);
         if (M->WindowCount() == 2) M->Window(1)->SetHotItem(S.Sub->Items(1), true, true);
-        S.Phase = 1;
+        S.Phase = 2;
         return;
     }
-    if (S.Phase == 1) {
+    if (S.Phase == 2) {
         for (int I = 0; I < M->WindowCount(); ++I) M->Window(I)->Repaint();
-        const POINT Origin{40, 40};
+        const POINT Origin{40, 10};
+        // The opener through the paint pipeline: its window's pixels are
+        // partly covered by the menu.
+        PaintControlToDIB(S.Button->Parent(), *S.Dib, 0, 0);
         for (int I = 0; I < M->WindowCount(); ++I) Copy(M->Window(I), *S.Dib, Origin);
         S.Read = M->WindowCount() == 2;
         // Then the second column: a radio item highlighted, scrolled into
         // view through the number bar.
         M->CloseSubmenusOf(M->Window(0));
         M->Window(0)->SetHotItem(S.Radio, true, true);
-        S.Phase = 2;
+        S.Phase = 3;
         return;
     }
-    KillTimer(nullptr, Id);
     TQuickPopupMenuWindow* W = M->Window(0);
     W->Repaint();
     S.Read = S.Read && W->ScrollOffset() > 0;
-    Copy(W, *S.Dib, POINT{40 - 260, 40});
+    Copy(W, *S.Dib, POINT{40 - 260, 10});
     M->CloseWindow(nullptr);
 }
 
@@ -138,13 +154,30 @@ bool DrawMenu(const std::string& FileName)
 
     Menu.SetOptions(Menu.Options() | poSingleColumn);
     TDIB Dib;
-    Dib.SetSize(500, 250, 32);
-    Dib.FillRect(TRect{0, 0, 500, 250}, 0xFF3A3F46u, 256);
-    TShot S{&Menu, Recent, Root->Items(Root->Count() - 4), &Dib};
+    Dib.SetSize(500, 270, 32);
+    Dib.FillRect(TRect{0, 0, 500, 270}, 0xFF3A3F46u, 256);
+    // The opener: a button on a form of its own.
+    TCustomWPForm* Form = TObject::Create<TCustomWPForm>(nullptr);
+    Form->SetBorderStyle(TFormBorderStyle::bsNone);
+    Form->SetColor(TColor(0x463F3A));
+    Form->SetBounds(40, 10, 140, 36);
+    auto* Button = new TQuickBtn(Form);
+    Button->SetParent(Form);
+    Button->SetBounds(8, 6, 124, 24);
+    Button->SetCaption(L"Document");
+    Button->SetStyle(FS_GolFlat2);
+    Form->Show();
+    TShot S{&Menu, Button, Recent, Root->Items(Root->Count() - 4), &Dib};
     Shot = &S;
     SetTimer(nullptr, 0, 60, &Step);
-    Menu.Popup(50, 50);
+    const DWORD End = GetTickCount() + 10000;
+    MSG Msg;
+    while (!S.Done && int(End - GetTickCount()) > 0) {
+        while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&Msg);
+        Sleep(5);
+    }
     Shot = nullptr;
+    delete Form;
     for (int Y = 0; Y < Dib.Height(); ++Y) {
         auto* Row = reinterpret_cast<uint32_t*>(Dib.ScanLine(Y));
         for (int X = 0; X < Dib.Width(); ++X) Row[X] |= 0xFF000000u;
