@@ -542,7 +542,7 @@ void TQuickScroller::PaintTrack(TDIB& D, const TRect& T, const TColorScheme& Sch
     case ssSoberOpaque: {
         // The sober frames' family: a one-line outline round the track,
         // with a light inner face when opaque.
-        if (FStyle == ssSoberOpaque) D.FillRect(T, Light, 256);
+        if (FStyle == ssSoberOpaque) D.FillRect(T, Light, 112);
         D.FillRect(TRect{T.Left, T.Top, T.Right, T.Top + LW}, Shade, 256);
         D.FillRect(TRect{T.Left, T.Bottom - LW, T.Right, T.Bottom}, Shade, 256);
         D.FillRect(TRect{T.Left, T.Top, T.Left + LW, T.Bottom}, Shade, 256);
