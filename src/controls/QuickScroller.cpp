@@ -34,6 +34,15 @@ const TDispMetrics& MetricsFor(const TControl* C)
     return M ? *M : (MainDispMetrics ? *MainDispMetrics : Fallback);
 }
 
+// The system marks mouse messages it made from a pen or a finger with a
+// signature in the message's extra information (bit 0x80: touch).
+TShiftState PointerKind()
+{
+    const LPARAM Extra = GetMessageExtraInfo();
+    if ((uint32_t(Extra) & 0xFFFFFF00u) != 0xFF515700u) return 0;
+    return (Extra & 0x80) ? ssTouch : ssPen;
+}
+
 // Ticks of this scroller's smoothing and inertia on the shared timer.
 fontcache::TickPair SmoothingPair(TQuickScroller* S, void (*F)(void*, fontcache::AnimTimer*)) { return {F, S}; }
 
@@ -116,79 +125,98 @@ void TQuickScroller::InertiaThunk(void* Object, fontcache::AnimTimer* Sender)
 
 // --- knob and arrows -----------------------------------------------------------------
 
-TQuickScrollerHandle::TQuickScrollerHandle(TComponent* AOwner) : TQuickGraphicControl(AOwner)
+TQuickScrollerHandle::TQuickScrollerHandle(TComponent* AOwner) : TQuickBtn(AOwner)
 {
-    SetNoFlicker(true);
+    // A plain push face: no glyph cells, no auto size, not stay-down.
+    SetOptions(0);
+    SetOptions2(0);
+    SetFXType(FX_Color);
+    SetFXWhen(FX_OnOver);
+    SetParentColor(true);
     // Presses reach the scroller, which knows what its parts mean.
     SetSolid(false);
+    ClicksEnabled = false;
 }
 
-void TQuickScrollerHandle::SetDown(bool Value)
-{
-    if (Value == FDown) return;
-    FDown = Value;
-    Invalidate();
-}
-
-void TQuickScrollerHandle::SetFrame(TBtnFrameStyle Value)
-{
-    if (Value == FFrame) return;
-    FFrame = Value;
-    Invalidate();
-}
+TQuickScroller* TQuickScrollerHandle::Scroller() const { return dynamic_cast<TQuickScroller*>(Parent()); }
 
 void TQuickScrollerHandle::Paint()
 {
-    TDIB* D = QuickCanvas()->DIB;
-    if (!D || !Parent()) return;
-    const TRect R{0, 0, Width(), Height()};
-    if (FFrame == FS_VectorTransparent) {
-        // A style without a frame: a faint face, stronger while pressed.
-        D->FillRect(R, 0xFFFFFFFFu, FDown ? 112 : 72);
-        PaintCaption(*D);
+    TQuickScroller* S = Scroller();
+    TDIB* D = QuickCanvas() ? QuickCanvas()->DIB : nullptr;
+    if (!D || !S || !S->PaintsPart(nbPaint_Handle)) return;
+    if (S->OnPaintKnob) {
+        S->OnPaintKnob(this);
         return;
     }
-    if (FFrame > FS_VectorTransparent) {
-        TFrameDesc F;
-        F.FaceColor = ToPixelColor(Parent()->Color());
-        F.OutlineColor = ToPixelColor(GetParentBackColor(Parent()) & 0xFFFFFF);
-        F.State = FDown ? 1.0f : 0.0f;
-        F.Left = 0;
-        F.Top = 0;
-        F.Right = float(R.Right);
-        F.Bottom = float(R.Bottom);
-        F.Style = FFrame;
-        F.Metrics = &MetricsFor(this);
-        DrawVectorFrame(F, *D);
-        PaintCaption(*D);
-        return;
+    if (Style() == FS_VectorTransparent) {
+        // A style without a frame: a faint face, stronger while hovered or pressed.
+        const int32_t Lift = int32_t(std::lround(float(FXLevel()) / FXMax * 24));
+        D->FillRect(TRect{0, 0, Width(), Height()}, 0xFFFFFFFFu, (Down() ? 112 : 72) + Lift);
     }
-    TColorScheme Scheme;
-    SetScheme(Scheme, ColorToRGB(Parent()->Color()), 86);
-    DrawBitmapFrame(FFrame, *D, R, Scheme, FDown ? 1.0f : 0.0f, MetricsFor(this));
-    PaintCaption(*D);
+    TQuickBtn::Paint();
 }
 
-void TQuickScrollerHandle::PaintCaption(TDIB& D)
+void TQuickScrollerHandle::PaintContent(const TRect& R)
 {
-    auto* S = dynamic_cast<TQuickScroller*>(Parent());
-    if (!S || !S->HasQuickFont()) return;
+    TQuickScroller* S = Scroller();
+    TDIB* D = QuickCanvas() ? QuickCanvas()->DIB : nullptr;
+    if (!S || !D) return;
     std::wstring Caption = S->KnobCaption();
-    if (Caption.empty()) return;
-    TQuickFont& Font = *S->QuickFont();
-    TDoubleRect T{0, 0, double(Width()), double(Height())};
-    // Centred both ways, cut with an ellipsis when the knob is short.
-    DrawTextF(D, Font, reinterpret_cast<const char16_t*>(Caption.c_str()), T, 0x8002 | 0x18 | 0x40,
-              Font.GetColorARGB(), 256);
+    if (!Caption.empty() && S->HasQuickFont()) {
+        TQuickFont& Font = *S->QuickFont();
+        TDoubleRect T{0, 0, double(Width()), double(Height())};
+        // Centred both ways, cut with an ellipsis when the knob is short.
+        DrawTextF(*D, Font, reinterpret_cast<const char16_t*>(Caption.c_str()), T, 0x8002 | 0x18 | 0x40,
+                  Font.GetColorARGB(), 256);
+        return;
+    }
+    if (!Caption.empty() || (S->Options() & nbNoGrip)) return;
+    // The grip: three short ridges across the knob's middle, each a dark
+    // line beside a light one, where the knob has room for them.
+    const TDispMetrics& M = MetricsFor(this);
+    const bool Vertical = S->Orientation() == trVertical;
+    const int32_t LW = std::max(M.LineWidth, 1), Gap = M.ScaleInt(3);
+    const int32_t Along = Vertical ? R.Height() : R.Width(), Across = Vertical ? R.Width() : R.Height();
+    const int32_t Span = 2 * Gap + 2 * LW, Half = std::max(Across / 4, LW);
+    if (Along < Span + 4 * Gap || Across < 3 * LW + 2 * Half) return;
+    TColorScheme Scheme;
+    SetScheme(Scheme, ColorToRGB(Color()), 86);
+    const uint32_t Dark = 0xFF000000u | (SchemeShade(Scheme, -1) & 0xFFFFFF);
+    const uint32_t Light = 0xFF000000u | (SchemeShade(Scheme, 1) & 0xFFFFFF);
+    const int32_t Mid = Vertical ? (R.Top + R.Bottom) / 2 : (R.Left + R.Right) / 2;
+    const int32_t CM = Vertical ? (R.Left + R.Right) / 2 : (R.Top + R.Bottom) / 2;
+    for (int32_t K = -1; K <= 1; ++K) {
+        const int32_t At = Mid - LW + K * Gap;
+        if (Vertical) {
+            D->FillRect(TRect{CM - Half, At, CM + Half, At + LW}, Dark, 200);
+            D->FillRect(TRect{CM - Half, At + LW, CM + Half, At + 2 * LW}, Light, 200);
+        } else {
+            D->FillRect(TRect{At, CM - Half, At + LW, CM + Half}, Dark, 200);
+            D->FillRect(TRect{At + LW, CM - Half, At + 2 * LW, CM + Half}, Light, 200);
+        }
+    }
 }
 
 void TQuickScrollerBtn::Paint()
 {
-    TQuickScrollerHandle::Paint();
-    TDIB* D = QuickCanvas()->DIB;
+    // The knob's own drawing event does not replace the arrows.
+    TQuickScroller* S = Scroller();
+    TDIB* D = QuickCanvas() ? QuickCanvas()->DIB : nullptr;
+    if (!D || !S || !S->PaintsPart(nbPaint_Arrows)) return;
+    if (Style() == FS_VectorTransparent) {
+        const int32_t Lift = int32_t(std::lround(float(FXLevel()) / FXMax * 24));
+        D->FillRect(TRect{0, 0, Width(), Height()}, 0xFFFFFFFFu, (Down() ? 112 : 72) + Lift);
+    }
+    TQuickBtn::Paint();
+}
+
+void TQuickScrollerBtn::PaintContent(const TRect& R)
+{
+    TDIB* D = QuickCanvas() ? QuickCanvas()->DIB : nullptr;
     if (!D) return;
     const TDispMetrics& M = MetricsFor(this);
-    int32_t CX = Width() / 2, CY = Height() / 2, S = M.ScaleInt(4);
+    int32_t CX = (R.Left + R.Right) / 2, CY = (R.Top + R.Bottom) / 2, S = M.ScaleInt(4);
     uint32_t Ink = Parent() && Parent()->Enabled() ? 0xFF202020u : 0xFF808080u;
     for (int32_t K = 0; K < S; ++K) {
         int32_t Far = Index == 0 ? -S / 2 + K : S / 2 - K;
@@ -207,16 +235,53 @@ void TQuickScroller::UpdateParts()
         if (Room && P->BoundsRect() != R) P->SetBounds(R.Left, R.Top, R.Width(), R.Height());
         if (P->Visible() != Room) P->SetVisible(Room);
     };
-    TBtnFrameStyle Frame = FBtnStyle;
+    const bool Vertical = FOrientation == trVertical;
+    // The ends of the knob and the outer ends of the arrows follow the
+    // scroller's style (the vector frames draw corners; the others ignore them).
+    TBtnCornerStyle Ends = BC_Square;
+    if (FStyle == ssRoundedEnds) Ends = BC_Rounded_Full;
+    else if (FStyle == ssArrowEnds) Ends = Vertical ? BC_Arrow_Out_V : BC_Arrow_Out_H;
     Place(FKnob, KnobRect());
-    FKnob->SetFrame(Frame);
+    FKnob->SetStyle(FBtnStyle);
+    FKnob->SetAllCorners(Ends);
     FKnob->SetDown(FDrag != dmNone && !(Options() & nbNotPressed));
     for (int I = 0; I < 2; ++I) {
-        FArrows[I]->Vertical = FOrientation == trVertical;
-        Place(FArrows[I], ArrowRect(I));
-        FArrows[I]->SetFrame(Frame);
-        FArrows[I]->SetDown(FArrowDown == I || FArrowFlash == I);
+        TQuickScrollerBtn* A = FArrows[I];
+        A->Vertical = Vertical;
+        Place(A, ArrowRect(I));
+        A->SetStyle(FBtnStyle);
+        // Arrow 0 holds the start of the bar, arrow 1 its end: only the
+        // outer corners take the style's ends.
+        const bool Start = I == 0;
+        const bool TL = Start, BR = !Start;
+        const bool TR = Vertical ? Start : !Start, BL = Vertical ? !Start : Start;
+        A->SetCorner(fcTopLeft, TL ? Ends : BC_Square);
+        A->SetCorner(fcTopRight, TR ? Ends : BC_Square);
+        A->SetCorner(fcBottomRight, BR ? Ends : BC_Square);
+        A->SetCorner(fcBottomLeft, BL ? Ends : BC_Square);
     }
+}
+
+int TQuickScroller::ArrowFlashed() const
+{
+    for (int I = 0; I < 2; ++I)
+        if (FArrows[I] && FArrows[I]->Down() && FArrowDown != I) return I;
+    return -1;
+}
+
+bool TQuickScroller::PaintsPart(TNumBarOptions Part) const
+{
+    const TNumBarOptions Chosen = Options() & (nbPaint_Arrows | nbPaint_Handle | nbPaint_Background);
+    return !Chosen || (Chosen & Part);
+}
+
+void TQuickScroller::UpdateHover(TPoint P, bool Inside)
+{
+    if (!FKnob) return;
+    TScrollerPart Part = Inside ? PartAt(P) : spNone;
+    FKnob->SetHover(Part == spKnob);
+    FArrows[0]->SetHover(Part == spArrow1);
+    FArrows[1]->SetHover(Part == spArrow2);
 }
 
 // --- life ------------------------------------------------------------------------------
@@ -226,6 +291,8 @@ TQuickScroller::TQuickScroller(TComponent* AOwner) : TQuickBorderedControl(AOwne
     SetNoFlicker(true);
     SetPaintRoot(this, true);
     ControlStyle = (ControlStyle & ~(csAcceptsControls | csSetCaption)) | csDesignInteractive;
+    // Touch hit testing finds the scroller, a narrow target, for a contact nearby.
+    SetQuickFlags(GetQuickFlags() | qfTouchHitTest);
     SetColor(clSilver);
     SetBounds(0, 0, 150, 17);
     UpdateEnv();
@@ -432,19 +499,95 @@ TScrollerPart TQuickScroller::PartAt(TPoint P)
 void TQuickScroller::Paint()
 {
     TDIB* D = QuickCanvas()->DIB;
-    if (!D) return;
-    const TDispMetrics& M = MetricsFor(this);
+    if (!D || !PaintsPart(nbPaint_Background)) return;
     TRect C = GetClientRect();
     uint32_t Back = ToPixelColor(Color());
     if (FStyle != ssSimpleTransparent) D->FillRect(C, Back, 256);
     TColorScheme Scheme;
     SetScheme(Scheme, ColorToRGB(Color()), 86);
-    // The track: a groove one line wide along the middle.
-    int32_t LW = M.LineWidth;
-    TRect Groove = FOrientation == trHorizontal ? TRect{0, C.Height() / 2 - LW, C.Width(), C.Height() / 2 + LW}
-                                                : TRect{C.Width() / 2 - LW, 0, C.Width() / 2 + LW, C.Height()};
-    D->FillRect(Groove, 0xFF000000u | (SchemeShade(Scheme, -1) & 0xFFFFFF), 160);
-    // The knob and the arrows paint themselves over this.
+    // The track runs between the arrows; the knob and the arrows paint
+    // themselves over it.
+    int32_t Start, Track, Knob;
+    Layout(Start, Track, Knob);
+    TRect T = FOrientation == trHorizontal ? TRect{C.Left + Start, C.Top, C.Left + Start + Track, C.Bottom}
+                                           : TRect{C.Left, C.Top + Start, C.Right, C.Top + Start + Track};
+    if (T.Width() > 0 && T.Height() > 0) PaintTrack(*D, T, Scheme);
+}
+
+void TQuickScroller::PaintTrack(TDIB& D, const TRect& T, const TColorScheme& Scheme)
+{
+    const TDispMetrics& M = MetricsFor(this);
+    const int32_t LW = std::max(M.LineWidth, 1);
+    const bool H = FOrientation == trHorizontal;
+    const uint32_t Shade = 0xFF000000u | (SchemeShade(Scheme, -1) & 0xFFFFFF);
+    const uint32_t Light = 0xFF000000u | (SchemeShade(Scheme, 1) & 0xFFFFFF);
+    switch (FStyle) {
+    case ssDefault: {
+        // A groove one line wide each side of the middle.
+        TRect G = H ? TRect{T.Left, (T.Top + T.Bottom) / 2 - LW, T.Right, (T.Top + T.Bottom) / 2 + LW}
+                    : TRect{(T.Left + T.Right) / 2 - LW, T.Top, (T.Left + T.Right) / 2 + LW, T.Bottom};
+        D.FillRect(G, Shade, 160);
+        break;
+    }
+    case ssSimple:
+    case ssSimpleTransparent:
+        // A flat trough over the whole track, translucent so a transparent
+        // scroller shows what lies below.
+        D.FillRect(T, Shade, 72);
+        break;
+    case ssSimpleOpaque:
+        D.FillRect(T, Shade, 256);
+        break;
+    case ssSober:
+    case ssSoberOpaque: {
+        // The sober frames' family: a one-line outline round the track,
+        // with a light inner face when opaque.
+        if (FStyle == ssSoberOpaque) D.FillRect(T, Light, 112);
+        D.FillRect(TRect{T.Left, T.Top, T.Right, T.Top + LW}, Shade, 256);
+        D.FillRect(TRect{T.Left, T.Bottom - LW, T.Right, T.Bottom}, Shade, 256);
+        D.FillRect(TRect{T.Left, T.Top, T.Left + LW, T.Bottom}, Shade, 256);
+        D.FillRect(TRect{T.Right - LW, T.Top, T.Right, T.Bottom}, Shade, 256);
+        break;
+    }
+    case ssArrowEnds:
+    case ssRoundedEnds: {
+        // A bar across the middle half whose ends point outwards or are
+        // round, drawn as one path.
+        const double L = H ? T.Left : T.Top, R = H ? T.Right : T.Bottom;
+        const double Mid = H ? (T.Top + T.Bottom) / 2.0 : (T.Left + T.Right) / 2.0;
+        const double Half = std::max((H ? T.Height() : T.Width()) / 4.0, double(LW));
+        const double E = std::min(Half, (R - L) / 2);
+        auto Pt = [&](double A, double B) { return H ? std::pair{A, B} : std::pair{B, A}; };
+        auto Move = [&](double A, double B) { auto [X, Y] = Pt(A, B); D.MoveTo(X, Y); };
+        auto Line = [&](double A, double B) { auto [X, Y] = Pt(A, B); D.LineTo(X, Y); };
+        auto Curve = [&](double A1, double B1, double A2, double B2, double A3, double B3) {
+            auto [X1, Y1] = Pt(A1, B1);
+            auto [X2, Y2] = Pt(A2, B2);
+            auto [X3, Y3] = Pt(A3, B3);
+            D.CurveTo(X1, Y1, X2, Y2, X3, Y3);
+        };
+        D.NewPath();
+        Move(L + E, Mid - Half);
+        Line(R - E, Mid - Half);
+        if (FStyle == ssArrowEnds) {
+            Line(R, Mid);
+            Line(R - E, Mid + Half);
+            Line(L + E, Mid + Half);
+            Line(L, Mid);
+        } else {
+            // Quarter circles by the usual cubic constant.
+            const double K = 0.5522847498 * E, KH = 0.5522847498 * Half;
+            Curve(R - E + K, Mid - Half, R, Mid - KH, R, Mid);
+            Curve(R, Mid + KH, R - E + K, Mid + Half, R - E, Mid + Half);
+            Line(L + E, Mid + Half);
+            Curve(L + E - K, Mid + Half, L, Mid + KH, L, Mid);
+            Curve(L, Mid - KH, L + E - K, Mid - Half, L + E, Mid - Half);
+        }
+        D.ClosePath();
+        D.FillPath(Shade, 120);
+        break;
+    }
+    }
 }
 
 // --- arrows ------------------------------------------------------------------------------------------
@@ -472,6 +615,7 @@ void TQuickScroller::ArrowTimer(TObject*)
 void TQuickScroller::StopArrow()
 {
     if (FArrowDown < 0) return;
+    FArrows[FArrowDown]->SetDown(false);
     FArrowDown = -1;
     StopScrollerTimer(this);
     UpdateParts();
@@ -492,10 +636,14 @@ void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     TQuickBorderedControl::MouseDown(Button, Shift, X, Y);
     if (!Enabled() || Button != mbLeft) return;
     if (CanFocus() && TabStop()) SetFocus();
-    FArrowFlash = -1;
+    // A press ends the wheel's flash at once.
+    if (HandleAllocated()) KillTimer(Handle(), FlashTimerId);
+    for (TQuickScrollerBtn* A : FArrows) A->SetDown(false);
+    Shift |= PointerKind();
     TScrollerPart Part = PartAt(TPoint{X, Y});
     if (Part == spArrow1 || Part == spArrow2) {
         FArrowDown = Part == spArrow1 ? 0 : 1;
+        FArrows[FArrowDown]->SetDown(true);
         TakeCapture();
         UpdateParts();
         ArrowStep();
@@ -525,7 +673,11 @@ void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
             return;
         }
     }
-    if (Part == spKnob || (Options() & (nbSlideKnob | nbSlideKnobOnly))) {
+    // A finger or a pen covers what it would slide and has no fine aim:
+    // it drags relatively at the touch speed, unless sliding is all the
+    // scroller allows.
+    const bool Touch = (Shift & (ssTouch | ssPen)) && !(Options() & nbSlideKnobOnly);
+    if (!Touch && (Part == spKnob || (Options() & (nbSlideKnob | nbSlideKnobOnly)))) {
         int32_t Start, Track, Knob;
         Layout(Start, Track, Knob);
         TRect KR = KnobRect();
@@ -550,6 +702,8 @@ void TQuickScroller::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
 void TQuickScroller::MouseMove(TShiftState Shift, int X, int Y)
 {
     TQuickBorderedControl::MouseMove(Shift, X, Y);
+    TRect C = GetClientRect();
+    UpdateHover(TPoint{X, Y}, X >= C.Left && X < C.Right && Y >= C.Top && Y < C.Bottom);
     if (FDrag == dmAbsolute) {
         int32_t Start, Track, Knob;
         Layout(Start, Track, Knob);
@@ -609,10 +763,15 @@ bool TQuickScroller::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mous
     FValues.MoveTo(Position() - D, true, mfSmooth);
     // The arrow in the direction of travel flashes pressed.
     bool TowardsMin = (D > 0) != ((Options() & nbReversed) != 0);
-    FArrowFlash = TowardsMin ? 0 : 1;
-    // The flash ends by itself; the window's own timer keeps the shared
-    // scroller timer free for a held arrow.
-    if (HandleAllocated()) SetTimer(Handle(), FlashTimerId, 150, nullptr);
+    TQuickScrollerBtn* Flash = FArrows[TowardsMin ? 0 : 1];
+    if (FArrowDown < 0) {
+        FArrows[TowardsMin ? 1 : 0]->SetDown(false);
+        Flash->SetDown(true);
+        Flash->FlashFX(true);
+        // The flash ends by itself; the window's own timer keeps the shared
+        // scroller timer free for a held arrow.
+        if (HandleAllocated()) SetTimer(Handle(), FlashTimerId, 150, nullptr);
+    }
     UpdateParts();
     FValues.ReleaseScroller();
     return true;
@@ -671,11 +830,14 @@ void TQuickScroller::Dispatch(TMessage& Message)
     case WM_TIMER:
         if (Message.WParam == FlashTimerId) {
             KillTimer(Handle(), FlashTimerId);
-            FArrowFlash = -1;
-            UpdateParts();
+            for (int I = 0; I < 2; ++I)
+                if (FArrowDown != I) FArrows[I]->SetDown(false);
             Message.Result = 0;
             return;
         }
+        break;
+    case CM_MOUSELEAVE:
+        UpdateHover(TPoint{}, false);
         break;
     case WM_CAPTURECHANGED:
         // Whoever took the capture ends the gesture: the pointer shows again.
@@ -771,4 +933,5 @@ void RegisterQuickScrollerClasses()
     Publish<&TQuickScroller::OnChange>(S, "OnChange");
     Publish<&TQuickScroller::OnRelease>(S, "OnRelease");
     Publish<&TQuickScroller::OnSetKnobWidth>(S, "OnSetKnobWidth");
+    Publish<&TQuickScroller::OnPaintKnob>(S, "OnPaintKnob");
 }

@@ -1,12 +1,13 @@
 // TQuickScroller: the toolkit's scroll bar and value slider over the value
-// model of ScrollerModel.h. The knob and the two optional arrows are parts
-// of the control's own face, drawn with the frame renderer; smoothing and
+// model of ScrollerModel.h. The knob and the two optional arrows are buttons
+// on the control, drawn by the buttons' own painting; smoothing and
 // inertia tick on the shared animation timer, the arrows repeat on the
 // shared scroller timer, and a relative drag hides the pointer until the
 // gesture ends, the capture is lost or the control goes away.
 #pragma once
 
 #include "controls/CommonQuickControls.h"
+#include "controls/MyTransBtn.h"
 #include "controls/ScrollerModel.h"
 #include "text/AnimationTimer.h"
 #include "graphics/BtnFrames.h"
@@ -35,20 +36,19 @@ inline constexpr TIdentName NumBarOptionNames[] = {
 
 class TQuickScroller;
 
-// The knob: a light-weight control on the scroller, drawn with the frame
-// renderer. It lets the mouse through, so the scroller handles every press.
-class TQuickScrollerHandle : public TQuickGraphicControl {
+// The knob: a button drawn with the scroller's BtnStyle (frame, corners,
+// hover effect, pressed look). It lets the mouse through (Solid off), so
+// the scroller handles every press; the scroller sets the button's down
+// and hover states from its own gesture.
+class TQuickScrollerHandle : public TQuickBtn {
 public:
     explicit TQuickScrollerHandle(TComponent* AOwner);
-    bool Down() const { return FDown; }
-    void SetDown(bool Value);
-    void SetFrame(TBtnFrameStyle Value);
     void Paint() override;
+    // The scroller's caption or number in the scroller's font, else the grip.
+    void PaintContent(const TRect& R) override;
 
 protected:
-    void PaintCaption(TDIB& D);
-    bool FDown = false;
-    TBtnFrameStyle FFrame = FS_GolFlat2;
+    TQuickScroller* Scroller() const;
 };
 
 // An arrow button: the knob's face with a triangle pointing away from the
@@ -59,6 +59,7 @@ public:
     const int Index;
     bool Vertical = false;
     void Paint() override;
+    void PaintContent(const TRect& R) override;
 };
 
 using TSetKnobWidthEvent = TEvent<TQuickScroller*, int32_t&>;
@@ -126,6 +127,9 @@ public:
 
     TNotifyEvent OnChange, OnRelease;
     TSetKnobWidthEvent OnSetKnobWidth;
+    // Draws the knob instead of its button face; Sender is the knob, whose
+    // QuickCanvas is set up for the call.
+    TNotifyEvent OnPaintKnob;
 
     // The geometry of the face, in client coordinates.
     TRect KnobRect();
@@ -139,7 +143,11 @@ public:
     bool InertiaRegistered() const { return FInertiaTick; }
     int ArrowPressed() const { return FArrowDown; }
     // The arrow the last wheel movement flashed pressed, -1 none.
-    int ArrowFlashed() const { return FArrowFlash; }
+    int ArrowFlashed() const;
+    // Whether a part is painted: with none of nbPaint_Arrows,
+    // nbPaint_Handle and nbPaint_Background set every part is, else only
+    // the parts named.
+    bool PaintsPart(TNumBarOptions Part) const;
 
     void Dispatch(TMessage& Message) override;
     void Paint() override;
@@ -185,6 +193,9 @@ private:
     void EndDrag(bool Release);
     // Places and shows the knob and the arrows after a change.
     void UpdateParts();
+    // The hover look of the part under P (none for a point outside).
+    void UpdateHover(TPoint P, bool Inside);
+    void PaintTrack(TDIB& D, const TRect& Track, const TColorScheme& Scheme);
     void TakeCapture();
     static void SmoothingThunk(void* Object, fontcache::AnimTimer* Sender);
     static void InertiaThunk(void* Object, fontcache::AnimTimer* Sender);
@@ -201,7 +212,6 @@ private:
     std::wstring FKnobText;
     bool FSmoothTick = false, FInertiaTick = false;
     int FArrowDown = -1;        // the arrow held (0 or 1), -1 none
-    int FArrowFlash = -1;       // the arrow the wheel pressed last
     TDragMode FDrag = dmNone;
     int32_t FGrab = 0;          // pointer offset inside the knob (absolute drag)
     double FDragValue = 0;      // the unrounded value of a relative drag; the fixed end of an edge drag

@@ -21,6 +21,7 @@ struct TKind {
     TTrackBarOrientation Orientation;
     TBtnFrameStyle Frame;
     double Position, SelLength;
+    TQuickScrollerStyle Style = ssDefault;
 };
 
 constexpr TKind Kinds[] = {
@@ -32,6 +33,15 @@ constexpr TKind Kinds[] = {
     {L"reversed, arrows", nbReversed, trHorizontal, FS_Plain, 25, 0},
     {L"vector frames (FS_Sober), arrows", nbSlideKnob, trHorizontal, FS_Sober, 70, 0},
     {L"menu bar look (FS_VectorTransparent)", nbSlideKnob, trHorizontal, FS_VectorTransparent, 45, 0},
+    {L"no grip", nbHideArrows | nbSlideKnob | nbNoGrip, trHorizontal, FS_GolFlat2, 30, 0},
+    {L"ssSimple", nbSlideKnob, trHorizontal, FS_GolFlat2, 40, 0, ssSimple},
+    {L"ssSimpleOpaque", nbSlideKnob, trHorizontal, FS_GolFlat2, 40, 0, ssSimpleOpaque},
+    {L"ssSimpleTransparent", nbSlideKnob, trHorizontal, FS_GolFlat2, 40, 0, ssSimpleTransparent},
+    {L"ssSober (FS_Sober)", nbSlideKnob, trHorizontal, FS_Sober, 40, 0, ssSober},
+    {L"ssSoberOpaque (FS_SoberFlat)", nbSlideKnob, trHorizontal, FS_SoberFlat, 40, 0, ssSoberOpaque},
+    {L"ssArrowEnds (FS_Sober)", nbSlideKnob, trHorizontal, FS_Sober, 55, 0, ssArrowEnds},
+    {L"ssRoundedEnds (FS_Sober)", nbSlideKnob, trHorizontal, FS_Sober, 55, 0, ssRoundedEnds},
+    {L"ssRoundedEnds, knob only", nbHideArrows | nbSlideKnob, trHorizontal, FS_SoberLight, 55, 0, ssRoundedEnds},
     {L"disabled", nbHideArrows, trHorizontal, FS_GolFlat2, 50, 0},
 };
 
@@ -69,6 +79,7 @@ bool DrawScrollerGallery(const std::string& Png)
         S.SetOptions(K.Options);
         S.SetOrientation(K.Orientation);
         S.SetBtnStyle(K.Frame);
+        S.SetStyle(K.Style);
         if (K.Options & nbElastic) {
             S.TQuickScroller::SetRange(-100, 200, 0);
             S.TQuickScroller::SetMoveMin(0);

@@ -3,15 +3,19 @@
 // timer until nothing is registered, the elastic zone's spring-back, a
 // relative drag that loses its capture or its control, and number bars read
 // from a form description.
+#include "controls/MyTransBtn.h"
 #include "controls/Numb.h"
 #include "controls/QuickPaint.h"
+#include "controls/TouchTools.h"
 #include "controls/QuickScroller.h"
 
 #include "../text/TextTestSupport.h"
 #include "fontcache/FontCache.h"
 #include "formlib/Application.h"
 #include "formlib/FormReader.h"
+#include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
+#include "system/OptionalFunctions.h"
 #include "text/AnimationTimer.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickDispMetrics_win.h"
@@ -61,6 +65,42 @@ void MouseInput(DWORD Flags, int X = 0, int Y = 0, DWORD Data = 0)
 }
 void MoveMouseTo(int X, int Y) { MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, X, Y); }
 
+// Input as the system makes it from a pen or a finger: the mouse event
+// carries the pointer signature in its extra information.
+void PointerInput(DWORD Flags, ULONG_PTR Extra, int X = 0, int Y = 0)
+{
+    INPUT In{};
+    In.type = INPUT_MOUSE;
+    if (Flags & MOUSEEVENTF_ABSOLUTE) {
+        In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
+        In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
+    }
+    In.mi.dwFlags = Flags;
+    In.mi.dwExtraInfo = Extra;
+    SendInput(1, &In, sizeof(In));
+}
+constexpr ULONG_PTR TouchSignature = 0xFF515780, PenSignature = 0xFF515700;
+
+// The scroller rendered into a picture first filled with Fill.
+struct TShot {
+    explicit TShot(TQuickScroller* S, uint32_t Fill = 0xFF000000) : D(S->Width(), S->Height(), 32, false)
+    {
+        D.FillRect(TRect{0, 0, D.Width(), D.Height()}, Fill, 256);
+        PaintControlToDIB(S, D, 0, 0);
+    }
+    uint32_t At(int X, int Y) const { return *reinterpret_cast<const uint32_t*>(const_cast<TDIB&>(D).ScanLine(Y) + X * 4); }
+    bool SameIn(const TShot& O, const TRect& R) const
+    {
+        for (int Y = R.Top; Y < R.Bottom; ++Y)
+            for (int X = R.Left; X < R.Right; ++X)
+                if (At(X, Y) != O.At(X, Y)) return false;
+        return true;
+    }
+    bool Same(const TShot& O) const { return SameIn(O, TRect{0, 0, D.Width(), D.Height()}); }
+    TDIB D;
+};
+TPoint Centre(const TRect& R) { return TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2}; }
+
 // The thread's cursor display counter: below 0 the pointer is hidden.
 int CursorCount()
 {
@@ -95,9 +135,13 @@ protected:
         RegisterNumBarClasses();
         FontCache = {};
         FontCache.AcquireSharedAnimTimer = ::AcquireSharedAnimTimer;
+        // The vector frames and paths need the renderer.
+        SavedFactory = DIBVectorFactory;
+        DIBVectorFactory = AggCreateInstance;
     }
     static void TearDownTestSuite()
     {
+        DIBVectorFactory = SavedFactory;
         QuickTimersShutdown();
         ReleaseAnimationTimer();
         FontCache = {};
@@ -140,6 +184,7 @@ protected:
         return P;
     }
 
+    static inline AggCreateInstanceProc SavedFactory = nullptr;
     static constexpr int HostX = 100, HostY = 100;
     HWND Host = nullptr;
     std::unique_ptr<TQuickScroller> S;
@@ -165,6 +210,33 @@ TEST_F(Scrollers, RealWheelMovesOneLineSizePerNotch)
     // The arrow towards Min flashed, and the flash ends by itself.
     EXPECT_EQ(S->ArrowFlashed(), 0);
     EXPECT_TRUE(PumpUntil([&] { return S->ArrowFlashed() == -1; }, 1000));
+}
+
+TEST_F(Scrollers, WheelFlashesTheArrowButtonPressedAndItsEffect)
+{
+    const int32_t SavedFancy = FancyAnimations;
+    FancyAnimations = 2;
+    Make(nbSlideKnob);
+    S->SetPosition(50);
+    POINT P = ScreenOf(150, 11);
+    MoveMouseTo(P.x, P.y);
+    Pump(30);
+    MouseInput(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-WHEEL_DELTA));
+    bool Moved = PumpUntil([&] { return S->Position() != 50; }, 1000);
+    const bool Down1 = S->Arrow(1)->Down(), Down0 = S->Arrow(0)->Down();
+    const int32_t Level = S->Arrow(1)->FXLevel();
+    const bool Running = S->Arrow(1)->FXRunning();
+    // The flash ends by itself and its effect falls back.
+    bool Raised = PumpUntil([&] { return !S->Arrow(1)->Down(); }, 1000);
+    bool Settled = PumpUntil([&] { return !S->Arrow(1)->FXRunning() && S->Arrow(1)->FXLevel() == 0; }, 2000);
+    FancyAnimations = SavedFancy;
+    ASSERT_TRUE(Moved);
+    EXPECT_TRUE(Down1) << "the arrow towards Max did not look pressed";
+    EXPECT_FALSE(Down0);
+    EXPECT_TRUE(Running || Level > 0) << "no effect ran on the flashed arrow";
+    EXPECT_TRUE(Raised);
+    EXPECT_TRUE(Settled);
+    EXPECT_EQ(S->ArrowFlashed(), -1);
 }
 
 TEST_F(Scrollers, WheelSetToWholePagesMovesOnePage)
@@ -507,6 +579,267 @@ TEST_F(Scrollers, KeysMoveByPageLineAndToTheEnds)
         EXPECT_EQ(S->Position(), C.Position) << C.Key;
     }
     EXPECT_EQ(SendMessageW(S->Handle(), WM_GETDLGCODE, 0, 0), 1);
+}
+
+TEST_F(Scrollers, KnobAndArrowsAreButtonsDrawnWithTheScrollersFrameStyle)
+{
+    for (TBtnFrameStyle Style : {FS_GolFlat2, FS_Gol3D, FS_Sober, FS_SoberFlat}) {
+        Make(nbHideArrows | nbNoGrip);
+        S->SetBtnStyle(Style);
+        S->SetPosition(40);
+        auto* Knob = dynamic_cast<TQuickBtn*>(S->Knob());
+        ASSERT_NE(Knob, nullptr);
+        ASSERT_NE(dynamic_cast<TQuickBtn*>(S->Arrow(0)), nullptr);
+        EXPECT_EQ(Knob->Style(), Style);
+        EXPECT_EQ(S->Arrow(1)->Style(), Style);
+        const TRect K = S->KnobRect();
+        TShot WithKnob(S.get());
+        // A plain button of the same style in the knob's place paints the same face.
+        auto* B = new TQuickBtn(S.get());
+        B->SetOptions(0);
+        B->SetOptions2(0);
+        B->SetParentColor(true);
+        B->SetStyle(Style);
+        B->SetParent(S.get());
+        B->SetBounds(K.Left, K.Top, K.Width(), K.Height());
+        S->Knob()->SetVisible(false);
+        TShot WithButton(S.get());
+        EXPECT_TRUE(WithKnob.SameIn(WithButton, K)) << Style;
+        delete B;
+    }
+}
+
+TEST_F(Scrollers, KnobLooksPressedWhileDraggedAndNotWithNotPressed)
+{
+    for (TNumBarOptions O : {0u, uint32_t(nbNotPressed)}) {
+        Make(nbHideArrows | nbSlideKnob | O);
+        S->SetPosition(30);
+        const TRect K = S->KnobRect();
+        TShot Idle(S.get());
+        POINT P = ScreenOf(Centre(K).X, Centre(K).Y);
+        MoveMouseTo(P.x, P.y);
+        Pump(20);
+        MouseInput(MOUSEEVENTF_LEFTDOWN);
+        ASSERT_TRUE(PumpUntil([&] { return S->Dragging(); }, 500)) << O;
+        const bool Down = S->Knob()->Down();
+        TShot Pressed(S.get());
+        MouseInput(MOUSEEVENTF_LEFTUP);
+        PumpUntil([&] { return !S->Dragging(); }, 500);
+        EXPECT_EQ(Down, O == 0) << O;
+        EXPECT_EQ(Idle.SameIn(Pressed, K), O != 0) << O;
+        EXPECT_FALSE(S->Knob()->Down());
+        EXPECT_TRUE(Idle.Same(TShot(S.get()))) << "the knob did not come back up " << O;
+    }
+}
+
+TEST_F(Scrollers, HoverRunsTheButtonsEffectOnThePartUnderThePointer)
+{
+    const int32_t SavedFancy = FancyAnimations;
+    FancyAnimations = 2;
+    Make(nbSlideKnob);
+    S->SetBtnStyle(FS_Sober);
+    S->SetPosition(50);
+    const TRect K = S->KnobRect(), A = S->ArrowRect(1);
+    TShot Before(S.get());
+    POINT P = ScreenOf(Centre(K).X, Centre(K).Y);
+    MoveMouseTo(P.x, P.y);
+    bool Lit = PumpUntil([&] { return S->Knob()->FXLevel() == TCustomQuickBtn::FXMax; }, 2000);
+    const bool KnobHovered = S->Knob()->Hovered();
+    TShot Hovered(S.get());
+    P = ScreenOf(Centre(A).X, Centre(A).Y);
+    MoveMouseTo(P.x, P.y);
+    bool Moved = PumpUntil([&] { return S->Arrow(1)->Hovered() && !S->Knob()->Hovered(); }, 1000);
+    // The system does not report the pointer leaving; the window is told.
+    SendMessageW(S->Handle(), WM_MOUSELEAVE, 0, 0);
+    const bool Left = !S->Arrow(1)->Hovered() && !S->Knob()->Hovered() && !S->Arrow(0)->Hovered();
+    bool Dark = PumpUntil([&] { return S->Knob()->FXLevel() == 0 && S->Arrow(1)->FXLevel() == 0; }, 2000);
+    FancyAnimations = SavedFancy;
+    EXPECT_TRUE(KnobHovered);
+    EXPECT_TRUE(Lit) << "the knob's hover effect never reached its end";
+    EXPECT_FALSE(Before.SameIn(Hovered, K)) << "hovering does not change the knob's look";
+    EXPECT_TRUE(Moved);
+    EXPECT_TRUE(Left);
+    EXPECT_TRUE(Dark);
+    EXPECT_TRUE(Before.SameIn(TShot(S.get()), K));
+}
+
+TEST_F(Scrollers, ScrollerTakesTouchHitTestingAtCreation)
+{
+    static std::vector<HWND> Registered;
+    Registered.clear();
+    const auto SavedSlot = OptionalFunctions.RegisterTouchHitTestingWindow;
+    const uint32_t SavedVersion = TouchSystemVersion;
+    OptionalFunctions.RegisterTouchHitTestingWindow = [](HWND W, ULONG) -> BOOL {
+        Registered.push_back(W);
+        return TRUE;
+    };
+    TouchSystemVersion = 0x602;
+    Make(nbHideArrows);
+    OptionalFunctions.RegisterTouchHitTestingWindow = SavedSlot;
+    TouchSystemVersion = SavedVersion;
+    EXPECT_TRUE(S->GetQuickFlags() & qfTouchHitTest);
+    EXPECT_NE(std::find(Registered.begin(), Registered.end(), S->Handle()), Registered.end());
+}
+
+TEST_F(Scrollers, TouchAndPenPressesDragRelativelyAtTheTouchSpeed)
+{
+    struct TCase {
+        ULONG_PTR Extra;
+        TNumBarOptions Options;
+        bool Relative;
+        double After;   // the position after the pointer moved 5 pixels towards Max
+    };
+    const TCase Cases[] = {
+        {0, nbHideArrows | nbSlideKnob, false, -1},
+        {TouchSignature, nbHideArrows | nbSlideKnob, true, 65},
+        {PenSignature, nbHideArrows | nbSlideKnob, true, 65},
+        {TouchSignature, nbHideArrows, true, 65},
+        {TouchSignature, nbHideArrows | nbSlideKnobOnly, false, -1},
+    };
+    for (const TCase& C : Cases) {
+        Make(C.Options);
+        S->SetPosition(50);
+        const int Before = CursorCount();
+        POINT P = ScreenOf(250, 11);
+        PointerInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, C.Extra, P.x, P.y);
+        Pump(20);
+        PointerInput(MOUSEEVENTF_LEFTDOWN, C.Extra);
+        ASSERT_TRUE(PumpUntil([&] { return S->Dragging(); }, 500)) << std::hex << C.Extra;
+        EXPECT_EQ(S->RelativeDragging(), C.Relative) << std::hex << C.Extra << " " << C.Options;
+        if (C.Relative) {
+            EXPECT_EQ(RelativeDrag.Speed, 3);
+            EXPECT_FALSE(RelativeDrag.Mouse);
+            PointerInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, C.Extra, P.x + 5, P.y);
+            PumpUntil([&] { return S->Position() != 50; }, 500);
+            EXPECT_EQ(S->Position(), C.After);
+        } else {
+            // The value follows the pointer through the knob geometry.
+            EXPECT_NE(S->Position(), 50);
+        }
+        PointerInput(MOUSEEVENTF_LEFTUP, C.Extra);
+        PumpUntil([&] { return !S->Dragging(); }, 500);
+        EXPECT_FALSE(S->Dragging());
+        EXPECT_EQ(CursorCount(), Before);
+    }
+}
+
+namespace {
+struct TKnobPainter {
+    int Calls = 0;
+    TObject* Sender = nullptr;
+    void Paint(TObject* From)
+    {
+        ++Calls;
+        Sender = From;
+        auto* K = static_cast<TQuickScrollerHandle*>(From);
+        K->QuickCanvas()->DIB->FillRect(TRect{0, 0, K->Width(), K->Height()}, 0xFFFF0000, 256);
+    }
+};
+}  // namespace
+
+TEST_F(Scrollers, PaintKnobEventDrawsTheKnobInsteadOfItsFace)
+{
+    Make(nbSlideKnob);
+    S->SetPosition(50);
+    TKnobPainter Painter;
+    S->OnPaintKnob = TNotifyEvent::Bind<&TKnobPainter::Paint>(&Painter);
+    TShot Shot(S.get());
+    EXPECT_GE(Painter.Calls, 1);
+    EXPECT_EQ(Painter.Sender, S->Knob());
+    const TRect K = S->KnobRect();
+    int Red = 0;
+    for (int Y = K.Top; Y < K.Bottom; ++Y)
+        for (int X = K.Left; X < K.Right; ++X) Red += Shot.At(X, Y) == 0xFFFF0000u;
+    EXPECT_EQ(Red, K.Width() * K.Height());
+    // The arrows keep their own faces.
+    const TPoint A = Centre(S->ArrowRect(0));
+    EXPECT_NE(Shot.At(A.X, A.Y), 0xFFFF0000u);
+    // The painter goes with this test; later paints must not reach it.
+    S->OnPaintKnob = {};
+}
+
+TEST_F(Scrollers, PaintOptionsChooseThePartsThatArePainted)
+{
+    constexpr uint32_t Fill = 0xFFFF00FF;
+    struct TCase {
+        TNumBarOptions Paint;
+        bool Track, Knob, Arrows;
+    };
+    const TCase Cases[] = {
+        {0, true, true, true},
+        {nbPaint_Background, true, false, false},
+        {nbPaint_Handle, false, true, false},
+        {nbPaint_Arrows, false, false, true},
+        {nbPaint_Arrows | nbPaint_Handle, false, true, true},
+        {nbPaint_Arrows | nbPaint_Handle | nbPaint_Background, true, true, true},
+    };
+    for (const TCase& C : Cases) {
+        Make(nbSlideKnob | C.Paint);
+        S->SetPosition(0);
+        TShot Shot(S.get(), Fill);
+        const TRect K = S->KnobRect();
+        const TPoint KC = Centre(K), AC = Centre(S->ArrowRect(1));
+        const TPoint TC{(K.Right + S->ArrowRect(1).Left) / 2, 3};
+        EXPECT_EQ(Shot.At(TC.X, TC.Y) != Fill, C.Track) << C.Paint;
+        EXPECT_EQ(Shot.At(KC.X, 3) != Fill && Shot.At(KC.X, 3) != Shot.At(TC.X, TC.Y), C.Knob) << C.Paint;
+        EXPECT_EQ(Shot.At(AC.X, 3) != Fill && Shot.At(AC.X, 3) != Shot.At(TC.X, TC.Y), C.Arrows) << C.Paint;
+    }
+}
+
+TEST_F(Scrollers, GripMarksTheKnobsMiddleUnlessNoGripOrACaption)
+{
+    for (TTrackBarOrientation O : {trHorizontal, trVertical}) {
+        const bool H = O == trHorizontal;
+        Make(nbHideArrows | nbSlideKnob, H ? 300 : 23, H ? 23 : 300);
+        S->SetOrientation(O);
+        S->SetPosition(40);
+        TShot Grip(S.get());
+        S->SetOptions(nbHideArrows | nbSlideKnob | nbNoGrip);
+        TShot Plain(S.get());
+        const TRect K = S->KnobRect();
+        EXPECT_FALSE(Grip.Same(Plain)) << "no grip on the knob";
+        // The grip lies in the knob's middle third along the track.
+        TRect Outer = H ? TRect{0, 0, K.Left + K.Width() / 3, S->Height()} : TRect{0, 0, S->Width(), K.Top + K.Height() / 3};
+        TRect After = H ? TRect{K.Right - K.Width() / 3, 0, S->Width(), S->Height()}
+                        : TRect{0, K.Bottom - K.Height() / 3, S->Width(), S->Height()};
+        EXPECT_TRUE(Grip.SameIn(Plain, Outer));
+        EXPECT_TRUE(Grip.SameIn(Plain, After));
+        // A caption takes the grip's place.
+        S->SetOptions(nbHideArrows | nbSlideKnob);
+        S->SetText(L"x");
+        EXPECT_TRUE(TShot(S.get()).Same(Plain));
+    }
+}
+
+TEST_F(Scrollers, EveryStyleHasALookOfItsOwn)
+{
+    const TQuickScrollerStyle Styles[] = {ssDefault, ssSimple,     ssSimpleOpaque, ssSimpleTransparent,
+                                          ssSober,   ssSoberOpaque, ssArrowEnds,   ssRoundedEnds};
+    for (TBtnFrameStyle Frame : {FS_GolFlat2, FS_Sober}) {
+        std::vector<std::unique_ptr<TShot>> Shots;
+        TRect Knob0;
+        for (TQuickScrollerStyle St : Styles) {
+            Make(nbSlideKnob, 300, 23);
+            S->SetBtnStyle(Frame);
+            S->SetStyle(St);
+            S->SetPosition(30);
+            if (Shots.empty()) Knob0 = S->KnobRect();
+            // The style changes the look, not the geometry.
+            EXPECT_EQ(S->KnobRect(), Knob0) << St;
+            Shots.push_back(std::make_unique<TShot>(S.get(), 0xFF204060));
+        }
+        for (size_t I = 0; I < Shots.size(); ++I)
+            for (size_t J = I + 1; J < Shots.size(); ++J)
+                EXPECT_FALSE(Shots[I]->Same(*Shots[J])) << Frame << ": styles " << I << " and " << J << " look alike";
+    }
+    // Only the transparent one lets what lies below show through its track.
+    for (TQuickScrollerStyle St : {ssSimple, ssSimpleTransparent}) {
+        Make(nbHideArrows | nbSlideKnob);
+        S->SetStyle(St);
+        S->SetPosition(0);
+        const int X = S->Width() - 5;
+        EXPECT_EQ(TShot(S.get(), 0xFF204060).At(X, 3) != TShot(S.get(), 0xFF604020).At(X, 3), St == ssSimpleTransparent) << St;
+    }
 }
 
 TEST(NumBar, ReadsItsDoublesClampedInto32Bits)
