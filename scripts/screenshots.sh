@@ -34,7 +34,7 @@ out=build/screenshots
 xvfb=""
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -76,7 +76,7 @@ shot() {
   wait "$prog" || rc=$?
   local x y w h
   read -r x y w h < "$out/$scene.ready"
-  convert "$out/$scene-screen.png" -crop "${w}x${h}+${x}+${y}" +repage "docs/screen-$scene.png"
+  convert "$out/$scene-screen.png" -crop "${w}x${h}+${x}+${y}" +repage -strip -define png:exclude-chunks=date,time "docs/screen-$scene.png"
   echo "screenshots: docs/screen-$scene.png (${w}x${h} at ${x},${y})"
   [ "$rc" = 0 ] || { echo "screenshots: $scene: the program failed ($rc)"; return 1; }
 }
