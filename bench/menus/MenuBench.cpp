@@ -15,6 +15,7 @@
 #include "menus/QuickPopup.h"
 
 #include "../BenchTable.h"
+#include "../AllocationCounter.h"
 
 #include <windows.h>
 
@@ -24,42 +25,7 @@
 #include <new>
 #include <vector>
 
-namespace {
-std::atomic<long> Allocations{0};
-}
-
-extern "C" {
-void* __real_malloc(size_t);
-void* __real_calloc(size_t, size_t);
-void* __real_realloc(void*, size_t);
-void* __wrap_malloc(size_t N)
-{
-    ++Allocations;
-    return __real_malloc(N);
-}
-void* __wrap_calloc(size_t N, size_t S)
-{
-    ++Allocations;
-    return __real_calloc(N, S);
-}
-void* __wrap_realloc(void* P, size_t N)
-{
-    ++Allocations;
-    return __real_realloc(P, N);
-}
-}
-
-void* operator new(size_t N)
-{
-    ++Allocations;
-    if (void* P = __real_malloc(N ? N : 1)) return P;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t N) { return operator new(N); }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete[](void* P) noexcept { std::free(P); }
-void operator delete(void* P, size_t) noexcept { std::free(P); }
-void operator delete[](void* P, size_t) noexcept { std::free(P); }
+using bench::Allocations;
 
 namespace {
 
