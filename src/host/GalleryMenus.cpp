@@ -12,6 +12,7 @@
 #include "host/SharedInstall.h"
 #include "controls/MyTransBtn.h"
 #include "controls/QuickPaint.h"
+#include "host/DemoMenu.h"
 #include "menus/QuickPopup.h"
 
 #include <windows.h>
@@ -20,14 +21,6 @@
 
 namespace {
 
-TQuickMenuItem* Add(TMenuItem* Parent, const wchar_t* Caption, TShortCut Key = 0)
-{
-    auto* I = new TQuickMenuItem(Parent);
-    I->SetCaption(Caption);
-    I->SetShortCut(Key);
-    Parent->Add(I);
-    return I;
-}
 
 struct TShot {
     TQuickPopupMenu* Menu = nullptr;
@@ -127,30 +120,7 @@ bool DrawMenu(const std::string& FileName)
 {
     TQuickPopupMenu Menu(nullptr);
     TMenuItem* Root = Menu.Items();
-    Add(Root, L"-Document");
-    Add(Root, L"&New", ShortCut('N', ssCtrl));
-    Add(Root, L"&Open...", ShortCut('O', ssCtrl));
-    TMenuItem* Recent = Add(Root, L"Open &recent");
-    Add(Recent, L"Bassline.svp");
-    Add(Recent, L"Drum loop.svp");
-    Add(Recent, L"Strings.svp");
-    Add(Root, L"&Save", ShortCut('S', ssCtrl));
-    Add(Root, L"-");
-    TMenuItem* Snap = Add(Root, L"Snap to &grid");
-    Snap->SetAutoCheck(true);
-    Snap->SetChecked(true);
-    Add(Root, L"Show &waveform")->SetAutoCheck(true);
-    // The view settings start a second column; with one column shown at a
-    // time the columns scroll through the menu's number bar.
-    Add(Root, L"-View")->SetBreak(mbBreak);
-    for (const wchar_t* C : {L"&Bars", L"B&eats", L"&Seconds"}) {
-        TMenuItem* R = Add(Root, C);
-        R->SetRadioItem(true);
-        R->SetGroupIndex(1);
-    }
-    Root->Items(Root->Count() - 2)->SetChecked(true);
-    Add(Root, L"-");
-    Add(Root, L"E&xit", ShortCut(VK_F4, ssAlt));
+    TMenuItem* Recent = host::FillDocumentMenu(Root, true);
 
     Menu.SetOptions(Menu.Options() | poSingleColumn);
     TDIB Dib;

@@ -19,6 +19,7 @@
 #include "graphics/DIBmp.h"
 #include "host/SharedInstall.h"
 #include "host/TestHost.h"
+#include "host/DemoMenu.h"
 #include "menus/QuickPopup.h"
 #include "text/QuickDispMetrics.h"
 
@@ -390,14 +391,6 @@ bool ShowScrollers()
     return Ok;
 }
 
-TQuickMenuItem* Add(TMenuItem* Parent, const wchar_t* Caption, TShortCut Key = 0)
-{
-    auto* I = new TQuickMenuItem(Parent);
-    I->SetCaption(Caption);
-    I->SetShortCut(Key);
-    Parent->Add(I);
-    return I;
-}
 
 struct TMenuScene {
     TQuickPopupMenu* Menu = nullptr;
@@ -463,21 +456,7 @@ bool ShowMenu()
     THostScene S(460, 300);
     auto* Menu = new TQuickPopupMenu(S.Panel);
     TMenuItem* Root = Menu->Items();
-    Add(Root, L"-Document");
-    Add(Root, L"&New", ShortCut('N', ssCtrl));
-    Add(Root, L"&Open...", ShortCut('O', ssCtrl));
-    TMenuItem* Recent = Add(Root, L"Open &recent");
-    Add(Recent, L"Bassline.svp");
-    Add(Recent, L"Drum loop.svp");
-    Add(Recent, L"Strings.svp");
-    Add(Root, L"&Save", ShortCut('S', ssCtrl));
-    Add(Root, L"-");
-    TMenuItem* Snap = Add(Root, L"Snap to &grid");
-    Snap->SetAutoCheck(true);
-    Snap->SetChecked(true);
-    Add(Root, L"Show &waveform")->SetAutoCheck(true);
-    Add(Root, L"-");
-    Add(Root, L"E&xit", ShortCut(VK_F4, ssAlt));
+    host::FillDocumentMenu(Root, false);
 
     auto* Button = new TQuickBtn(S.Panel);
     Button->SetParent(S.Panel);
