@@ -5,7 +5,7 @@
 # taken with ImageMagick's import while it waits, then cropped to the
 # scene's windows.
 #   scripts/screenshots.sh    writes docs/screen-{buttons,forms,scrollers,menu}.png
-# Uses a Wine prefix of its own (build/wineprefix-xshots), so the tests'
+# Uses the X11-driver Wine prefix it shares with screenshot.sh (build/wineprefix-x11), so the tests'
 # headless prefix keeps its null driver. Fails when a scene fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,7 +28,7 @@ cmake --build --preset windows -j5 --target screenshow
 n=92
 while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
 display=:$n
-export WINEPREFIX="$root/build/wineprefix-xshots" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$root/build/wineprefix-x11" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver
 out=build/screenshots
 xvfb=""
@@ -60,7 +60,8 @@ shot() {
   local scene=$1 rc=0
   "$wine" build/windows/bin/screenshow.exe "$scene" "$winout" </dev/null &
   local prog=$!
-  for _ in $(seq 300); do
+  # A minute: the first scene in a new prefix waits for Wine to settle.
+  for _ in $(seq 600); do
     [ -f "$out/$scene.ready" ] && break
     kill -0 "$prog" 2>/dev/null || break
     sleep 0.1
