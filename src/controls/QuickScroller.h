@@ -193,7 +193,7 @@ private:
     void EndDrag(bool Release);
     // Places and shows the knob and the arrows after a change.
     void UpdateParts();
-    // The hover look of the part under P (none for a point outside).
+    // The hover look of the knob or arrow under P (none for a point outside).
     void UpdateHover(TPoint P, bool Inside);
     void PaintTrack(TDIB& D, const TRect& Track, const TColorScheme& Scheme);
     void TakeCapture();

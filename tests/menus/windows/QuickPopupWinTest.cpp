@@ -524,6 +524,37 @@ TEST_F(PopupMenus, FadesCompleteWithOneAndWithSeveralStepsPerTick)
     }
 }
 
+// Opens the sample menu and reads its window's opacity, back colour and
+// the pixel shown inside the frame, right of the last item's text area.
+struct TOpenLook {
+    int Opacity = -1;
+    COLORREF Pixel = CLR_INVALID;
+    uint32_t Back = 0;
+};
+TOpenLook ReadOpenLook(TSampleMenu& S)
+{
+    TOpenLook L;
+    TScript Script;
+    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
+    Script.Then("read", [&] {
+        TQuickPopupMenuWindow* W = S.Menu->Window(0);
+        L.Opacity = W->Opacity();
+        L.Back = W->Prop().BackColor;
+        W->Repaint();
+        HDC DC = GetDC(W->Handle());
+        const TRect R = W->ItemScreenRect(S.Close);
+        POINT P{R.Right - 3, R.Bottom - 2};
+        ScreenToClient(W->Handle(), &P);
+        L.Pixel = GetPixel(DC, P.x, P.y);
+        ReleaseDC(W->Handle(), DC);
+        S.Menu->CloseWindow(nullptr);
+    });
+    Script.Start();
+    S.Menu->Popup(100, 100);
+    Script.Stop();
+    return L;
+}
+
 TEST_F(PopupMenus, WithoutTranslucencyAButtonsLookIsPaintedOpaque)
 {
     ASSERT_EQ(MenuTransparencyMode, 0) << "composition is off in the prefix";
@@ -535,30 +566,9 @@ TEST_F(PopupMenus, WithoutTranslucencyAButtonsLookIsPaintedOpaque)
         }
     } Recolour;
     S.Menu->OnOpenWindow = TPopupWindowEvent::Bind<&TRecolour::Open>(&Recolour);
-    TScript Script;
-    int Opacity = -1;
-    COLORREF Pixel = CLR_INVALID;
-    uint32_t Back = 0;
-    Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
-    Script.Then("read", [&] {
-        TQuickPopupMenuWindow* W = S.Menu->Window(0);
-        Opacity = W->Opacity();
-        Back = W->Prop().BackColor;
-        W->Repaint();
-        HDC DC = GetDC(W->Handle());
-        // Inside the frame, right of the separator's text area.
-        const TRect R = W->ItemScreenRect(S.Close);
-        POINT P{R.Right - 3, R.Bottom - 2};
-        ScreenToClient(W->Handle(), &P);
-        Pixel = GetPixel(DC, P.x, P.y);
-        ReleaseDC(W->Handle(), DC);
-        S.Menu->CloseWindow(nullptr);
-    });
-    Script.Start();
-    S.Menu->Popup(100, 100);
-    Script.Stop();
-    EXPECT_EQ(Opacity, 255);
-    EXPECT_EQ(uint32_t(Pixel), Back) << "the back colour, not darkened";
+    const TOpenLook L = ReadOpenLook(S);
+    EXPECT_EQ(L.Opacity, 255);
+    EXPECT_EQ(uint32_t(L.Pixel), L.Back) << "the back colour, not darkened";
 }
 
 bool CompositionOn = false;
@@ -586,27 +596,10 @@ TEST_F(PopupMenus, TranslucentOnlyWhereTheDesktopComposes)
         MenuTransparencyMode = 1;
         TSampleMenu S;
         S.Menu->OnOpenWindow = TPopupWindowEvent::Bind<&THalf::Open>(&Half);
-        int Opacity = -1;
-        COLORREF Pixel = CLR_INVALID;
-        uint32_t Back = 0;
-        TScript Script;
-        Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
-        Script.Then("read", [&] {
-            TQuickPopupMenuWindow* W = S.Menu->Window(0);
-            Opacity = W->Opacity();
-            Back = W->Prop().BackColor;
-            W->Repaint();
-            HDC DC = GetDC(W->Handle());
-            const TRect R = W->ItemScreenRect(S.Close);
-            POINT P{R.Right - 3, R.Bottom - 2};
-            ScreenToClient(W->Handle(), &P);
-            Pixel = GetPixel(DC, P.x, P.y);
-            ReleaseDC(W->Handle(), DC);
-            S.Menu->CloseWindow(nullptr);
-        });
-        Script.Start();
-        S.Menu->Popup(100, 100);
-        Script.Stop();
+        const TOpenLook L = ReadOpenLook(S);
+        const int Opacity = L.Opacity;
+        const COLORREF Pixel = L.Pixel;
+        const uint32_t Back = L.Back;
         MenuTransparencyMode = SavedMode;
         EXPECT_EQ(Opacity, 128);
         if (On) {
