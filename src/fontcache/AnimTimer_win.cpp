@@ -315,7 +315,12 @@ void TimerRelease(AnimTimer* self)
                 free = t->ReleaseLast();
             }
         }
-        if (free) delete t;
+        if (free) {
+            delete t;
+            // The last use ends here, outside the loader lock, so the class
+            // leaves with its window rather than at unload.
+            UnregisterClassW(kClassName, ThisModule());
+        }
         return 0;
     });
 }
@@ -353,17 +358,10 @@ const AnimTimerOps TAnimTimer::kOps = {TimerAddRef,      TimerSteps,       Timer
                                        TimerSetInterval, TimerRelease,     TimerHandlers, TimerResync,
                                        TimerRegister,    TimerUnregister,  TimerUnregisterObject};
 
-void ShutDownAnimTimer()
+bool AnimTimerAlive()
 {
-    // At library unload: the window procedure is about to go away with the
-    // module, so the window must not outlive it.
     std::lock_guard<std::mutex> lock(timerLock);
-    if (timer && IsWindow(timer->Window()) &&
-        GetWindowThreadProcessId(timer->Window(), nullptr) == GetCurrentThreadId()) {
-        KillTimer(timer->Window(), kTimerId);
-        DestroyWindow(timer->Window());
-    }
-    UnregisterClassW(kClassName, ThisModule());
+    return timer != nullptr;
 }
 
 } // namespace fontcache

@@ -3,7 +3,9 @@
 
 namespace fontcache {
 
-// Destroys the timer's window and unregisters its class; for library unload.
-void ShutDownAnimTimer();
+// Whether a use of the timer is still open. Its window and class go with the
+// last ReleaseTimer; at unload a timer still alive means a user never
+// released it.
+bool AnimTimerAlive();
 
 } // namespace fontcache

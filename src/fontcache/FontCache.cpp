@@ -126,12 +126,15 @@ private:
     uint64_t rejected_ = 0;
 };
 
-TFontCache& Cache()
+TFontCache*& CacheSlot()
 {
-    // Never destroyed: fonts may still be released while the process ends.
+    // Not a static object: at process exit fonts may still be released
+    // after static destruction. An unload frees it through DestroyCache.
     static TFontCache* cache = new TFontCache;
-    return *cache;
+    return cache;
 }
+
+TFontCache& Cache() { return *CacheSlot(); }
 
 int32_t OpRelease(EngineFont* self)
 {
@@ -184,6 +187,12 @@ int32_t OpGetMetrics(EngineFont* self, FontMetricsRecord* record)
 } // namespace
 
 const EngineFontOps kEngineFontOps = {OpRelease, OpAddRef, OpGetAdvance, OpRenderText, OpGetMetrics};
+
+void DestroyCache()
+{
+    delete CacheSlot();
+    CacheSlot() = nullptr;
+}
 
 } // namespace fontcache
 

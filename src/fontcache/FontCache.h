@@ -39,4 +39,8 @@ namespace fontcache {
 // release keeps its glyph cache.
 constexpr int kParkedFonts = 8;
 
+// Frees the cache with every font and file it holds. For the library's
+// unload only: nothing may reach the cache afterwards. Frees memory only.
+void DestroyCache();
+
 } // namespace fontcache

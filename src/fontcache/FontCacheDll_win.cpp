@@ -1,11 +1,14 @@
-// Entry of RovizOdovEzuza_x64.dll: faults go to the debugger output, and
-// the timer's window leaves with the module.
+// Entry of RovizOdovEzuza_x64.dll: faults go to the debugger output; an
+// unload frees the cache's memory and nothing else, as the loader lock
+// allows (the timer's window went with its last use).
 #include <windows.h>
 
 #include <string>
 
 #include "fontcache/AnimTimer_win.h"
 #include "fontcache/Fault.h"
+#include "fontcache/FontCache.h"
+#include "base/RunTimePools.h"
 
 namespace {
 
@@ -22,9 +25,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     try {
         if (reason == DLL_PROCESS_ATTACH) fontcache::SetFaultReporter(ToDebugger);
-        // At process exit (reserved != null) other threads are gone and
-        // windows die with the process; only FreeLibrary needs the clean-up.
-        if (reason == DLL_PROCESS_DETACH && reserved == nullptr) fontcache::ShutDownAnimTimer();
+        // At process exit (reserved != null) nothing runs: other threads
+        // are gone and the heap may be in any state.
+        if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+            if (fontcache::AnimTimerAlive())
+                OutputDebugStringW(L"RovizOdovEzuza: unloaded with the animation timer still in use\n");
+            fontcache::DestroyCache();
+            FreeRunTimePools();
+        }
     } catch (...) {
     }
     return TRUE;

@@ -27,6 +27,9 @@
 #include "base/TextConv.h"
 #include "system/Timing.h"
 
+#include <windows.h>
+
+#include <atomic>
 #include <cstddef>
 
 namespace {
@@ -116,7 +119,36 @@ constexpr TModule Modules[] = {
 constexpr size_t ModuleCount = sizeof(Modules) / sizeof(Modules[0]);
 
 bool Started[ModuleCount] = {};
-bool ShutDown = false;
+// Set by the entry's start-up: the table then lives only as long as instances do.
+bool StartedForInstances = false;
+std::atomic<int> CalloutDepth{0};
+std::atomic<int> ThreadsInside{0};
+TStartupRecord Record{};
+
+// A lock that exists before any entry can run and is never torn down while
+// one could: it is made by the module's static construction.
+struct TRecursiveLock {
+    CRITICAL_SECTION Section;
+    TRecursiveLock() { InitializeCriticalSection(&Section); }
+    ~TRecursiveLock() { DeleteCriticalSection(&Section); }
+};
+TRecursiveLock LibraryLock;
+
+// Counts the threads inside the table, so a test can see that racing first
+// calls are serialised.
+struct TInsideTable {
+    TInsideTable()
+    {
+        int Now = ++ThreadsInside;
+        if (Now > Record.MostThreadsInside) Record.MostThreadsInside = Now;
+    }
+    ~TInsideTable() { --ThreadsInside; }
+};
+
+void NoteStep()
+{
+    if (LoaderLockHeld()) ++Record.StepsUnderLoaderLock;
+}
 
 constexpr bool InOrder()
 {
@@ -133,14 +165,50 @@ const char* ModuleName(size_t Index)
     return Index < ModuleCount ? Modules[Index].Name : nullptr;
 }
 
+TLibraryLock::TLibraryLock() noexcept { EnterCriticalSection(&LibraryLock.Section); }
+TLibraryLock::~TLibraryLock() { LeaveCriticalSection(&LibraryLock.Section); }
+
+THostCallout::THostCallout() noexcept { ++CalloutDepth; }
+THostCallout::~THostCallout() { --CalloutDepth; }
+
+bool LoaderLockHeld() noexcept
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    using TIsLocked = BOOLEAN(NTAPI*)(RTL_CRITICAL_SECTION*);
+    static const auto IsLocked = reinterpret_cast<TIsLocked>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlIsCriticalSectionLockedByThread")));
+    if (!IsLocked) return false;
+    // The loader lock is a field of the process environment block (at 0x110
+    // on x64), which the thread block names at offset 0x60.
+    // (Read with an instruction of our own: GCC 12 misreads the system
+    // header's segment access as an out-of-bounds one.)
+    uint8_t* Peb = nullptr;
+    asm("movq %%gs:0x60, %0" : "=r"(Peb));
+    auto* Lock = *reinterpret_cast<RTL_CRITICAL_SECTION**>(Peb + 0x110);
+    return Lock && IsLocked(Lock);
+#else
+    return false;
+#endif
+}
+
+const TStartupRecord& StartupRecord() noexcept { return Record; }
+
+void NoteLibraryAttach() noexcept { Record.LoaderLockAtAttach = LoaderLockHeld() ? 1 : 0; }
+
 bool RunModuleStartups() noexcept
 {
-    if (ShutDown) return false;
+    TLibraryLock Lock;
+    TInsideTable Inside;
+    bool NoneStarted = true;
+    for (bool S : Started) NoneStarted = NoneStarted && !S;
+    if (NoneStarted) ++Record.TableStarts;
     for (size_t I = 0; I < ModuleCount; ++I) {
         if (Started[I]) continue;
         try {
+            NoteStep();
             Modules[I].Startup();
             Started[I] = true;
+            ++Record.ModuleStarts;
         } catch (...) {
             std::wstring Where = L"start-up of " + Utf8ToWide(Modules[I].Name);
             ReportException(Where.c_str());
@@ -151,15 +219,39 @@ bool RunModuleStartups() noexcept
     return true;
 }
 
+bool RunModuleStartupsForInstances() noexcept
+{
+    TLibraryLock Lock;
+    bool AnyStarted = false;
+    for (bool S : Started) AnyStarted = AnyStarted || S;
+    // A table that a program started itself stays that program's to end.
+    if (!AnyStarted) StartedForInstances = true;
+    return RunModuleStartups();
+}
+
+void ShutDownWhenIdle() noexcept
+{
+    TLibraryLock Lock;
+    if (!StartedForInstances || CalloutDepth > 0) return;
+    if (Registry && Registry->LiveList->Count() > 0) return;
+    RunModuleShutdowns();
+}
+
 void RunModuleShutdowns() noexcept
 {
-    if (ShutDown) return;
-    ShutDown = true;
+    TLibraryLock Lock;
+    TInsideTable Inside;
+    bool AnyStarted = false;
+    for (bool S : Started) AnyStarted = AnyStarted || S;
+    if (!AnyStarted) return;
+    ++Record.TableShutdowns;
+    StartedForInstances = false;
     for (size_t I = ModuleCount; I-- > 0;) {
         if (!Started[I]) continue;
         Started[I] = false;
         if (!Modules[I].Shutdown) continue;
         try {
+            NoteStep();
             Modules[I].Shutdown();
         } catch (...) {
             std::wstring Where = L"shutdown of " + Utf8ToWide(Modules[I].Name);

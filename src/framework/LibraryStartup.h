@@ -2,15 +2,66 @@
 // order, on the first call of CreatePlugInstance (never inside DllMain: the
 // start-ups load other libraries, which can deadlock under the loader lock);
 // the shutdowns of the modules that started run in reverse order when the
-// library is unloaded.
+// last instance is released, again outside the loader lock, so that the
+// library is unloaded with nothing of its own left running. The next
+// CreatePlugInstance starts the table again.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // True when every module has started. A module whose start-up raised is
 // reported and tried again on the next call.
 bool RunModuleStartups() noexcept;
 void RunModuleShutdowns() noexcept;
 
+// The entry's form: the modules were started for an instance, so they shut
+// down again when ShutDownWhenIdle finds no instance left. Programs that run
+// the table themselves (tests, the gallery) keep it until they shut it down.
+bool RunModuleStartupsForInstances() noexcept;
+// Runs the shutdowns when the table was started for instances and none is
+// live, unless a call into the host is still on the stack (the host released
+// its last instance from inside a request): then the table stays up for the
+// next instance.
+void ShutDownWhenIdle() noexcept;
+
+// Hosts call in from several threads at once: start-up, creation, release
+// and shutdown hold this lock, which a thread may take more than once.
+class TLibraryLock {
+public:
+    TLibraryLock() noexcept;
+    ~TLibraryLock();
+    TLibraryLock(const TLibraryLock&) = delete;
+    TLibraryLock& operator=(const TLibraryLock&) = delete;
+};
+
+// Marks a call into the host: ShutDownWhenIdle waits for its return.
+class THostCallout {
+public:
+    THostCallout() noexcept;
+    ~THostCallout();
+    THostCallout(const THostCallout&) = delete;
+    THostCallout& operator=(const THostCallout&) = delete;
+};
+
 // The name of the module at Index in table order; null past the end.
 const char* ModuleName(size_t Index);
+
+// Whether this thread holds the loader lock: true inside DllMain.
+bool LoaderLockHeld() noexcept;
+
+// What the table did since the library was loaded; a test probe reads it
+// through an export of its own build of the library.
+struct TStartupRecord {
+    int32_t TableStarts;           // runs that began with no module started
+    int32_t ModuleStarts;          // start-up bodies that returned
+    int32_t TableShutdowns;        // runs of the shutdowns
+    int32_t StepsUnderLoaderLock;  // start-up or shutdown steps run with the loader lock held
+    int32_t MostThreadsInside;     // most threads ever inside the table at once
+    int32_t LoaderLockAtAttach;    // 1 when the lock check saw the loader lock during attach
+};
+static_assert(sizeof(TStartupRecord) == 24, "the probe reads this record by layout");
+const TStartupRecord& StartupRecord() noexcept;
+// Called by the library's entry at attach: shows that the lock check sees the
+// loader lock where it is held. Reads a field only; safe under the lock.
+void NoteLibraryAttach() noexcept;

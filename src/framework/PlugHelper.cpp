@@ -3,6 +3,7 @@
 #include "formlib/Application.h"
 #include "formlib/Controls.h"
 #include "base/Debug.h"
+#include "framework/LibraryStartup.h"
 #include "framework/VP_NativePlug.h"
 #include "base/NumberFormat.h"
 #include "text/AnimationTimer.h"
@@ -27,6 +28,8 @@ void TPlugHelper::GetMainFormHandle(HWND& Handle) { Handle = MainWindow; }
 
 void TPlugHelper::Idle(TApplication*, bool&)
 {
+    // Instances come and go on the host's other threads too.
+    TLibraryLock Lock;
     if (LiveList->Count() > 0) LiveInstance(0)->Request(REQ_Idle, 0, 0);
 }
 
@@ -72,13 +75,11 @@ fontcache::TickPair HintTrackerPair() { return {&HintTracker, Registry}; }
 void RegisterHintTracker() { RegisterAnimationTick(HintTrackerPair(), false); }
 void UnregisterHintTracker() { UnregisterAnimationTick(HintTrackerPair()); }
 
-namespace {
-
-std::wstring ModuleFolder()
+std::wstring LibraryModuleFolder()
 {
     HMODULE Self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ModuleFolder), &Self);
+                       reinterpret_cast<LPCWSTR>(&LibraryModuleFolder), &Self);
     wchar_t Path[MAX_PATH];
     DWORD N = GetModuleFileNameW(Self, Path, MAX_PATH);
     if (N == 0 || N >= MAX_PATH) return {};   // a truncated path would name a wrong folder
@@ -86,6 +87,8 @@ std::wstring ModuleFolder()
     size_t Slash = P.find_last_of(L"\\/:");
     return Slash == std::wstring::npos ? std::wstring() : P.substr(0, Slash + 1);
 }
+
+namespace {
 
 bool FrameworkStarted = false;
 
@@ -96,7 +99,7 @@ void FrameworkStartup()
     if (FrameworkStarted) return;
     // The C++ run time's heap serialises every allocation already, so the
     // thread-safe heap mode needs no switch here.
-    LibraryFolder = ModuleFolder();
+    LibraryFolder = LibraryModuleFolder();
     FormatSettings.DecimalSeparator = L'.';
     Registry = new TPlugHelper;
     Application->OnIdle = TIdleEvent::Bind<&TPlugHelper::Idle>(Registry);

@@ -31,6 +31,8 @@ public:
     TNativeVexoPlug* EditorInstance(int32_t I) const { return static_cast<TNativeVexoPlug*>((*EditorList)[I]); }
 
     HWND MainWindow = nullptr;
+    // Instances enter and leave on whichever thread the host creates and
+    // releases them: LiveList changes and is read under TLibraryLock.
     std::unique_ptr<TQuickList> LiveList;     // unordered; never owns
     std::unique_ptr<TQuickList> EditorList;   // unordered; never owns
 };
@@ -44,6 +46,8 @@ void RegisterHintTracker();
 void UnregisterHintTracker();
 // Folder of the library file, with its trailing backslash.
 extern std::wstring LibraryFolder;
+// The same, read from the module itself; needs no start-up.
+std::wstring LibraryModuleFolder();
 
 // The part of a hint after the first "|", or the whole hint without one.
 std::wstring GetLongHint(const std::wstring& Hint);

@@ -4,6 +4,7 @@
 #include "formlib/Application.h"
 #include "formlib/Forms.h"
 #include "graphics/DIBmp.h"
+#include "framework/LibraryStartup.h"
 #include "framework/PlugHelper.h"
 #include "menus/QuickPopup.h"
 #include "base/Debug.h"
@@ -77,7 +78,11 @@ void TNativeVexoPlug::Teardown() noexcept
 
 void TNativeVexoPlug::Release()
 {
+    TLibraryLock Lock;
     GuardedVoid(L"Release", [&] { delete this; });
+    // The last instance takes the library's shared objects with it, here
+    // rather than in DllMain, where the loader lock forbids that work.
+    ShutDownWhenIdle();
 }
 
 intptr_t TNativeVexoPlug::Command(int32_t Command, intptr_t Index, intptr_t Value)
@@ -181,6 +186,7 @@ intptr_t TNativeVexoPlug::HostSlot5(int32_t Selector, int32_t Value)
 void TNativeVexoPlug::ShowHint(const std::wstring& Text)
 {
     std::string Utf8 = WideToUtf8(Text);
+    THostCallout Callout;
     Host->Ops->SetHintText(Host, Tag, Utf8.c_str());
 }
 
@@ -195,6 +201,7 @@ void TNativeVexoPlug::AnimationTick() {}
 
 intptr_t TNativeVexoPlug::Request(int32_t Number, intptr_t Index, intptr_t Value)
 {
+    THostCallout Callout;
     return Host->Ops->Request(Host, Tag, Number, Index, Value);
 }
 

@@ -132,7 +132,7 @@ HRESULT TestStream::Read(void* Buffer, ULONG Count, ULONG* Done)
     if (N) std::memcpy(Buffer, Data.data() + Position, N);
     Position += N;
     if (Done) *Done = ULONG(N);
-    return N < Count ? S_FALSE : S_OK;
+    return N < Count ? ShortReadResult : S_OK;
 }
 
 HRESULT TestStream::Write(const void* Buffer, ULONG Count, ULONG* Done)
@@ -283,13 +283,13 @@ bool RemoveTree(const std::wstring& Path)
     return RemoveDirectoryW(Dir.c_str()) != 0;
 }
 
-std::wstring InstallLibrary(const std::wstring& Folder)
+std::wstring InstallLibrary(const std::wstring& Folder, const std::wstring& Source)
 {
     std::wstring Dir = Folder;
     if (!Dir.empty() && Dir.back() != L'\\') Dir += L'\\';
     if (!MakeFolders(Dir)) return {};
     std::wstring Target = Dir + L"Dummy_x64.dll";
-    if (!CopyFileW((ExeFolder() + L"Dummy_x64.dll").c_str(), Target.c_str(), FALSE)) return {};
+    if (!CopyFileW((ExeFolder() + Source).c_str(), Target.c_str(), FALSE)) return {};
     return Target;
 }
 

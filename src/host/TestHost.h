@@ -132,6 +132,7 @@ public:
     int64_t StatSize = -1;      // >= 0: the size Stat reports instead of the real one
     int FailReadAfter = -1;     // >= 0: reads after this many fail
     int FailWriteAfter = -1;    // >= 0: writes after this many fail
+    HRESULT ShortReadResult = S_FALSE;   // what a read that gives fewer bytes than asked answers
     int ReadCalls = 0;
     int WriteCalls = 0;
     int StatCalls = 0;
@@ -176,9 +177,10 @@ std::wstring ExeFolder();                       // with trailing backslash
 std::wstring TempFolder(const std::wstring& Prefix);  // a new empty folder, with trailing backslash
 bool MakeFolders(const std::wstring& Path);
 bool RemoveTree(const std::wstring& Path);
-// Copies the library built next to this program to Folder\Dummy_x64.dll,
-// creating Folder; answers the copy's path, or empty on failure.
-std::wstring InstallLibrary(const std::wstring& Folder);
+// Copies the library built next to this program (Source, a file name) to
+// Folder\Dummy_x64.dll, creating Folder; answers the copy's path, or empty
+// on failure.
+std::wstring InstallLibrary(const std::wstring& Folder, const std::wstring& Source = L"Dummy_x64.dll");
 
 std::string Narrow(const std::wstring& Text);
 

@@ -4,6 +4,7 @@
 #include "plugin/Identities.h"
 #include "plugin/TestPlug.h"
 #include "base/Debug.h"
+#include "base/RunTimePools.h"
 
 #include <windows.h>
 
@@ -22,17 +23,33 @@ bool SelectIdentity()
 extern "C" TVexoPlug* CreatePlugInstance(TVexoHost* Host, intptr_t Tag)
 {
     return Guarded(L"CreatePlugInstance", static_cast<TVexoPlug*>(nullptr), [&]() -> TVexoPlug* {
-        if (!RunModuleStartups()) return nullptr;
-        if (!SelectIdentity()) return nullptr;
-        return new TTestPlug(Tag, Host);
+        // A folder that serves no plug-in starts nothing: hosts ask every
+        // library they find while they scan.
+        if (!MatchIdentity(LibraryModuleFolder())) return nullptr;
+        TLibraryLock Lock;
+        TVexoPlug* Plug = nullptr;
+        try {
+            if (RunModuleStartupsForInstances() && SelectIdentity()) Plug = new TTestPlug(Tag, Host);
+        } catch (...) {
+            // What did start must not stay behind for an unload.
+            ShutDownWhenIdle();
+            throw;
+        }
+        if (!Plug) ShutDownWhenIdle();
+        return Plug;
     });
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID Reserved)
 {
-    // Unloaded by FreeLibrary: release the shared objects. When the process
-    // is exiting (Reserved non-null) other threads are gone and the heap may
-    // be in any state, so nothing runs.
-    if (Reason == DLL_PROCESS_DETACH && Reserved == nullptr) RunModuleShutdowns();
+    if (Reason == DLL_PROCESS_ATTACH) NoteLibraryAttach();
+    // The shutdowns ran when the last instance was released, outside the
+    // loader lock: here nothing may load or free a library, wait for a thread
+    // or work with windows. At process exit (Reserved non-null) nothing runs.
+    if (Reason == DLL_PROCESS_DETACH && Reserved == nullptr) {
+        if (StartupRecord().TableStarts > StartupRecord().TableShutdowns)
+            OutputDebugStringW(L"Dummy x64: unloaded while instances are alive; their windows and timers stay\n");
+        FreeRunTimePools();
+    }
     return TRUE;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 TTestPlug::TTestPlug(intptr_t Tag, TVexoHost* Host) : TNativeVexoPlug(Tag, Host)
 {
@@ -44,6 +45,10 @@ intptr_t TTestPlug::Command(int32_t Command, intptr_t Index, intptr_t Value)
 void TTestPlug::SaveRestoreState(IStream* Stream, int32_t Save)
 {
     GuardedVoid(L"SaveRestoreState", [&] {
+        if (!Stream) {
+            DebugOutput(L"Dummy x64: the host gave no stream; the state is unchanged");
+            return;
+        }
         if (Save)
             SaveState(Stream);
         else
@@ -69,45 +74,72 @@ void TTestPlug::SaveState(IStream* Stream)
                     std::to_wstring(BlockSize) + L" state bytes");
 }
 
+namespace {
+
+struct TFreeBytes {
+    void operator()(uint8_t* P) const { std::free(P); }
+};
+using TBytes = std::unique_ptr<uint8_t, TFreeBytes>;
+
+} // namespace
+
 void TTestPlug::RestoreState(IStream* Stream)
 {
+    // The state is read into new memory and replaces the block only when the
+    // stream delivered the whole size it reported without an error: a broken
+    // stream must not cost the last good state, which the next project save
+    // would otherwise write. An instance with no state yet keeps whatever
+    // did arrive, since nothing better exists.
+    std::wstring Fault;
+    TBytes Fresh;
+    int64_t Got = 0;
     STATSTG Status{};
     HRESULT Hr = Stream->Stat(&Status, STATFLAG_NONAME);
-    uint64_t Size = Status.cbSize.QuadPart;
+    const uint64_t Size = Status.cbSize.QuadPart;
     if (FAILED(Hr)) {
-        FreeBlock();
-        DebugOutput(L"Dummy x64: the host's stream gave no size; no state kept");
+        Fault = L"the host's stream gave no size";
     } else if (Size > uint64_t(MaxBlockSize)) {
-        FreeBlock();
-        DebugOutput(L"Dummy x64: a state of " + std::to_wstring(Size) + L" bytes is too large to keep; no state kept");
-    } else if (Size == 0) {
-        FreeBlock();
-    } else if (void* P = std::realloc(Block, size_t(Size))) {
-        // Resizing reuses the block of an earlier restore of the same size.
-        Block = static_cast<uint8_t*>(P);
-        // Keep exactly the bytes the stream delivers, however many calls that
-        // takes, so a later save writes back nothing that did not come from
-        // the stream.
-        int64_t Got = 0;
-        while (Got < int64_t(Size)) {
-            ULONG Asked = ULONG(int64_t(Size) - Got);
-            ULONG Read = 0;
-            Hr = Stream->Read(Block + Got, Asked, &Read);
-            if (Read > Asked) Read = Asked;
-            Got += Read;
-            if (FAILED(Hr) || Read == 0) break;
-        }
-        if (Got == 0) {
-            FreeBlock();
+        Fault = L"a state of " + std::to_wstring(Size) + L" bytes is too large to keep";
+    } else if (Size > 0) {
+        Fresh.reset(static_cast<uint8_t*>(std::malloc(size_t(Size))));
+        if (!Fresh) {
+            Fault = L"no memory for a state of " + std::to_wstring(Size) + L" bytes";
         } else {
-            if (Got < int64_t(Size)) {
-                if (void* Q = std::realloc(Block, size_t(Got))) Block = static_cast<uint8_t*>(Q);
+            // Short reads are normal: keep reading until the size is reached.
+            while (Got < int64_t(Size)) {
+                ULONG Asked = ULONG(int64_t(Size) - Got);
+                ULONG Read = 0;
+                Hr = Stream->Read(Fresh.get() + Got, Asked, &Read);
+                if (Read > Asked) Read = Asked;
+                Got += Read;
+                if (FAILED(Hr)) {
+                    Fault = L"the host's stream failed after " + std::to_wstring(Got) + L" of " +
+                            std::to_wstring(Size) + L" state bytes";
+                    break;
+                }
+                if (Read == 0) {
+                    Fault = L"the host's stream ended after " + std::to_wstring(Got) + L" of " +
+                            std::to_wstring(Size) + L" state bytes";
+                    break;
+                }
             }
+        }
+    }
+    if (Fault.empty()) {
+        FreeBlock();
+        Block = Fresh.release();
+        BlockSize = Got;
+    } else if (Block) {
+        DebugOutput(L"Dummy x64: " + Fault + L"; the previous state of " + std::to_wstring(BlockSize) +
+                    L" bytes is kept");
+    } else {
+        DebugOutput(L"Dummy x64: " + Fault + L"; " + std::to_wstring(Got) + L" bytes kept");
+        if (Got > 0) {
+            uint8_t* Kept = Fresh.release();
+            if (void* Q = std::realloc(Kept, size_t(Got))) Kept = static_cast<uint8_t*>(Q);
+            Block = Kept;
             BlockSize = Got;
         }
-    } else {
-        FreeBlock();
-        DebugOutput(L"Dummy x64: no memory for a state of " + std::to_wstring(Size) + L" bytes; no state kept");
     }
     Request(REQ_StateRestored, 0, 2147483647);
     Request(REQ_StateChanged, 0, 2147483647);

@@ -23,7 +23,7 @@ class TQuickFont;
 struct TFontCacheBinding {
     fontcache::EngineFont* (*AcquireFont)(const char* Path, const fontcache::FontParams* Params) = nullptr;
     fontcache::AnimTimer* (*AcquireSharedAnimTimer)() = nullptr;
-    void* CleanUp = nullptr;                 // looked up, never called
+    int32_t (*CleanUp)() = nullptr;          // called before the library is unloaded
     void* GetStats = nullptr;                // looked up, never called
     void* AcquireSharedThreadBank = nullptr; // looked up, never called
 };

@@ -101,7 +101,7 @@ bool LoadFontCacheLibrary()
     }
     FontCache.AcquireFont = Bind<decltype(FontCache.AcquireFont)>("FontCache_AcquireFont");
     FontCache.AcquireSharedAnimTimer = Bind<decltype(FontCache.AcquireSharedAnimTimer)>("AcquireSharedAnimTimer");
-    FontCache.CleanUp = reinterpret_cast<void*>(GetProcAddress(FontCacheModule, "FontCache_CleanUp"));
+    FontCache.CleanUp = Bind<decltype(FontCache.CleanUp)>("FontCache_CleanUp");
     FontCache.GetStats = reinterpret_cast<void*>(GetProcAddress(FontCacheModule, "FontCache_GetStats"));
     FontCache.AcquireSharedThreadBank =
         reinterpret_cast<void*>(GetProcAddress(FontCacheModule, "AcquireSharedThreadBank"));
@@ -110,6 +110,9 @@ bool LoadFontCacheLibrary()
 
 void UnloadFontCacheLibrary()
 {
+    // The fonts released above are parked in the cache; free them, and the
+    // files they read, before the library goes.
+    if (FontCache.CleanUp) FontCache.CleanUp();
     FontCache = TFontCacheBinding{};
     if (FontCacheModule) FreeLibrary(FontCacheModule);
     FontCacheModule = nullptr;

@@ -143,40 +143,85 @@ TEST_F(Placeholder, EmptyRestoreDropsTheBlockAndStillReports)
     EXPECT_TRUE(Save(Plug).empty());
 }
 
-TEST_F(Placeholder, HostileStreamsNeverLeaveBytesThatDidNotComeFromThem)
+// A restore replaces the state only when the stream delivered the size it
+// reported without an error; otherwise a good state already held stays, and
+// an instance without one keeps what did arrive. Valid streams, however they
+// split their reads, give the whole state.
+TEST_F(Placeholder, ABrokenStreamNeverCostsTheLastGoodState)
 {
-    const auto Data = RandomBytes(5000, 77);
+    const size_t N = 100000;
+    const auto Data = RandomBytes(N, 77);
+    const auto Good = RandomBytes(N, 78);
+    const size_t Whole = N, None = 0;
     struct Case {
         const char* Name;
         void (*Setup)(TestStream&);
-        size_t Kept;            // bytes the placeholder keeps
+        bool Replaces;          // the stream's bytes replace a held state
+        size_t KeptWhenFresh;   // bytes kept by an instance that held none
     };
     const Case Cases[] = {
-        {"short reads", [](TestStream& S) { S.MaxPerRead = 7; }, 5000},
-        {"one byte per read", [](TestStream& S) { S.MaxPerRead = 1; }, 5000},
-        {"size claims more than the stream holds", [](TestStream& S) { S.StatSize = 9000; }, 5000},
-        {"size claims less", [](TestStream& S) { S.StatSize = 1000; }, 1000},
-        {"reads fail after two", [](TestStream& S) { S.MaxPerRead = 700; S.FailReadAfter = 2; }, 1400},
-        {"first read fails", [](TestStream& S) { S.FailReadAfter = 0; }, 0},
-        {"failing Stat", [](TestStream& S) { S.FailStat = true; }, 0},
-        {"state too large for 32-bit counts", [](TestStream& S) { S.StatSize = int64_t(1) << 31; }, 0},
-        {"state far too large", [](TestStream& S) { S.StatSize = int64_t(1) << 40; }, 0},
+        {"short reads", [](TestStream& S) { S.MaxPerRead = 7777; }, true, Whole},
+        {"one thousand bytes per read", [](TestStream& S) { S.MaxPerRead = 1000; }, true, Whole},
+        {"size claims less than the stream holds", [](TestStream& S) { S.StatSize = 1000; }, true, 1000},
+        {"Stat fails", [](TestStream& S) { S.FailStat = true; }, false, None},
+        {"Stat reports 2^31 bytes", [](TestStream& S) { S.StatSize = int64_t(1) << 31; }, false, None},
+        {"Stat reports 2^40 bytes", [](TestStream& S) { S.StatSize = int64_t(1) << 40; }, false, None},
+        {"first read fails", [](TestStream& S) { S.FailReadAfter = 0; }, false, None},
+        {"read fails after 50,000 bytes", [](TestStream& S) { S.MaxPerRead = 50000; S.FailReadAfter = 1; }, false,
+         50000},
+        {"read answers S_OK with 0 bytes before the size",
+         [](TestStream& S) { S.Data.resize(60000); S.StatSize = 100000; S.ShortReadResult = S_OK; }, false, 60000},
+        {"stream delivers 60,000 of 100,000 bytes",
+         [](TestStream& S) { S.Data.resize(60000); S.StatSize = 100000; }, false, 60000},
     };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        RoundTrip(Plug, {1, 2, 3});   // an earlier state that must not survive
-        TestStream In;
-        In.Data = Data;
-        C.Setup(In);
-        size_t Before = Host.Requests.size();
-        Plug->Ops->SaveRestoreState(Plug, &In, 0);
-        EXPECT_EQ(RequestsSince(Before), (std::vector<int32_t>{8, 25}));
-        std::vector<uint8_t> Saved = Save(Plug);
-        EXPECT_EQ(Saved, std::vector<uint8_t>(Data.begin(), Data.begin() + C.Kept));
-        if (In.FailStat || In.StatSize >= (int64_t(1) << 31)) {
-            EXPECT_EQ(In.ReadCalls, 0) << "nothing is read without a usable size";
+    for (bool Held : {true, false}) {
+        for (const Case& C : Cases) {
+            SCOPED_TRACE(std::string(C.Name) + (Held ? ", a good state held" : ", a fresh instance"));
+            PlugObject* P = Lib->Create(Host, 11);
+            ASSERT_NE(P, nullptr);
+            if (Held) {
+                ASSERT_EQ(RoundTrip(P, Good), Good);
+            }
+            TestStream In;
+            In.Data = Data;
+            C.Setup(In);
+            const size_t Before = Host.Requests.size();
+            P->Ops->SaveRestoreState(P, &In, 0);
+            std::vector<int32_t> Sent;
+            for (size_t I = Before; I < Host.Requests.size(); ++I) Sent.push_back(Host.Requests[I].Number);
+            EXPECT_EQ(Sent, (std::vector<int32_t>{8, 25}));
+            const std::vector<uint8_t> Saved = Save(P);
+            if (Held && !C.Replaces) {
+                EXPECT_EQ(Saved, Good) << "the last good state is gone";
+            } else {
+                EXPECT_EQ(Saved, std::vector<uint8_t>(Data.begin(), Data.begin() + C.KeptWhenFresh));
+            }
+            if (In.FailStat || In.StatSize >= (int64_t(1) << 31)) {
+                EXPECT_EQ(In.ReadCalls, 0) << "nothing is read without a usable size";
+            }
+            P->Ops->Release(P);
         }
     }
+}
+
+TEST_F(Placeholder, AnEmptyStreamGivesAnEmptyState)
+{
+    const auto Good = RandomBytes(5000, 3);
+    ASSERT_EQ(RoundTrip(Plug, Good), Good);
+    TestStream Empty;   // Stat 0, no bytes: a plug-in that saved nothing
+    Plug->Ops->SaveRestoreState(Plug, &Empty, 0);
+    EXPECT_TRUE(Save(Plug).empty());
+}
+
+TEST_F(Placeholder, ANullStreamChangesAndSendsNothing)
+{
+    const auto Good = RandomBytes(2000, 5);
+    ASSERT_EQ(RoundTrip(Plug, Good), Good);
+    const size_t Before = Host.Requests.size();
+    Plug->Ops->SaveRestoreState(Plug, nullptr, 0);
+    Plug->Ops->SaveRestoreState(Plug, nullptr, 1);
+    EXPECT_EQ(Host.Requests.size(), Before);
+    EXPECT_EQ(Save(Plug), Good);
 }
 
 TEST_F(Placeholder, SaveWritesTheWholeBlockThroughPartialWrites)
