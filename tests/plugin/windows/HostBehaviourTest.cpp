@@ -310,6 +310,12 @@ TEST_F(HostBehaviour, AnUnloadLeavesNothingOfOursAndRunsNothingUnderTheLoaderLoc
         Live[1]->Ops->Command(Live[1], CmdShowEditor, 0, 0);
         const std::set<HWND> Ours = WindowsOfModule(Module);
         EXPECT_FALSE(Ours.empty()) << "the check finds no window of the library";
+        const TModuleRange Range = RangeOf(Module);
+        std::set<std::wstring> Classes;
+        for (HWND W : Ours) {
+            wchar_t Name[256] = {};
+            if (GetClassNameW(W, Name, 256)) Classes.insert(Name);
+        }
         for (PlugObject* P : Live) P->Ops->Release(P);
 
         const TStartupRecord R = Copy.Now();
@@ -318,6 +324,16 @@ TEST_F(HostBehaviour, AnUnloadLeavesNothingOfOursAndRunsNothingUnderTheLoaderLoc
         EXPECT_TRUE(WindowsOfModule(Module).empty()) << "windows of ours outlive the last instance";
         Copy.Unload();
 
+        // A class whose procedure lay in the module must be gone with it,
+        // whichever instance handle it was registered under.
+        for (const std::wstring& Name : Classes) {
+            for (HINSTANCE Under : {HINSTANCE(Module), GetModuleHandleW(nullptr), HINSTANCE(nullptr)}) {
+                WNDCLASSEXW C{};
+                C.cbSize = sizeof C;
+                if (GetClassInfoExW(Under, Name.c_str(), &C))
+                    EXPECT_FALSE(Range.Holds(uintptr_t(C.lpfnWndProc))) << "class " << Narrow(Name) << " is left";
+            }
+        }
         for (HWND W : Ours) {
             EXPECT_FALSE(IsWindow(W)) << "a window of the unloaded library is still there";
             DWORD_PTR Result = 0;
@@ -334,8 +350,11 @@ TEST_F(HostBehaviour, AnUnloadLeavesNothingOfOursAndRunsNothingUnderTheLoaderLoc
         Pump(100);
         // The system's own threads (timer queue, Wine's services) are made
         // in the first cycle; from then on no cycle may add one.
-        if (Cycle == 0) ThreadsBefore = ThreadsOfProcess();
-        else EXPECT_LE(ThreadsOfProcess(), ThreadsBefore) << "a thread of ours outlives the unload";
+        if (Cycle == 0) {
+            ThreadsBefore = ThreadsOfProcess();
+        } else {
+            EXPECT_LE(ThreadsOfProcess(), ThreadsBefore) << "a thread of ours outlives the unload";
+        }
     }
 }
 
