@@ -1,6 +1,7 @@
 // The placeholder's editor in a real host window: attaching and detaching
 // the panel, the picture of command 35, the hint tracker and forwarder, and
 // what a released instance leaves behind.
+#include "controls/CommonQuickControls.h"
 #include "controls/QuickControls.h"
 #include "formlib/Application.h"
 #include "formlib/Forms.h"
@@ -248,6 +249,31 @@ TEST_F(Editor, NameRowFollowsTheIdentity)
     };
     EXPECT_NE(Row(A, 44, 64), Row(B, 44, 64));
     EXPECT_EQ(Row(A, 69, 126), Row(B, 69, 126));
+}
+
+// What the user reads, for every record of the table: the plug-in's whole
+// name above the three fixed lines, word for word.
+TEST_F(Editor, EveryIdentityShowsItsLongNameAndTheThreeLines)
+{
+    for (const TIdentityKey& Key : IdentityKeys) {
+        for (const TPlugInfo* Info : {Key.Generator, Key.Effect}) {
+            SCOPED_TRACE(Key.FolderKey);
+            SelectedInfo = Info;
+            host::TestHost H;
+            auto P = NewPlug(H, 1);
+            P->Command(CMD_ShowEditor, 0, intptr_t(H.Window()));
+            auto* Form = dynamic_cast<TSynthEditorForm*>(P->EditorForm);
+            ASSERT_NE(Form, nullptr);
+            ASSERT_TRUE(Form->lblPluginName && Form->lblMessage1 && Form->lblMessage2 && Form->lblMessage3);
+            std::wstring LongName(Info->LongName, Info->LongName + std::strlen(Info->LongName));
+            EXPECT_EQ(Form->lblPluginName->Caption(), LongName);
+            EXPECT_EQ(Form->lblMessage1->Caption(), L"This plugin doesn't have a 64 bit version.");
+            EXPECT_EQ(Form->lblMessage2->Caption(), L"Your settings have been saved.");
+            EXPECT_EQ(Form->lblMessage3->Caption(), L"Open this project in Sonvale 32 bit to use this plugin.");
+            P->Command(CMD_ShowEditor, 0, 0);
+            Release(P);
+        }
+    }
 }
 
 TEST_F(Editor, PictureRecordIsClippedFlippedAndLeftAloneWhenFilled)
