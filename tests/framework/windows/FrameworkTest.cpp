@@ -20,6 +20,9 @@ namespace {
 class Framework : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(RunModuleStartups()); }
+    // The next suite of the same process finds the table as a fresh load
+    // does.
+    static void TearDownTestSuite() { RunModuleShutdowns(); }
     void SetUp() override
     {
         SelectedInfo = IdentityKeys[2].Generator;   // Vexo Marnel

@@ -100,6 +100,7 @@ TEST(HostNavigate, Command23SteersTheEditorsMenuAndItsHintReachesTheHost)
     EXPECT_EQ(HostCommand(P, 0, 0, 0), 0);
     Scene = nullptr;
     P->Release();
+    RunModuleShutdowns();
 }
 
 }  // namespace
