@@ -17,7 +17,7 @@
 #include "forms/WPForms.h"
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
-#include "host/DemoMenu.h"
+#include "DemoMenu.h"
 #include "host/TestHost.h"
 #include "support/Input.h"
 #include "support/PaintRootPanel.h"

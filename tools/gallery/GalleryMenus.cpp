@@ -5,7 +5,7 @@
 // through its own loop, its two open windows are copied from their device
 // contexts into one bitmap beside the opener's place, and the picture is
 // saved as PNG. It answers false when a window could not be read.
-#include "host/GalleryMenus.h"
+#include "GalleryMenus.h"
 
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
@@ -13,7 +13,7 @@
 #include "support/SharedInstall.h"
 #include "controls/MyTransBtn.h"
 #include "controls/QuickPaint.h"
-#include "host/DemoMenu.h"
+#include "DemoMenu.h"
 #include "menus/QuickPopup.h"
 
 #include <windows.h>
