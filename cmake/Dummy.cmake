@@ -65,3 +65,47 @@ function(dummy_check_imports target)
         COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${target}> -DOBJDUMP=${DUMMY_OBJDUMP}
                 -P ${PROJECT_SOURCE_DIR}/tests/check_imports.cmake)
 endfunction()
+
+# One test program of GoogleTest cases, discovered when ctest runs:
+#   dummy_test(<name> <sources>... LINKS <libraries>... [SERIAL] [LOCK <resource>]
+#              [AFTER <targets>...] [DEFINES <definitions>...] [OPTIONS <compile options>...] [OWN_MAIN])
+# LINKS are the libraries under test and below, and the test kit; natively
+# the dummy_ ones are taken in their _checked build. SERIAL runs its cases
+# alone (the pointer, the focus, the clipboard and the real registry keys
+# are desktop-wide); LOCK shares one resource with other tests; AFTER are
+# the targets that must be built first (the DLLs it loads, the fonts it
+# reads). OWN_MAIN: the program brings its main.
+function(dummy_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "SERIAL;OWN_MAIN" "LOCK" "LINKS;AFTER;DEFINES;OPTIONS")
+    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${DUMMY_WARNINGS} ${ARG_OPTIONS})
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
+    foreach(lib IN LISTS ARG_LINKS)
+        if(NOT WIN32 AND lib MATCHES "^dummy_")
+            target_link_libraries(${name} PRIVATE ${lib}_checked)
+        else()
+            target_link_libraries(${name} PRIVATE ${lib})
+        endif()
+    endforeach()
+    if(ARG_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest)
+    else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    if(ARG_AFTER)
+        add_dependencies(${name} ${ARG_AFTER})
+    endif()
+    set(properties)
+    if(ARG_SERIAL)
+        list(APPEND properties RUN_SERIAL TRUE)
+    endif()
+    if(ARG_LOCK)
+        list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
+    endif()
+    if(properties)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()

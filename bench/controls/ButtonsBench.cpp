@@ -13,10 +13,11 @@
 #include "formlib/Application.h"
 #include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
+#include "support/PaintRootPanel.h"
 #include "text/QuickDispMetrics.h"
 
-#include "../BenchTable.h"
-#include "../AllocationCounter.h"
+#include "BenchTable.h"
+#include "AllocationCounter.h"
 
 #include <windows.h>
 
@@ -32,19 +33,6 @@ namespace {
 
 constexpr uint32_t Back = 0xFF203040;
 
-class TBenchPanel : public TQuickCustomControl {
-public:
-    explicit TBenchPanel(TComponent* AOwner) : TQuickCustomControl(AOwner)
-    {
-        ControlStyle |= csAcceptsControls;
-        SetPaintRoot(this, true);
-    }
-    void Paint() override
-    {
-        if (TDIB* D = QuickCanvas()->DIB) D->FillRect(Bounds(0, 0, Width(), Height()), Back, 256);
-    }
-};
-
 }   // namespace
 
 int main()
@@ -58,7 +46,7 @@ int main()
     const int W = 640, H = 200;
     HWND Host = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP | WS_VISIBLE, 0, 0, W, H, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
-    auto* Panel = new TBenchPanel(nullptr);
+    auto* Panel = new TPaintRootPanel(nullptr, Back);
     Panel->SetBounds(0, 0, W, H);
     Panel->SetParentWindow(Host);
     Panel->HandleNeeded();

@@ -9,7 +9,7 @@
 
 #include "ShapeReplay.h"
 
-#include "../BenchTable.h"
+#include "BenchTable.h"
 
 #include <agg_conv_curve.h>
 #include <agg_conv_stroke.h>

@@ -8,7 +8,7 @@
 // Functions without a peer that does the same work have no row.
 #include "dsp/DspFunctions.h"
 
-#include "../BenchTable.h"
+#include "BenchTable.h"
 
 #include <pixman.h>
 

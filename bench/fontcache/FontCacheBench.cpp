@@ -7,7 +7,7 @@
 
 #include "fontcache/FontCache.h"
 
-#include "../BenchTable.h"
+#include "BenchTable.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include "graphics/DIBPixelKernels.h"
 #include "graphics/DIBmp.h"
 
-#include "../BenchTable.h"
+#include "BenchTable.h"
 
 #include <pixman.h>
 

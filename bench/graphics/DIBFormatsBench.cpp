@@ -7,7 +7,7 @@
 #include "graphics/DIBmp.h"
 #include "graphics/PngCodec.h"
 
-#include "../BenchTable.h"
+#include "BenchTable.h"
 
 #include <zlib.h>
 #include <png.h>

@@ -7,7 +7,7 @@
 // Before timing each side is checked: the fill writes every pixel of the
 // rectangle, a bitmap-era frame too, a vector frame nothing outside it and
 // its outline (and its face, where it has one).
-#include "../BenchTable.h"
+#include "BenchTable.h"
 
 #include "graphics/BtnFrames.h"
 #include "graphics/BtnFramesVector.h"

@@ -11,11 +11,11 @@
 #include "formlib/Application.h"
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
-#include "host/SharedInstall.h"
+#include "support/SharedInstall.h"
 #include "menus/QuickPopup.h"
 
-#include "../BenchTable.h"
-#include "../AllocationCounter.h"
+#include "BenchTable.h"
+#include "AllocationCounter.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 //    without it (the cursors then stay the platform's), alternating, medians.
 #include "formlib/Forms.h"
 #include "framework/LibraryStartup.h"
-#include "host/SharedInstall.h"
+#include "support/SharedInstall.h"
 #include "host/TestHost.h"
 #include "text/QuickCursors_win.h"
 

@@ -15,13 +15,13 @@
 #include "framework/VP_NativePlug.h"
 #include "framework/host_interface.h"
 #include "graphics/DIBmp.h"
-#include "host/SharedInstall.h"
+#include "support/SharedInstall.h"
 #include "host/TestHost.h"
 #include "plugin/SynthEditor.h"
 #include "text/QuickDispMetrics.h"
 
-#include "../BenchTable.h"
-#include "../AllocationCounter.h"
+#include "BenchTable.h"
+#include "AllocationCounter.h"
 
 #include <windows.h>
 

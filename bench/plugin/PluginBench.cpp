@@ -8,10 +8,10 @@
 // - the editor shown, pictured (command 35) and hidden, against the minimal
 //   library's plain GDI-drawn panel doing the same.
 // Every row first checks that both sides gave the host the same result.
-#include "host/SharedInstall.h"
+#include "support/SharedInstall.h"
 #include "host/TestHost.h"
 
-#include "../BenchTable.h"
+#include "BenchTable.h"
 
 #include <psapi.h>
 

@@ -11,11 +11,11 @@
 #include "controls/QuickScroller.h"
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
-#include "host/SharedInstall.h"
+#include "support/SharedInstall.h"
 #include "host/TestHost.h"
 
-#include "../BenchTable.h"
-#include "../AllocationCounter.h"
+#include "BenchTable.h"
+#include "AllocationCounter.h"
 
 #include <windows.h>
 

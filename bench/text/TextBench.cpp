@@ -17,7 +17,7 @@
 #include "graphics/DIBText.h"
 #include "text/QuickFont.h"
 
-#include "../BenchTable.h"
+#include "BenchTable.h"
 
 #include <algorithm>
 #include <climits>

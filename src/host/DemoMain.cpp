@@ -4,7 +4,7 @@
 // checks that every byte came back; then shows the identity's editor in the
 // host window and saves its picture (command 35) as a PNG file.
 #include "graphics/DIBmp.h"
-#include "host/SharedInstall.h"
+#include "support/SharedInstall.h"
 #include "host/TestHost.h"
 #include "framework/host_interface.h"
 

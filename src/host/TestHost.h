@@ -172,16 +172,4 @@ std::vector<uint8_t> RoundTrip(PlugObject* Plug, const std::vector<uint8_t>& Dat
 std::vector<uint8_t> RandomBytes(size_t N, unsigned Seed);
 std::vector<uint8_t> Save(PlugObject* Plug);
 
-// File-system helpers for laying out plug-in installations.
-std::wstring ExeFolder();                       // with trailing backslash
-std::wstring TempFolder(const std::wstring& Prefix);  // a new empty folder, with trailing backslash
-bool MakeFolders(const std::wstring& Path);
-bool RemoveTree(const std::wstring& Path);
-// Copies the library built next to this program (Source, a file name) to
-// Folder\Dummy_x64.dll, creating Folder; answers the copy's path, or empty
-// on failure.
-std::wstring InstallLibrary(const std::wstring& Folder, const std::wstring& Source = L"Dummy_x64.dll");
-
-std::string Narrow(const std::wstring& Text);
-
 } // namespace host

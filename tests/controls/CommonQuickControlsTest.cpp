@@ -4,7 +4,8 @@
 // scripted cursor, and the "High Visibility" setting.
 #include "controls/CommonQuickControls.h"
 
-#include "../text/TextTestSupport.h"
+#include "support/PaintRootPanel.h"
+#include "support/TextFixtures.h"
 #include "formlib/Application.h"
 #include "formlib/FormReader.h"
 #include "graphics/DIBColors.h"
@@ -28,23 +29,6 @@
 namespace {
 
 // A paint root that fills itself with its Color, as the editor's panel does.
-class TLabelTestPanel : public TQuickCustomControl {
-public:
-    explicit TLabelTestPanel(TComponent* AOwner) : TQuickCustomControl(AOwner)
-    {
-        ControlStyle |= csAcceptsControls;
-        SetPaintRoot(this, true);
-    }
-    void Paint() override
-    {
-        if (TDIB* D = QuickCanvas()->DIB) {
-            COLORREF C = ColorToRGB(Color());
-            D->FillRect(Bounds(0, 0, Width(), Height()),
-                        0xFF000000u | (GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C), 256);
-        }
-    }
-};
-
 struct TRGB {
     int R, G, B;
 };
@@ -94,7 +78,7 @@ constexpr TRGB LabelFontRGB{0xBF, 0xC8, 0xCD};
 
 // The editor's panel with its plug-in name and message lines.
 constexpr const char* EditorDescription = R"(
-Panel: TLabelTestPanel {
+Panel: TPaintRootPanel {
   Left = 0
   Top = 0
   Width = 346
@@ -135,8 +119,7 @@ protected:
         CreateDispMetrics();
         DIBmpStartup();
         RegisterCommonControlClasses();
-        if (!IsComponentClassRegistered("TLabelTestPanel"))
-            RegisterComponentClass("TLabelTestPanel", "TQuickCustomControl", &ComponentFactory<TLabelTestPanel>);
+        RegisterPaintRootPanel();
         Layout = std::make_unique<texttest::FontLayout>(true, "labels");
         FontCache = {};
         FontCache.AcquireFont = ::FontCache_AcquireFont;
@@ -164,7 +147,7 @@ protected:
     // A panel read from Text, placed in the host window.
     void ReadPanel(const char* Text)
     {
-        Panel = std::make_unique<TLabelTestPanel>(nullptr);
+        Panel = std::make_unique<TPaintRootPanel>(nullptr);
         Panel->SetParentWindow(Host);
         ReadForm(Panel.get(), TFormDescription{Text, {}});
         Panel->HandleNeeded();
@@ -172,7 +155,7 @@ protected:
     // An empty panel of the given colour.
     void MakePanel(TColor Color, int W = 346, int H = 140)
     {
-        Panel = std::make_unique<TLabelTestPanel>(nullptr);
+        Panel = std::make_unique<TPaintRootPanel>(nullptr);
         Panel->SetBounds(0, 0, W, H);
         Panel->SetColor(Color);
         Panel->SetParentWindow(Host);
@@ -203,7 +186,7 @@ protected:
 
     static inline std::unique_ptr<texttest::FontLayout> Layout;
     HWND Host = nullptr;
-    std::unique_ptr<TLabelTestPanel> Panel;
+    std::unique_ptr<TPaintRootPanel> Panel;
 };
 
 constexpr TQuickLabelOptions EditorOptions =
@@ -380,7 +363,7 @@ TEST_F(CommonControls, ScalingAnAutosizedLabelSizesItToTheScaledFont)
 TEST_F(CommonControls, LabelWithoutAFontNamePaintsItsWholeBackground)
 {
     ReadPanel(R"(
-Panel: TLabelTestPanel {
+Panel: TPaintRootPanel {
   Width = 300
   Height = 60
   Color = 3880753

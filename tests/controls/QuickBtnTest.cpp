@@ -4,7 +4,11 @@
 // paint root's picture.
 #include "controls/MyTransBtn.h"
 #include "controls/TouchTools.h"
-#include "../text/TextTestSupport.h"
+#include "support/Input.h"
+#include "support/PaintRootPanel.h"
+#include "support/Pump.h"
+#include "support/TextFixtures.h"
+#include "support/TouchFake.h"
 #include "system/OptionalFunctions.h"
 
 #include "formlib/Application.h"
@@ -28,19 +32,6 @@
 
 namespace {
 
-class TBtnTestPanel : public TQuickCustomControl {
-public:
-    explicit TBtnTestPanel(TComponent* AOwner) : TQuickCustomControl(AOwner)
-    {
-        ControlStyle |= csAcceptsControls;
-        SetPaintRoot(this, true);
-    }
-    void Paint() override
-    {
-        if (TDIB* D = QuickCanvas()->DIB) D->FillRect(Bounds(0, 0, Width(), Height()), 0xFF203040, 256);
-    }
-};
-
 constexpr uint32_t PanelPixel = 0xFF203040;
 
 // A menu that frees its opener while it is "open", as a menu item may.
@@ -57,34 +48,17 @@ public:
     }
 };
 
-void Pump(int Ms = 30)
-{
-    const DWORD End = GetTickCount() + DWORD(Ms);
-    do {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
-        Sleep(2);
-    } while (GetTickCount() < End);
-}
-
+// Each input with the time to arrive.
 void MoveTo(int X, int Y)
 {
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
-    In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
-    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &In, sizeof(In));
-    Pump(10);
+    MoveMouseTo(X, Y);
+    PumpFor(10);
 }
 
 void Button(DWORD Flag)
 {
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dwFlags = Flag;
-    SendInput(1, &In, sizeof(In));
-    Pump(10);
+    MouseButton(Flag);
+    PumpFor(10);
 }
 
 void LeftClickAt(int X, int Y)
@@ -107,8 +81,7 @@ protected:
         CreateDispMetrics();
         DIBmpStartup();
         RegisterQuickBtnClasses();
-        if (!IsComponentClassRegistered("TBtnTestPanel"))
-            RegisterComponentClass("TBtnTestPanel", "TQuickCustomControl", &ComponentFactory<TBtnTestPanel>);
+        RegisterPaintRootPanel();
     }
     static void TearDownTestSuite() { FormLibShutdown(); }
 
@@ -121,7 +94,7 @@ protected:
         Host = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(Host, nullptr);
-        Panel = std::make_unique<TBtnTestPanel>(nullptr);
+        Panel = std::make_unique<TPaintRootPanel>(nullptr, PanelPixel);
         Panel->SetBounds(0, 0, 400, 200);
         Panel->SetParentWindow(Host);
         Panel->HandleNeeded();
@@ -169,7 +142,7 @@ protected:
     }
 
     HWND Host = nullptr;
-    std::unique_ptr<TBtnTestPanel> Panel;
+    std::unique_ptr<TPaintRootPanel> Panel;
     TClickCounter Counter;
     AggCreateInstanceProc SavedFactory = nullptr;
     int32_t SavedFancy = 0;
@@ -241,14 +214,14 @@ TEST_F(QuickBtns, EffectRunsOnRealTicksAndEnds)
     EXPECT_TRUE(B->FXRunning());
     EXPECT_GT(B->FXLevel(), 0);
     EXPECT_LT(B->FXLevel(), TCustomQuickBtn::FXMax) << "the level rises over several ticks";
-    for (int I = 0; I < 200 && B->FXRunning(); ++I) Pump(5);
+    for (int I = 0; I < 200 && B->FXRunning(); ++I) PumpFor(5);
     EXPECT_FALSE(B->FXRunning());
     EXPECT_EQ(B->FXLevel(), TCustomQuickBtn::FXMax);
     EXPECT_EQ(AnimationTimer->Ops->GetHandlerCount(AnimationTimer), 0) << "a finished run unregisters its tick";
 
     LeftClickAt(40, 22);
     EXPECT_FALSE(B->Down());
-    for (int I = 0; I < 200 && B->FXRunning(); ++I) Pump(5);
+    for (int I = 0; I < 200 && B->FXRunning(); ++I) PumpFor(5);
     EXPECT_EQ(B->FXLevel(), 0);
 
     // Without animations the effect jumps to its end.
@@ -339,7 +312,7 @@ TEST_F(QuickBtns, SourceButtonChainIsBoundedAndForgetsFreedButtons)
     // button only to one before it; the links can still be closed into a
     // cycle, and loading then copies from the chain without hanging.
     ReadForm(Panel.get(), TFormDescription{R"(
-Root: TBtnTestPanel {
+Root: TPaintRootPanel {
   A: TQuickBtn {
     Options = [tbHasDownGlyph]
   }
@@ -398,7 +371,7 @@ TEST_F(QuickBtns, ReleasedFormLeavesNoTimerRegistrationOrWindow)
     Panel.reset();
     EXPECT_EQ(AnimationTimer->Ops->GetHandlerCount(AnimationTimer), 0);
     EXPECT_FALSE(IsWindow(W));
-    Pump(50);
+    PumpFor(50);
 }
 
 }   // namespace
@@ -407,46 +380,22 @@ namespace {
 
 // Touch: Wine's touch functions fail, so the optional-function slots get
 // fakes and real WM_TOUCH messages with fake handles are posted.
-std::map<HTOUCHINPUT, std::vector<TOUCHINPUT>> TouchInputs;
-BOOL WINAPI FakeGetTouchInputInfo(HTOUCHINPUT H, UINT Count, TOUCHINPUT* Out, int Size)
-{
-    auto It = TouchInputs.find(H);
-    if (It == TouchInputs.end() || Size != int(sizeof(TOUCHINPUT))) return FALSE;
-    for (UINT I = 0; I < Count; ++I) Out[I] = I < It->second.size() ? It->second[I] : It->second.back();
-    return TRUE;
-}
-BOOL WINAPI FakeClose(HTOUCHINPUT) { return TRUE; }
-BOOL WINAPI FakeRegister(HWND, ULONG) { return TRUE; }
-BOOL WINAPI FakeUnregister(HWND) { return TRUE; }
-
-TOptionalFunctions TouchSlots()
-{
-    TOptionalFunctions F = OptionalFunctions;
-    F.GetTouchInputInfo = FakeGetTouchInputInfo;
-    F.CloseTouchInputHandle = FakeClose;
-    F.RegisterTouchWindow = FakeRegister;
-    F.UnregisterTouchWindow = FakeUnregister;
-    return F;
-}
-
 TEST_F(QuickBtns, TouchDownAndUpClickThroughTheEngine)
 {
-    const TOptionalFunctions Saved = ReplaceOptionalFunctions(TouchSlots());
+    TFakeTouch::Reset();
+    const TOptionalFunctions Saved = ReplaceOptionalFunctions(TFakeTouch::Slots());
     TouchStartup();
-    ReplaceOptionalFunctions(TouchSlots());
+    ReplaceOptionalFunctions(TFakeTouch::Slots());
     TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), true);
     B->ControlStyle |= csTouch;
-    uintptr_t Next = 0x2000;
     auto Touch = [&](DWORD Flags, int X, int Y) {
         TOUCHINPUT T{};
         T.x = X * 100;
         T.y = Y * 100;
         T.dwID = 5;
         T.dwFlags = Flags | TOUCHEVENTF_PRIMARY;
-        auto H = reinterpret_cast<HTOUCHINPUT>(Next++);
-        TouchInputs[H] = {T};
-        PostMessageW(Panel->Handle(), WM_TOUCH, 1, reinterpret_cast<LPARAM>(H));
-        Pump(10);
+        TFakeTouch::Post(Panel->Handle(), {T});
+        PumpFor(10);
     };
     Touch(TOUCHEVENTF_DOWN | TOUCHEVENTF_INRANGE, 40, 20);
     EXPECT_TRUE(B->Down());
@@ -693,7 +642,7 @@ TEST_F(QuickBtns, AcceleratorKeyTogglesOrClicks)
 TEST_F(QuickBtns, TransparentGlyphButtonShrinksToItsGlyphWhenLoaded)
 {
     ReadForm(Panel.get(), TFormDescription{R"(
-Root: TBtnTestPanel {
+Root: TPaintRootPanel {
   G: TQuickBtn {
     Left = 10
     Top = 10

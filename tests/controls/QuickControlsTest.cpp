@@ -6,6 +6,7 @@
 #include "text/QuickDispMetrics.h"
 #include "text/QuickFont.h"
 #include "fontcache/FontCache.h"
+#include "support/Pump.h"
 
 #include <gtest/gtest.h>
 
@@ -655,22 +656,15 @@ TEST_F(PaintPipeline, ShowDisabledFadesOnTheTimerAndBack)
     // The shared timer of the font cache engine linked into this program.
     FontCache.AcquireSharedAnimTimer = ::AcquireSharedAnimTimer;
     ASSERT_NE(AcquireAnimationTimer(), nullptr);
-    auto PumpUntil = [](auto Done) {
-        for (int I = 0; I < 300 && !Done(); ++I) {
-            MSG M;
-            while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
-            Sleep(5);
-        }
-    };
     Box->SetShowDisabled(true);
     EXPECT_TRUE(Box->ShowDisabled());
     EXPECT_GT(Box->PaintAlpha, 100) << "a visible control fades, it does not jump";
     int Seen = Box->PaintAlpha;
-    PumpUntil([&] { return Box->PaintAlpha == 100; });
+    PumpUntil([&] { return Box->PaintAlpha == 100; }, 1500);
     EXPECT_EQ(Box->PaintAlpha, 100);
     EXPECT_LT(100, Seen);
     Box->SetShowDisabled(false);
-    PumpUntil([&] { return Box->PaintAlpha == 256; });
+    PumpUntil([&] { return Box->PaintAlpha == 256; }, 1500);
     EXPECT_EQ(Box->PaintAlpha, 256);
     EXPECT_FALSE(Box->ShowDisabled());
     ReleaseAnimationTimer();

@@ -9,7 +9,9 @@
 #include "controls/TouchTools.h"
 #include "controls/QuickScroller.h"
 
-#include "../text/TextTestSupport.h"
+#include "support/Input.h"
+#include "support/Pump.h"
+#include "support/TextFixtures.h"
 #include "fontcache/FontCache.h"
 #include "formlib/Application.h"
 #include "formlib/FormReader.h"
@@ -33,53 +35,6 @@
 #include <vector>
 
 namespace {
-
-// Runs the message loop until Done answers true or Ms milliseconds pass.
-bool PumpUntil(const std::function<bool()>& Done, DWORD Ms)
-{
-    ULONGLONG End = GetTickCount64() + Ms;
-    while (GetTickCount64() < End) {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&M);
-            DispatchMessageW(&M);
-        }
-        if (Done && Done()) return true;
-        Sleep(1);
-    }
-    return Done && Done();
-}
-void Pump(DWORD Ms) { PumpUntil(nullptr, Ms); }
-
-void MouseInput(DWORD Flags, int X = 0, int Y = 0, DWORD Data = 0)
-{
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    if (Flags & MOUSEEVENTF_ABSOLUTE) {
-        In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
-        In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
-    }
-    In.mi.mouseData = Data;
-    In.mi.dwFlags = Flags;
-    SendInput(1, &In, sizeof(In));
-}
-void MoveMouseTo(int X, int Y) { MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, X, Y); }
-
-// Input as the system makes it from a pen or a finger: the mouse event
-// carries the pointer signature in its extra information.
-void PointerInput(DWORD Flags, ULONG_PTR Extra, int X = 0, int Y = 0)
-{
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    if (Flags & MOUSEEVENTF_ABSOLUTE) {
-        In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
-        In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
-    }
-    In.mi.dwFlags = Flags;
-    In.mi.dwExtraInfo = Extra;
-    SendInput(1, &In, sizeof(In));
-}
-constexpr ULONG_PTR TouchSignature = 0xFF515780, PenSignature = 0xFF515700;
 
 // The scroller rendered into a picture first filled with Fill.
 struct TShot {
@@ -157,7 +112,7 @@ protected:
     void TearDown() override
     {
         MouseInput(MOUSEEVENTF_LEFTUP);
-        Pump(20);
+        PumpFor(20);
         S.reset();
         DestroyWindow(Host);
         EndRelativeDrag();
@@ -173,7 +128,7 @@ protected:
         S->HandleNeeded();
         ShowWindow(S->Handle(), SW_SHOWNA);
         UpdateWindow(Host);
-        Pump(20);
+        PumpFor(20);
         return S.get();
     }
     // A client point of the scroller on the screen.
@@ -199,7 +154,7 @@ TEST_F(Scrollers, RealWheelMovesOneLineSizePerNotch)
     Changes = {};
     POINT P = ScreenOf(150, 11);
     MoveMouseTo(P.x, P.y);
-    Pump(30);
+    PumpFor(30);
     // A turn towards the user moves towards Max.
     MouseInput(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-WHEEL_DELTA));
     ASSERT_TRUE(PumpUntil([&] { return S->Position() != 50; }, 1000)) << "the wheel never arrived";
@@ -220,7 +175,7 @@ TEST_F(Scrollers, WheelFlashesTheArrowButtonPressedAndItsEffect)
     S->SetPosition(50);
     POINT P = ScreenOf(150, 11);
     MoveMouseTo(P.x, P.y);
-    Pump(30);
+    PumpFor(30);
     MouseInput(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-WHEEL_DELTA));
     bool Moved = PumpUntil([&] { return S->Position() != 50; }, 1000);
     const bool Down1 = S->Arrow(1)->Down(), Down0 = S->Arrow(0)->Down();
@@ -250,7 +205,7 @@ TEST_F(Scrollers, WheelSetToWholePagesMovesOnePage)
     S->SetPosition(10);
     POINT P = ScreenOf(150, 11);
     MoveMouseTo(P.x, P.y);
-    Pump(30);
+    PumpFor(30);
     MouseInput(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-WHEEL_DELTA));
     bool Moved = PumpUntil([&] { return S->Position() != 10; }, 1000);
     SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, Saved, nullptr, 0);
@@ -269,17 +224,17 @@ TEST_F(Scrollers, HoldingAnArrowRepeatsAfter240AndThenEvery30Ms)
     Changes = {};
     POINT P = ScreenOf((A.Left + A.Right) / 2, (A.Top + A.Bottom) / 2);
     MoveMouseTo(P.x, P.y);
-    Pump(30);
+    PumpFor(30);
     ULONGLONG Down = GetTickCount64();
     MouseInput(MOUSEEVENTF_LEFTDOWN);
-    Pump(300);
+    PumpFor(300);
     EXPECT_TRUE(S->Arrow(1)->Down());
     EXPECT_FALSE(S->Arrow(0)->Down());
-    Pump(300);
+    PumpFor(300);
     MouseInput(MOUSEEVENTF_LEFTUP);
-    Pump(50);
+    PumpFor(50);
     size_t AtRelease = Changes.Times.size();
-    Pump(150);
+    PumpFor(150);
     EXPECT_EQ(Changes.Times.size(), AtRelease) << "the arrow repeats after its release";
     EXPECT_EQ(S->ArrowPressed(), -1);
     EXPECT_FALSE(S->Arrow(1)->Down());
@@ -314,11 +269,11 @@ TEST_F(Scrollers, FirstArrowMovesTowardsMinAndReversedTheOtherWay)
         TRect A = S->ArrowRect(0);
         POINT P = ScreenOf((A.Left + A.Right) / 2, (A.Top + A.Bottom) / 2);
         MoveMouseTo(P.x, P.y);
-        Pump(20);
+        PumpFor(20);
         MouseInput(MOUSEEVENTF_LEFTDOWN);
-        Pump(60);
+        PumpFor(60);
         MouseInput(MOUSEEVENTF_LEFTUP);
-        Pump(30);
+        PumpFor(30);
         EXPECT_EQ(S->Position(), O ? 51 : 49) << O;
     }
 }
@@ -381,7 +336,7 @@ void StartRelativeDrag(Scrollers* T, TQuickScroller* Sc, POINT P)
     (void)T;
     (void)Sc;
     MoveMouseTo(P.x, P.y);
-    Pump(20);
+    PumpFor(20);
     MouseInput(MOUSEEVENTF_LEFTDOWN);
     PumpUntil([&] { return Sc->RelativeDragging(); }, 500);
 }
@@ -426,7 +381,7 @@ TEST_F(Scrollers, RelativeDragThatLosesTheCaptureShowsThePointer)
     EXPECT_EQ(CursorCount(), Before - 1);
     // Another window takes the capture (a menu, a dialog).
     SetCapture(Host);
-    Pump(20);
+    PumpFor(20);
     EXPECT_FALSE(S->RelativeDragging());
     EXPECT_FALSE(RelativeDrag.Active);
     EXPECT_EQ(CursorCount(), Before);
@@ -455,14 +410,14 @@ TEST_F(Scrollers, DestroyingTheScrollerStopsItsTimers)
     TRect A = S->ArrowRect(1);
     POINT P = ScreenOf((A.Left + A.Right) / 2, (A.Top + A.Bottom) / 2);
     MoveMouseTo(P.x, P.y);
-    Pump(20);
+    PumpFor(20);
     MouseInput(MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(PumpUntil([&] { return S->ArrowPressed() == 1; }, 500));
     ASSERT_TRUE(ScrollerTimer && ScrollerTimer->Enabled());
     S.reset();
     EXPECT_FALSE(ScrollerTimer->Enabled());
     EXPECT_EQ(HandlerCount(), 0);
-    Pump(100);   // a late tick would reach a freed scroller
+    PumpFor(100);   // a late tick would reach a freed scroller
 }
 
 TEST_F(Scrollers, KnobFollowsTheValueAndSurvivesAnEmptyMovementRange)
@@ -490,7 +445,7 @@ TEST_F(Scrollers, KnobFollowsTheValueAndSurvivesAnEmptyMovementRange)
     EXPECT_EQ(K.Left, 0);
     EXPECT_GT(K.Width(), 0);
     S->Repaint();
-    Pump(20);
+    PumpFor(20);
 }
 
 TEST_F(Scrollers, DraggingAnEndOfTheSelectionMovesThatEndAlone)
@@ -502,7 +457,7 @@ TEST_F(Scrollers, DraggingAnEndOfTheSelectionMovesThatEndAlone)
     // The end: the start stays.
     POINT P = ScreenOf(K.Right - 1, 11);
     MoveMouseTo(P.x, P.y);
-    Pump(20);
+    PumpFor(20);
     MouseInput(MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(PumpUntil([&] { return S->EdgeDragging(); }, 500));
     MoveMouseTo(P.x + 40, P.y);
@@ -516,7 +471,7 @@ TEST_F(Scrollers, DraggingAnEndOfTheSelectionMovesThatEndAlone)
     K = S->KnobRect();
     P = ScreenOf(K.Left, 11);
     MoveMouseTo(P.x, P.y);
-    Pump(20);
+    PumpFor(20);
     MouseInput(MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(PumpUntil([&] { return S->EdgeDragging(); }, 500));
     MoveMouseTo(P.x - 30, P.y);
@@ -618,7 +573,7 @@ TEST_F(Scrollers, KnobLooksPressedWhileDraggedAndNotWithNotPressed)
         TShot Idle(S.get());
         POINT P = ScreenOf(Centre(K).X, Centre(K).Y);
         MoveMouseTo(P.x, P.y);
-        Pump(20);
+        PumpFor(20);
         MouseInput(MOUSEEVENTF_LEFTDOWN);
         ASSERT_TRUE(PumpUntil([&] { return S->Dragging(); }, 500)) << O;
         const bool Down = S->Knob()->Down();
@@ -701,22 +656,22 @@ TEST_F(Scrollers, TouchAndPenPressesDragRelativelyAtTheTouchSpeed)
         S->SetPosition(50);
         const int Before = CursorCount();
         POINT P = ScreenOf(250, 11);
-        PointerInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, C.Extra, P.x, P.y);
-        Pump(20);
-        PointerInput(MOUSEEVENTF_LEFTDOWN, C.Extra);
+        MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, P.x, P.y, 0, C.Extra);
+        PumpFor(20);
+        MouseInput(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, C.Extra);
         ASSERT_TRUE(PumpUntil([&] { return S->Dragging(); }, 500)) << std::hex << C.Extra;
         EXPECT_EQ(S->RelativeDragging(), C.Relative) << std::hex << C.Extra << " " << C.Options;
         if (C.Relative) {
             EXPECT_EQ(RelativeDrag.Speed, 3);
             EXPECT_FALSE(RelativeDrag.Mouse);
-            PointerInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, C.Extra, P.x + 5, P.y);
+            MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, P.x + 5, P.y, 0, C.Extra);
             PumpUntil([&] { return S->Position() != 50; }, 500);
             EXPECT_EQ(S->Position(), C.After);
         } else {
             // The value follows the pointer through the knob geometry.
             EXPECT_NE(S->Position(), 50);
         }
-        PointerInput(MOUSEEVENTF_LEFTUP, C.Extra);
+        MouseInput(MOUSEEVENTF_LEFTUP, 0, 0, 0, C.Extra);
         PumpUntil([&] { return !S->Dragging(); }, 500);
         EXPECT_FALSE(S->Dragging());
         EXPECT_EQ(CursorCount(), Before);

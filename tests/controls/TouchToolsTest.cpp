@@ -5,6 +5,8 @@
 #include "controls/QuickMenuSeam.h"
 #include "controls/TouchTools.h"
 #include "graphics/DIBmp.h"
+#include "support/Pump.h"
+#include "support/TouchFake.h"
 #include "system/OptionalFunctions.h"
 #include "text/QuickDispMetrics.h"
 
@@ -17,72 +19,6 @@
 #include <vector>
 
 namespace {
-
-// What the fake touch functions saw and answer.
-struct TFakeTouch {
-    static inline std::map<HTOUCHINPUT, std::vector<TOUCHINPUT>> Inputs;
-    static inline std::vector<UINT> AskedCounts;
-    static inline std::vector<HTOUCHINPUT> Closed;
-    static inline std::vector<HWND> Registered;
-    static inline std::vector<std::pair<HWND, ULONG>> HitTesting;
-    static inline std::vector<std::pair<HWND, GESTURECONFIG>> Gestures;
-
-    static BOOL WINAPI GetInfo(HTOUCHINPUT H, UINT Count, TOUCHINPUT* Out, int Size)
-    {
-        AskedCounts.push_back(Count);
-        auto It = Inputs.find(H);
-        if (It == Inputs.end() || Size != int(sizeof(TOUCHINPUT))) return FALSE;
-        // As the system does: the caller's buffer is filled to the count
-        // it gave.
-        for (UINT I = 0; I < Count; ++I) Out[I] = I < It->second.size() ? It->second[I] : It->second.back();
-        return TRUE;
-    }
-    static BOOL WINAPI Close(HTOUCHINPUT H)
-    {
-        Closed.push_back(H);
-        return TRUE;
-    }
-    static BOOL WINAPI Register(HWND W, ULONG)
-    {
-        Registered.push_back(W);
-        return TRUE;
-    }
-    static BOOL WINAPI Unregister(HWND) { return TRUE; }
-    static BOOL WINAPI IsTouch(HWND, ULONG*) { return FALSE; }
-    static BOOL WINAPI RegisterHitTesting(HWND W, ULONG V)
-    {
-        HitTesting.emplace_back(W, V);
-        return TRUE;
-    }
-    static BOOL WINAPI SetGesture(HWND W, DWORD, UINT Count, GESTURECONFIG* C, UINT)
-    {
-        if (Count == 1) Gestures.emplace_back(W, *C);
-        return TRUE;
-    }
-    static void Reset()
-    {
-        Inputs.clear();
-        AskedCounts.clear();
-        Closed.clear();
-        Registered.clear();
-        HitTesting.clear();
-        Gestures.clear();
-    }
-};
-
-TOptionalFunctions FakeSlots()
-{
-    TOptionalFunctions F = OptionalFunctions;
-    F.GetTouchInputInfo = TFakeTouch::GetInfo;
-    F.CloseTouchInputHandle = TFakeTouch::Close;
-    F.RegisterTouchWindow = TFakeTouch::Register;
-    F.UnregisterTouchWindow = TFakeTouch::Unregister;
-    F.IsTouchWindow = TFakeTouch::IsTouch;
-    F.RegisterTouchHitTestingWindow = TFakeTouch::RegisterHitTesting;
-    F.SetGestureConfig = TFakeTouch::SetGesture;
-    F.PhysicalToLogicalPoint = nullptr;
-    return F;
-}
 
 // What one DoTouch call saw.
 struct TDelivery {
@@ -155,10 +91,10 @@ protected:
     {
         TFakeTouch::Reset();
         Deliveries.clear();
-        Saved = ReplaceOptionalFunctions(FakeSlots());
+        Saved = ReplaceOptionalFunctions(TFakeTouch::Slots());
         TouchStartup();
         // The start-up bound Wine's own functions; the fakes go back in.
-        ReplaceOptionalFunctions(FakeSlots());
+        ReplaceOptionalFunctions(TFakeTouch::Slots());
         Host = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(Host, nullptr);
@@ -168,7 +104,6 @@ protected:
         ShowWindow(Root->Handle(), SW_SHOWNA);
         A = new TTouchBox(Root.get(), Bounds(10, 10, 50, 50));
         B = new TTouchBox(Root.get(), Bounds(100, 10, 50, 50));
-        Next = 0x1000;
     }
 
     void TearDown() override
@@ -182,12 +117,8 @@ protected:
     // Posts one WM_TOUCH with these inputs to Wnd and lets it arrive.
     HTOUCHINPUT Touch(const std::vector<TOUCHINPUT>& Inputs, HWND Wnd = nullptr, WPARAM Count = WPARAM(-1))
     {
-        auto H = reinterpret_cast<HTOUCHINPUT>(Next++);
-        TFakeTouch::Inputs[H] = Inputs;
-        if (Count == WPARAM(-1)) Count = Inputs.size();
-        PostMessageW(Wnd ? Wnd : Root->Handle(), WM_TOUCH, Count, reinterpret_cast<LPARAM>(H));
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+        const HTOUCHINPUT H = TFakeTouch::Post(Wnd ? Wnd : Root->Handle(), Inputs, Count);
+        PumpMessages();
         return H;
     }
 
@@ -200,7 +131,6 @@ protected:
     std::unique_ptr<TTouchPanel> Root;
     TTouchBox* A = nullptr;
     TTouchBox* B = nullptr;
-    uintptr_t Next = 0;
 };
 
 TEST_F(TouchEngineTest, TwoFingersOnTwoControlsAreTwoGroupsEachWithItsOwnContact)
@@ -330,15 +260,14 @@ TEST_F(TouchEngineTest, HostileCountsReadNothingOrNoMoreThanTheCap)
     TFakeTouch::Inputs.clear();
     const HTOUCHINPUT Failing = reinterpret_cast<HTOUCHINPUT>(0x77);
     PostMessageW(Root->Handle(), WM_TOUCH, 1, reinterpret_cast<LPARAM>(Failing));
-    MSG M;
-    while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+    PumpMessages();
     EXPECT_EQ(Deliveries.size(), Before);
     EXPECT_EQ(TFakeTouch::Closed, (std::vector<HTOUCHINPUT>{Zero, Huge, Failing}));
 }
 
 TEST_F(TouchEngineTest, WithoutTheTouchFunctionsNothingIsDelivered)
 {
-    TOptionalFunctions F = FakeSlots();
+    TOptionalFunctions F = TFakeTouch::Slots();
     F.GetTouchInputInfo = nullptr;
     F.CloseTouchInputHandle = nullptr;
     ReplaceOptionalFunctions(F);

@@ -6,6 +6,7 @@
 #include "formlib/Controls.h"
 #include "formlib/FormReader.h"
 #include "formlib/Forms.h"
+#include "support/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -145,23 +146,12 @@ inline TTestForm* MakeForm()
     return TObject::Create<TTestForm>(nullptr, &TestDescription);
 }
 
-// A window of "another program": a plain class of our own.
+// A window of "another program". Topmost: screen-point searches must find
+// this window, not one that a test running beside it in another process put
+// at the same place.
 inline HWND MakeForeignWindow()
 {
-    static bool Registered = false;
-    if (!Registered) {
-        WNDCLASSW WC{};
-        WC.lpfnWndProc = DefWindowProcW;
-        WC.hInstance = GetModuleHandleW(nullptr);
-        WC.lpszClassName = L"ForeignHost";
-        RegisterClassW(&WC);
-        Registered = true;
-    }
-    // Topmost: screen-point searches must find this window, not one that a
-    // test running beside it in another process put at the same place.
-    HWND H = CreateWindowExW(WS_EX_TOPMOST, L"ForeignHost", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 100, 100, 400,
-                             300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    return H;
+    return CreateForeignWindow(100, 100, 400, 300, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, WS_EX_TOPMOST);
 }
 
 // A 32-bit DIB section with a memory DC, for reading painted pixels.

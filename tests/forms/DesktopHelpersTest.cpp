@@ -1,6 +1,7 @@
 // The desktop helpers on real windows of the headless display.
 #include "forms/DesktopHelpers.h"
-#include "host/TestHost.h"
+#include "support/Pump.h"
+#include "support/SharedInstall.h"
 #include "base/NumberFormat.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +66,7 @@ protected:
     }
     static void Drain()
     {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+        PumpMessages();
         Log.clear();
     }
     std::vector<HWND> Windows;

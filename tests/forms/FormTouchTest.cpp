@@ -5,62 +5,13 @@
 
 #include "controls/QuickMenuSeam.h"
 #include "controls/TouchTools.h"
+#include "support/TouchFake.h"
 #include "system/OptionalFunctions.h"
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-struct TFakes {
-    static inline std::vector<HWND> Registered;
-    static inline std::vector<HWND> HitTesting;
-    static inline std::vector<RECT> Evaluated;
-    static inline std::vector<WORD> Scores;   // given to the evaluations in turn
-    static inline std::vector<TOUCH_HIT_TESTING_PROXIMITY_EVALUATION> Packed;
-    static inline std::vector<HWND> Blocked;
-    static inline std::vector<TOUCHINPUT> Inputs;
-
-    static BOOL WINAPI Register(HWND W, ULONG)
-    {
-        Registered.push_back(W);
-        return TRUE;
-    }
-    static BOOL WINAPI RegisterHitTesting(HWND W, ULONG)
-    {
-        HitTesting.push_back(W);
-        return TRUE;
-    }
-    static BOOL WINAPI Evaluate(const RECT* Box, const TOUCH_HIT_TESTING_INPUT* In,
-                                TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* E)
-    {
-        const size_t I = Evaluated.size();
-        Evaluated.push_back(*Box);
-        E->score = I < Scores.size() ? Scores[I] : 2000;
-        E->adjustedPoint = {Box->left, LONG(I)};
-        (void)In;
-        return TRUE;
-    }
-    static LRESULT WINAPI Pack(const TOUCH_HIT_TESTING_INPUT*, const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* E)
-    {
-        Packed.push_back(*E);
-        return 0x5000 + E->score;
-    }
-    static BOOL WINAPI SetGesture(HWND W, DWORD, UINT, GESTURECONFIG*, UINT)
-    {
-        Blocked.push_back(W);
-        return TRUE;
-    }
-    static BOOL WINAPI GetInfo(HTOUCHINPUT, UINT Count, TOUCHINPUT* Out, int)
-    {
-        if (Count > Inputs.size()) return FALSE;
-        for (UINT I = 0; I < Count; ++I) Out[I] = Inputs[I];
-        return TRUE;
-    }
-    static BOOL WINAPI Close(HTOUCHINPUT) { return TRUE; }
-    static BOOL WINAPI Unregister(HWND) { return TRUE; }
-    static BOOL WINAPI IsTouch(HWND, ULONG*) { return FALSE; }
-};
 
 class TTouchBox : public TQuickGraphicControl {
 public:
@@ -84,24 +35,9 @@ protected:
 
     void SetUp() override
     {
-        TFakes::Registered.clear();
-        TFakes::HitTesting.clear();
-        TFakes::Evaluated.clear();
-        TFakes::Scores.clear();
-        TFakes::Packed.clear();
-        TFakes::Blocked.clear();
+        TFakeTouch::Reset();
         TouchStartup();
-        TOptionalFunctions F = OptionalFunctions;
-        F.RegisterTouchWindow = TFakes::Register;
-        F.UnregisterTouchWindow = TFakes::Unregister;
-        F.IsTouchWindow = TFakes::IsTouch;
-        F.GetTouchInputInfo = TFakes::GetInfo;
-        F.CloseTouchInputHandle = TFakes::Close;
-        F.RegisterTouchHitTestingWindow = TFakes::RegisterHitTesting;
-        F.EvaluateProximityToRect = TFakes::Evaluate;
-        F.PackTouchHitTestingProximityEvaluation = TFakes::Pack;
-        F.SetGestureConfig = TFakes::SetGesture;
-        F.PhysicalToLogicalPoint = nullptr;
+        TOptionalFunctions F = TFakeTouch::Slots(true);
         Saved = ReplaceOptionalFunctions(F);
         WasVersion = TouchSystemVersion;
         TouchSystemVersion = 0x602;
@@ -143,10 +79,10 @@ bool Same(const RECT& A, const RECT& B) { return EqualRect(&A, &B) != FALSE; }
 TEST_F(FormTouch, FormsRegisterForTouchAndTouchHitTestingWhenTheirWindowIsMade)
 {
     auto F = MakeForm(0);
-    ASSERT_FALSE(TFakes::Registered.empty());
-    EXPECT_EQ(TFakes::Registered[0], F->Handle());
-    ASSERT_FALSE(TFakes::HitTesting.empty());
-    EXPECT_EQ(TFakes::HitTesting[0], F->Handle());
+    ASSERT_FALSE(TFakeTouch::Registered.empty());
+    EXPECT_EQ(TFakeTouch::Registered[0], F->Handle());
+    ASSERT_FALSE(TFakeTouch::HitTesting.empty());
+    EXPECT_EQ(TFakeTouch::HitTesting[0].first, F->Handle());
 }
 
 TEST_F(FormTouch, TouchOnAFormReachesItsLightWeightControls)
@@ -162,8 +98,7 @@ TEST_F(FormTouch, TouchOnAFormReachesItsLightWeightControls)
     Two = One;
     Two.x = (100 + 110) * 100;
     Two.dwID = 5;
-    TFakes::Inputs = {One, Two};
-    PostMessageW(F->Handle(), WM_TOUCH, 2, 0x4242);
+    TFakeTouch::Post(F->Handle(), {One, Two});
     PumpMessages();
     EXPECT_EQ(A->Seen, std::vector<DWORD>{4});
     EXPECT_EQ(B->Seen, std::vector<DWORD>{5});
@@ -178,13 +113,13 @@ TEST_F(FormTouch, HitTestingOffersTheFormsTouchableAreasAndAnswersTheBest)
         auto F = MakeForm(4);
         F->SetQuickFlags(F->GetQuickFlags() | qfTouchHitTest);
         new TTouchBox(F.get(), Bounds(10, 10, 40, 40));
-        TFakes::Scores = {300};
+        TFakeTouch::Scores = {300};
         EXPECT_EQ(HitTest(*F, In), 0x5000 + 300);
-        ASSERT_EQ(TFakes::Evaluated.size(), 1u);
-        EXPECT_TRUE(Same(TFakes::Evaluated[0], RECT{104, 104, 304, 304}));
+        ASSERT_EQ(TFakeTouch::Evaluated.size(), 1u);
+        EXPECT_TRUE(Same(TFakeTouch::Evaluated[0], RECT{104, 104, 304, 304}));
     }
-    TFakes::Evaluated.clear();
-    TFakes::Packed.clear();
+    TFakeTouch::Evaluated.clear();
+    TFakeTouch::Packed.clear();
     {
         // The border strips of a sizeable form, then its touchable children
         // (visible, enabled, solid and taking hit tests); the lowest wins.
@@ -194,26 +129,26 @@ TEST_F(FormTouch, HitTestingOffersTheFormsTouchableAreasAndAnswersTheBest)
         Hidden->SetVisible(false);
         auto* Disabled = new TTouchBox(F.get(), Bounds(60, 60, 10, 10));
         Disabled->SetEnabled(false);
-        TFakes::Scores = {900, 800, 700, 600, 500};
+        TFakeTouch::Scores = {900, 800, 700, 600, 500};
         EXPECT_EQ(HitTest(*F, In), 0x5000 + 500);
-        ASSERT_EQ(TFakes::Evaluated.size(), 5u);
-        EXPECT_TRUE(Same(TFakes::Evaluated[0], RECT{100, 100, 308, 104}));
-        EXPECT_TRUE(Same(TFakes::Evaluated[1], RECT{100, 304, 308, 308}));
-        EXPECT_TRUE(Same(TFakes::Evaluated[2], RECT{100, 100, 104, 308}));
-        EXPECT_TRUE(Same(TFakes::Evaluated[3], RECT{304, 100, 308, 308}));
-        EXPECT_TRUE(Same(TFakes::Evaluated[4], RECT{114, 124, 144, 164}));
-        ASSERT_EQ(TFakes::Packed.size(), 1u);
-        EXPECT_EQ(TFakes::Packed[0].adjustedPoint.y, 4);
+        ASSERT_EQ(TFakeTouch::Evaluated.size(), 5u);
+        EXPECT_TRUE(Same(TFakeTouch::Evaluated[0], RECT{100, 100, 308, 104}));
+        EXPECT_TRUE(Same(TFakeTouch::Evaluated[1], RECT{100, 304, 308, 308}));
+        EXPECT_TRUE(Same(TFakeTouch::Evaluated[2], RECT{100, 100, 104, 308}));
+        EXPECT_TRUE(Same(TFakeTouch::Evaluated[3], RECT{304, 100, 308, 308}));
+        EXPECT_TRUE(Same(TFakeTouch::Evaluated[4], RECT{114, 124, 144, 164}));
+        ASSERT_EQ(TFakeTouch::Packed.size(), 1u);
+        EXPECT_EQ(TFakeTouch::Packed[0].adjustedPoint.y, 4);
     }
-    TFakes::Evaluated.clear();
+    TFakeTouch::Evaluated.clear();
     {
         // A fixed width keeps only the top and bottom strips; an earlier
         // candidate wins a tie.
         auto F = MakeForm(4, {208, 0, 208, 8192});
-        TFakes::Scores = {100, 100};
+        TFakeTouch::Scores = {100, 100};
         EXPECT_EQ(HitTest(*F, In), 0x5000 + 100);
-        ASSERT_EQ(TFakes::Evaluated.size(), 2u);
-        EXPECT_EQ(TFakes::Packed.back().adjustedPoint.y, 0);
+        ASSERT_EQ(TFakeTouch::Evaluated.size(), 2u);
+        EXPECT_EQ(TFakeTouch::Packed.back().adjustedPoint.y, 0);
     }
 }
 
@@ -225,8 +160,8 @@ TEST_F(FormTouch, WithoutACandidateTheSystemDecides)
     // Not "farthest with no rectangle": the platform's own answer.
     const LRESULT Platform = DefWindowProcW(F->Handle(), WM_TOUCHHITTESTING, 0, reinterpret_cast<LPARAM>(&In));
     EXPECT_EQ(HitTest(*F, In), Platform);
-    EXPECT_TRUE(TFakes::Evaluated.empty());
-    EXPECT_TRUE(TFakes::Packed.empty());
+    EXPECT_TRUE(TFakeTouch::Evaluated.empty());
+    EXPECT_TRUE(TFakeTouch::Packed.empty());
 }
 
 TEST_F(FormTouch, WithoutTheProximityFunctionsTheFallbacksAnswer)
@@ -258,15 +193,15 @@ TEST_F(FormTouch, AFormBlocksGesturesWhileAMenuIsOpenUnlessItIsTheMenusWindow)
     auto MenuWindow = MakeForm(0);
     TMenu::Window = MenuWindow.get();
     SendMessageW(MenuWindow->Handle(), WM_GESTURENOTIFY, 0, 0);
-    EXPECT_TRUE(TFakes::Blocked.empty());
+    EXPECT_TRUE(TFakeTouch::Gestures.empty());
     SendMessageW(Plain->Handle(), WM_GESTURENOTIFY, 0, 0);
-    EXPECT_EQ(TFakes::Blocked, std::vector<HWND>{Plain->Handle()});
+    EXPECT_EQ(TFakeTouch::GestureWindows(), std::vector<HWND>{Plain->Handle()});
     // A windowed control asks about its form.
     auto* Panel = new TWPControl(nullptr);
     Panel->SetParent(MenuWindow.get());
     Panel->HandleNeeded();
     SendMessageW(Panel->Handle(), WM_GESTURENOTIFY, 0, 0);
-    EXPECT_EQ(TFakes::Blocked.size(), 1u);
+    EXPECT_EQ(TFakeTouch::Gestures.size(), 1u);
     QuickMenus::Install(nullptr);
     TMenu::Window = nullptr;
 }

@@ -3,6 +3,7 @@
 // click and their mouse hook, the tablet query at negative coordinates,
 // the showing notification, the activation levels and the glass decisions.
 #include "FormsTestSupport.h"
+#include "support/Input.h"
 
 #include "forms/GlassForm.h"
 #include "graphics/DIBVector.h"
@@ -14,41 +15,10 @@
 
 namespace {
 
-void MoveMouseTo(int X, int Y)
-{
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
-    In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
-    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &In, sizeof(In));
-}
-
-void MouseButton(DWORD Flags)
-{
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dwFlags = Flags;
-    SendInput(1, &In, sizeof(In));
-}
-
-void Key(WORD VK, bool Down)
-{
-    INPUT In{};
-    In.type = INPUT_KEYBOARD;
-    In.ki.wVk = VK;
-    In.ki.dwFlags = Down ? 0 : KEYEVENTF_KEYUP;
-    SendInput(1, &In, sizeof(In));
-}
-
 // Lets the input reach the windows.
-void Settle(int Ms = 40)
+void Settle(DWORD Ms = 40)
 {
-    const DWORD End = GetTickCount() + DWORD(Ms);
-    do {
-        PumpMessages();
-        Sleep(2);
-    } while (int(End - GetTickCount()) > 0);
+    PumpFor(Ms);
 }
 
 // A left drag from (X0, Y0) by (DX, DY) in a few steps.

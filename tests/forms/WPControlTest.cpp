@@ -119,7 +119,7 @@ TEST_F(Panel, EditorBodyReadFromADescriptionGoesIntoAForeignWindowWhileTheFormSt
     EXPECT_FALSE(P->ParentShowHint());
     EXPECT_EQ(P->Color(), 3880753);
 
-    TForeignWindow Host;
+    TRecordingWindow Host;
     P->AttachToWindow(Host.Handle, nullptr);
     HWND H = P->Handle();
     ASSERT_TRUE(IsWindow(H));
@@ -149,7 +149,7 @@ TEST_F(Panel, EditorBodyReadFromADescriptionGoesIntoAForeignWindowWhileTheFormSt
     P->AttachToWindow(nullptr, F.get());
     EXPECT_EQ(GetParent(P->Handle()), F->Handle());
     EXPECT_FALSE(IsWindowVisible(F->Handle()));
-    TForeignWindow Second;
+    TRecordingWindow Second;
     P->AttachToWindow(Second.Handle, nullptr);
     EXPECT_EQ(GetParent(P->Handle()), Second.Handle);
     // Freeing the form frees the panel wherever it lives.
@@ -171,7 +171,7 @@ TEST_F(Panel, WallPaperTilesTheMiddleBandBetweenEdgeBandsDrawnOnce)
     Body.SetBounds(0, 0, 30, 10);
     Body.SetWallPaper(WP.get());
     Body.SetBorder({2, 2, 2, 2});
-    TForeignWindow Host;
+    TRecordingWindow Host;
     Body.AttachToWindow(Host.Handle, nullptr);
 
     struct Path {
@@ -224,7 +224,7 @@ TEST_F(Panel, WindowBorderAlignsTheWallPaperToTheOuterCornerAndShrinksTheClientA
     EXPECT_EQ(SourceColumn(PixelAt(D, 0, 0)), 3);
     EXPECT_EQ(SourceRow(PixelAt(D, 0, 0)), 4);
 
-    TForeignWindow Host;
+    TRecordingWindow Host;
     Body.AttachToWindow(Host.Handle, nullptr);
     RECT C;
     GetClientRect(Body.Handle(), &C);
@@ -242,7 +242,7 @@ TEST_F(Panel, ColourFillFollowsFillAlphaAndOnPaintOwnsTheWholeBackground)
     Body.SetBounds(0, 0, 20, 10);
     Body.SetParentColor(false);
     Body.SetColor(0x0000FF);   // red
-    TForeignWindow Host;
+    TRecordingWindow Host;
     Body.AttachToWindow(Host.Handle, nullptr);
     TRecorder R;
     struct Case {
@@ -286,7 +286,7 @@ TEST_F(Panel, ChangeScaleScalesBorderAndOffsetButNotTheWindowBorder)
 
 TEST_F(Panel, KeysTheBodyDoesNotConsumeGoOnToTheForeignWindowOnce)
 {
-    TForeignWindow Host;
+    TRecordingWindow Host;
     TWPControlForm Body(nullptr);
     Body.SetBounds(0, 0, 100, 50);
     TRecorder R;
@@ -295,18 +295,18 @@ TEST_F(Panel, KeysTheBodyDoesNotConsumeGoOnToTheForeignWindowOnce)
     HWND H = Body.Handle();
 
     SendMessageW(H, WM_KEYDOWN, 'A', 1);
-    EXPECT_TRUE(TForeignWindow::Keys.empty()) << "a consumed key stays in the editor";
+    EXPECT_TRUE(Host.Keys.empty()) << "a consumed key stays in the editor";
     SendMessageW(H, WM_KEYDOWN, 'B', 1);
     SendMessageW(H, WM_KEYUP, 'B', 0xC0000001);
     SendMessageW(H, WM_SYSKEYDOWN, 'C', 0x20000001);
-    EXPECT_EQ(TForeignWindow::Keys, (std::vector<WPARAM>{'B', 'B', 'C'}));
-    EXPECT_EQ(TForeignWindow::Messages, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN}));
+    EXPECT_EQ(Host.Keys, (std::vector<WPARAM>{'B', 'B', 'C'}));
+    EXPECT_EQ(Host.Messages, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN}));
     EXPECT_EQ(R.KeysSeen, (std::vector<WORD>{'A', 'B', 'C'})) << "each key's events run once";
 }
 
 TEST_F(Panel, WheelGoesToTheControlUnderThePointerAndNeverReachesTheForeignWindow)
 {
-    TForeignWindow Host(50, 50, 300, 200);
+    TRecordingWindow Host(50, 50, 300, 200);
     TWPControlForm Body(nullptr);
     Body.SetBounds(0, 0, 200, 100);
     auto* Probe = new TWheelProbe(&Body, Bounds(10, 10, 50, 30));
@@ -326,10 +326,10 @@ TEST_F(Panel, WheelGoesToTheControlUnderThePointerAndNeverReachesTheForeignWindo
     for (const Case& C : Cases) {
         Probe->Handles = C.ProbeHandles;
         Probe->Wheels = 0;
-        TForeignWindow::Messages.clear();
+        Host.Messages.clear();
         SendMessageW(H, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(C.Screen.x, C.Screen.y));
         EXPECT_EQ(Probe->Wheels, C.ProbeWheels) << C.Screen.x << ", " << C.Screen.y;
-        EXPECT_TRUE(TForeignWindow::Messages.empty()) << "the host saw the wheel";
+        EXPECT_TRUE(Host.Messages.empty()) << "the host saw the wheel";
         EXPECT_EQ(Body.Perform(CM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(C.Screen.x, C.Screen.y)), 1);
     }
 }
@@ -354,7 +354,7 @@ TEST_F(Panel, ChildFormsOnTheRightEdgeFollowThePanelsResize)
         {Bounds(100, 50, 100, 80), wpSnapHResize, Bounds(100, 50, 100, 80)},
     };
     for (const Case& C : Cases) {
-        TForeignWindow Host(0, 0, 600, 400);
+        TRecordingWindow Host(0, 0, 600, 400);
         TWPControl P(nullptr);
         P.SetBounds(0, 0, 400, 300);
         P.SetOptions(wpSnapChildren);

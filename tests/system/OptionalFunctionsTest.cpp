@@ -1,9 +1,9 @@
 // The optional system functions under Wine, and every fallback with its slot
 // emptied or replaced by a recorder.
-#include "host/TestHost.h"
+#include "support/SharedInstall.h"
 #include "system/OptionalFunctions.h"
 
-#include "SystemTestSupport.h"
+#include "support/SystemFixtures.h"
 
 #include <gtest/gtest.h>
 

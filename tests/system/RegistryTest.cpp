@@ -1,12 +1,11 @@
 // The registry classes and the shared settings, against real keys that each
 // test writes as the host's installation would and takes back afterwards.
 #include "formlib/Registry.h"
-#include "host/SharedInstall.h"
-#include "host/TestHost.h"
+#include "support/SharedInstall.h"
 #include "base/Errors.h"
 #include "system/QuickRegistry.h"
 
-#include "SystemTestSupport.h"
+#include "support/SystemFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,12 @@
 // The shared folders from real registry values, and where support libraries
 // are found and loaded from.
-#include "host/SharedInstall.h"
-#include "host/TestHost.h"
+#include "support/SharedInstall.h"
 #include "system/CpuSupport.h"
 #include "base/Errors.h"
 #include "system/QuickRegistry.h"
 #include "system/SharedPaths.h"
 
-#include "SystemTestSupport.h"
+#include "support/SystemFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The signal-processing binding against a stand-in library that lacks one
 // name and exports another only under its legacy name.
-#include "host/TestHost.h"
+#include "support/SharedInstall.h"
 #include "system/CpuSupport.h"
 #include "system/DSP_IPP.h"
 #include "system/QuickRegistry.h"
 #include "system/SharedPaths.h"
 
-#include "SystemTestSupport.h"
+#include "support/SystemFixtures.h"
 
 #include <gtest/gtest.h>
 

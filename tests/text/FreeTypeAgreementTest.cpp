@@ -2,7 +2,7 @@
 // the same Open Sans text: every pen position (advances plus kerning) and
 // the ink of the whole line within a pixel. A drift here means the engine
 // scales, kerns or places glyphs differently from the font's own metrics.
-#include "TextTestSupport.h"
+#include "support/TextFixtures.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,6 +1,6 @@
 // TQuickFont's parameters, name resolution, the presets and the installed-
 // fonts table, against a fake engine font whose answers the test chooses.
-#include "TextTestSupport.h"
+#include "support/TextFixtures.h"
 
 #include "text/AnimationTimer.h"
 #include "text/QuickFont_Util.h"

@@ -47,7 +47,7 @@ TEST(AnimTimer, OneObjectTickingOnThisThread)
     EXPECT_EQ(t->Ops->RegisterTick(t, &pair), 1);
     EXPECT_EQ(t->Ops->RegisterTick(t, &pair), 2);
     t->Ops->Resync(t);
-    Pump(400);
+    PumpFor(400);
     EXPECT_GE(c.ticks, 5);   // about 20 at 20 ms
     EXPECT_LE(c.ticks, 30);
     EXPECT_EQ(c.thread, GetCurrentThreadId());
@@ -55,7 +55,7 @@ TEST(AnimTimer, OneObjectTickingOnThisThread)
     EXPECT_TRUE(t->Ops->UnregisterTick(t, &pair));
     EXPECT_FALSE(t->Ops->UnregisterTick(t, &pair));
     const int after = c.ticks;
-    Pump(100);
+    PumpFor(100);
     EXPECT_EQ(c.ticks, after);
     t->Ops->ReleaseTimer(t);
 }
@@ -70,23 +70,23 @@ TEST(AnimTimer, TheSystemTimerStopsOnTheFirstTickWithNothingToRun)
     Counter c;
     const TickPair pair{CountTick, &c};
     ASSERT_EQ(t->Ops->RegisterTick(t, &pair), 1);
-    Pump(100);
+    PumpFor(100);
     ASSERT_GT(c.ticks, 0);
     EXPECT_TRUE(t->Ops->UnregisterTick(t, &pair));
     ASSERT_EQ(t->Ops->RegisterTick(t, &pair), 1);   // straight back: still ticks
     c.ticks = 0;
-    Pump(100);
+    PumpFor(100);
     EXPECT_GT(c.ticks, 0);
     EXPECT_TRUE(t->Ops->UnregisterTick(t, &pair));
     const uint32_t delivered = t->Ops->GetTickCount(t);
-    Pump(100);
+    PumpFor(100);
     EXPECT_EQ(t->Ops->GetTickCount(t), delivered) << "an idle timer counts no ticks";
     HWND w = FindWindowExW(HWND_MESSAGE, nullptr, L"RovizOdovEzuzaAnimTimer", nullptr);
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(KillTimer(w, 1)) << "the system timer is still running with nothing to run";
     c.ticks = 0;
     ASSERT_EQ(t->Ops->RegisterTick(t, &pair), 1);   // and starts again
-    Pump(100);
+    PumpFor(100);
     EXPECT_GT(c.ticks, 0);
     t->Ops->UnregisterObject(t, &c);
     t->Ops->ReleaseTimer(t);
@@ -99,11 +99,11 @@ TEST(AnimTimer, IntervalChangesTheRate)
     const TickPair pair{CountTick, &c};
     t->Ops->SetInterval(t, 100);
     ASSERT_EQ(t->Ops->RegisterTick(t, &pair), 1);
-    Pump(450);
+    PumpFor(450);
     const int slow = c.ticks;
     t->Ops->SetInterval(t, 15);
     c.ticks = 0;
-    Pump(450);
+    PumpFor(450);
     EXPECT_LE(slow, 6);
     EXPECT_GT(c.ticks, slow * 2);
     t->Ops->UnregisterObject(t, &c);
@@ -128,7 +128,7 @@ TEST(AnimTimer, UnregisterObjectRemovesEveryPairAlsoInsideATick)
     // Inside a tick: a's first handler removes both of a's pairs, so the
     // second one never runs after that tick.
     a.removeAllInTick = true;
-    Pump(200);
+    PumpFor(200);
     EXPECT_EQ(a.ticks, 1);
     EXPECT_EQ(t->Ops->GetHandlerCount(t), 0);
     EXPECT_EQ(b.ticks, 0);

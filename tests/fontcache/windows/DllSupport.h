@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "fontcache/FontCacheTypes.h"
+#include "support/Pump.h"
 
 namespace fcdll {
 
@@ -24,17 +25,6 @@ inline const Library& Dll()
 {
     static Library lib;
     return lib;
-}
-
-// Pumps this thread's messages for about `ms` milliseconds.
-inline void Pump(DWORD ms)
-{
-    const DWORD end = GetTickCount() + ms;
-    MSG m;
-    while (int(end - GetTickCount()) > 0) {
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
 }
 
 } // namespace fcdll

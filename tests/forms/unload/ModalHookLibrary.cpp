@@ -5,6 +5,7 @@
 #include "formlib/Application.h"
 #include "forms/GlassForm.h"
 #include "graphics/DIBmp.h"
+#include "support/Pump.h"
 #include "text/QuickDispMetrics.h"
 
 #include <windows.h>
@@ -26,8 +27,7 @@ extern "C" __declspec(dllexport) HHOOK ActivateModalForm()
     F->SetBounds(100, 100, 200, 150);
     F->Show();
     SetActiveWindow(F->Handle());
-    MSG M;
-    while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+    PumpMessages();
     Seen = ModalMouseHook();
     delete F;
     Application->ModalFinished();

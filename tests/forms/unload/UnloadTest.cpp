@@ -2,24 +2,16 @@
 // the next mouse message of the thread would run code that is gone. The
 // scenario runs in a child process, so that such a crash fails the test
 // instead of ending the test program.
+#include "support/Input.h"
+#include "support/Pump.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <cmath>
 #include <string>
 
 namespace {
-
-void MoveMouseTo(int X, int Y)
-{
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
-    In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
-    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &In, sizeof(In));
-}
 
 // Exit codes of the child.
 enum { ChildOk = 0, NoLibrary = 2, NoHookWhileActive = 3, HookOutlivedUnload = 4 };
@@ -40,12 +32,7 @@ int RunChild()
                              GetModuleHandleW(nullptr), nullptr);
     for (int I = 0; I < 10; ++I) {
         MoveMouseTo(100 + I * 10, 100 + I * 5);
-        MSG M;
-        const DWORD End = GetTickCount() + 20;
-        while (int(End - GetTickCount()) > 0) {
-            while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
-            Sleep(2);
-        }
+        PumpFor(20);
     }
     DestroyWindow(W);
     // The system no longer knows the hook.

@@ -8,6 +8,7 @@
 #include "menus/QuickPopup.h"
 #include "plugin/Identities.h"
 #include "plugin/TestPlug.h"
+#include "support/Pump.h"
 
 #include <gtest/gtest.h>
 
@@ -79,15 +80,7 @@ TEST(HostNavigate, Command23SteersTheEditorsMenuAndItsHintReachesTheHost)
     S.Second->SetHint(L"2nd|Picks the second choice");
 
     SetTimer(nullptr, 0, 10, &OpenFromEditor);
-    const DWORD End = GetTickCount() + 3000;
-    MSG M;
-    while (int(End - GetTickCount()) > 0 && !(S.Opened && !S.Menu->IsOpen() && S.Clicks > 0)) {
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&M);
-            DispatchMessageW(&M);
-        }
-        Sleep(5);
-    }
+    PumpUntil([&] { return S.Opened && !S.Menu->IsOpen() && S.Clicks > 0; }, 3000);
     EXPECT_TRUE(S.Opened);
     EXPECT_FALSE(S.Menu->IsOpen());
     const std::vector<intptr_t> Want = {1, 1, 0, 1};

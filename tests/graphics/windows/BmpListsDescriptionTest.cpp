@@ -5,7 +5,7 @@
 #include "graphics/DIBGraphic_win.h"
 #include "formlib/FormReader.h"
 #include "base/Errors.h"
-#include "../TestImages.h"
+#include "TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // through device contexts (real GDI under Wine).
 #include "graphics/DIBmp.h"
 #include "system/DSP_IPP.h"
-#include "../TestImages.h"
+#include "TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "graphics/DIBGraphic_win.h"
 #include "graphics/DIBPalette.h"
 #include "base/Errors.h"
-#include "../TestImages.h"
+#include "TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,10 @@
 // where the glyph's origin was drawn (one pixel below); without the cursor
 // font the platform's arrow stays. Nothing of them is left after unload.
 #include "fontcache/FontCacheTypes.h"
-#include "host/CursorShape.h"
-#include "host/SharedInstall.h"
+#include "support/CursorShape.h"
+#include "support/Input.h"
+#include "support/Pump.h"
+#include "support/SharedInstall.h"
 #include "host/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -67,30 +69,6 @@ Expected MeasureArrow(const std::wstring& FontFile, int GlyphHeight, bool Shadow
     return E;
 }
 
-void Pump(int Milliseconds)
-{
-    const DWORD End = GetTickCount() + DWORD(Milliseconds);
-    do {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&M);
-            DispatchMessageW(&M);
-        }
-        Sleep(5);
-    } while (int(End - GetTickCount()) > 0);
-}
-
-// A real move of the pointer, in absolute screen coordinates.
-void MoveMouseTo(int X, int Y)
-{
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
-    In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
-    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &In, sizeof(In));
-}
-
 // The system's cursor shadow for the lifetime of the object.
 class CursorShadow {
 public:
@@ -146,7 +124,7 @@ TEST_P(ProductCursors, AMouseMoveOverTheEditorShowsTheFontDrawnArrow)
 
         // Away from where the editor will be, so that the move below is one.
         MoveMouseTo(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
-        Pump(20);
+        PumpFor(20);
         {
             PlugLibrary Lib(InstallLibrary(Root + L"Generators\\HESK"));
             ASSERT_TRUE(Lib.Loaded()) << Lib.Error();
@@ -159,7 +137,7 @@ TEST_P(ProductCursors, AMouseMoveOverTheEditorShowsTheFontDrawnArrow)
             Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
             const HWND Panel = HWND(Plug->EditorHandle);
             ASSERT_TRUE(IsWindow(Panel));
-            Pump(30);
+            PumpFor(30);
             RECT R{};
             GetWindowRect(Panel, &R);
             const POINT Centre{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
@@ -169,7 +147,7 @@ TEST_P(ProductCursors, AMouseMoveOverTheEditorShowsTheFontDrawnArrow)
             ASSERT_EQ(Under, Panel) << Narrow(Cls) << " at " << Centre.x << "," << Centre.y << " panel " << R.left
                                     << "," << R.top << "," << R.right << "," << R.bottom;
             MoveMouseTo(Centre.x, Centre.y);
-            Pump(60);
+            PumpFor(60);
             CURSORINFO Info{};
             Info.cbSize = sizeof(Info);
             ASSERT_TRUE(GetCursorInfo(&Info));

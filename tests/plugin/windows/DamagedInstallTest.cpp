@@ -2,8 +2,8 @@
 // may have written: whatever the shared keys hold, every known identity
 // gives an instance, keeps its state byte for byte and shows its editor, and
 // the host can still load libraries by name afterwards.
-#include "host/BoxWatcher.h"
-#include "host/SharedInstall.h"
+#include "support/BoxWatcher.h"
+#include "support/SharedInstall.h"
 #include "host/TestHost.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,9 @@
 #include "framework/PlugHelper.h"
 #include "framework/VP_NativePlug.h"
 #include "framework/host_interface.h"
-#include "host/SharedInstall.h"
+#include "support/SharedInstall.h"
 #include "host/TestHost.h"
+#include "support/Pump.h"
 
 #include "EditorPicture.h"
 #include "plugin/Identities.h"
@@ -66,19 +67,6 @@ protected:
     }
 
     static void Release(std::unique_ptr<TTestPlug>& P) { P.release()->Release(); }
-
-    static void Pump(int Milliseconds)
-    {
-        DWORD End = GetTickCount() + DWORD(Milliseconds);
-        do {
-            MSG M;
-            while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&M);
-                DispatchMessageW(&M);
-            }
-            Sleep(5);
-        } while (int(End - GetTickCount()) > 0);
-    }
 
     static int HandlerCount()
     {
@@ -344,7 +332,7 @@ TEST_F(Editor, HintOfTheControlUnderTheMouseReachesItsEditorsHost)
     POINT Over{60, 20};
     ClientToScreen(FB->SynthPanel->Handle(), &Over);
     SetCursorPos(Over.x, Over.y);
-    Pump(150);
+    PumpFor(150);
     ASSERT_FALSE(H2.Hints.empty()) << "the tracker put the panel's hint through";
     EXPECT_EQ(H2.Hints.back().Text, "Second editor");
     EXPECT_TRUE(H1.Hints.empty());
@@ -358,7 +346,7 @@ TEST_F(Editor, HintOfTheControlUnderTheMouseReachesItsEditorsHost)
     Foreign->AttachToWindow(Stray, nullptr);
     Foreign->HandleNeeded();
     SetCursorPos(50, 450);
-    Pump(150);
+    PumpFor(150);
     ASSERT_FALSE(H1.Hints.empty());
     EXPECT_EQ(H1.Hints.back().Text, "Elsewhere");
     delete Foreign;

@@ -4,8 +4,9 @@
 // of its own, without the font cache DLL that the other programs have next
 // to them (a program's folder is searched for it too).
 #include "graphics/DIBmp.h"
-#include "host/BoxWatcher.h"
-#include "host/SharedInstall.h"
+#include "support/BoxWatcher.h"
+#include "support/Pump.h"
+#include "support/SharedInstall.h"
 #include "host/TestHost.h"
 
 #include "EditorPicture.h"
@@ -121,8 +122,7 @@ TEST_F(FaultyInstall, EditorTextIsReadableWithoutTheFontCache)
         ASSERT_NE(Plug, nullptr);
         Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
         ASSERT_NE(Plug->EditorHandle, 0);
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+        PumpMessages();
         Picture Pic(400, 300);
         Plug->Ops->Command(Plug, CMD_TakePicture, 0, intptr_t(&Pic.Record));
         Plug->Ops->Command(Plug, CMD_ShowEditor, 0, 0);

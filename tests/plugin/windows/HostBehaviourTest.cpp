@@ -3,6 +3,7 @@
 // unload leaves behind. The copies are the product with one more export
 // (DummyStartupRecord) through which the module table is watched.
 #include "host/TestHost.h"
+#include "support/SharedInstall.h"
 
 #include "framework/LibraryStartup.h"
 
@@ -330,8 +331,9 @@ TEST_F(HostBehaviour, AnUnloadLeavesNothingOfOursAndRunsNothingUnderTheLoaderLoc
             for (HINSTANCE Under : {HINSTANCE(Module), GetModuleHandleW(nullptr), HINSTANCE(nullptr)}) {
                 WNDCLASSEXW C{};
                 C.cbSize = sizeof C;
-                if (GetClassInfoExW(Under, Name.c_str(), &C))
+                if (GetClassInfoExW(Under, Name.c_str(), &C)) {
                     EXPECT_FALSE(Range.Holds(uintptr_t(C.lpfnWndProc))) << "class " << Narrow(Name) << " is left";
+                }
             }
         }
         for (HWND W : Ours) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/TestHost.h"
+#include "support/SharedInstall.h"
 
 #include <gtest/gtest.h>
 

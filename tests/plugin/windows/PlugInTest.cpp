@@ -1,6 +1,7 @@
 // The product as a host sees it: copies of Dummy_x64.dll in real folders,
 // loaded by path, reached only through CreatePlugInstance and the slot table.
 #include "host/TestHost.h"
+#include "support/SharedInstall.h"
 
 #include "InstalledCopies.h"
 

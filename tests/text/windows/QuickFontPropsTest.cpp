@@ -5,7 +5,7 @@
 #include "formlib/Controls.h"
 #include "formlib/FormReader.h"
 #include "formlib/Forms.h"
-#include "host/SharedInstall.h"
+#include "support/SharedInstall.h"
 #include "system/QuickRegistry.h"
 #include "system/SharedPaths.h"
 #include "text/QuickFont.h"

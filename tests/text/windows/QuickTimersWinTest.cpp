@@ -8,6 +8,7 @@
 #include "formlib/FormReader.h"
 #include "system/OptionalFunctions.h"
 #include "system/Timing.h"
+#include "support/Pump.h"
 #include "text/AnimationTimer.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickFont.h"
@@ -24,33 +25,6 @@
 #include <vector>
 
 namespace {
-
-// Dispatches messages until Done() holds or Ms milliseconds have passed;
-// answers Done(). A quit request is put back and ends the wait.
-template <class F>
-bool PumpUntil(F Done, DWORD Ms)
-{
-    const DWORD Start = GetTickCount();
-    while (!Done()) {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
-            if (M.message == WM_QUIT) {
-                PostQuitMessage(int(M.wParam));
-                return Done();
-            }
-            DispatchMessageW(&M);
-            if (Done()) return true;
-        }
-        if (GetTickCount() - Start > Ms) return Done();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-    return true;
-}
-
-void PumpFor(DWORD Ms)
-{
-    PumpUntil([] { return false; }, Ms);
-}
 
 // Takes every tick message out of the timer window's queue.
 std::vector<MSG> TakeTicks()

@@ -52,7 +52,7 @@ protected:
         EXPECT_FALSE(IsMenuOpen());
         delete Form;
         Host.reset();
-        Pump();
+        PumpMessages();
     }
     std::unique_ptr<THostWindow> Host;
     TForm* Form = nullptr;
@@ -102,7 +102,7 @@ TEST_F(MenuBar, AnEmptyBarLaysOutAndIgnoresTheArrowKeys)
     Add(Lines.Items(), L"-");
     Bar->SetMirrorMenu(&Lines);
     SendMessageW(Bar->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
-    Pump();
+    PumpMessages();
     EXPECT_FALSE(IsMenuOpen());
     Bar->SetMirrorMenu(nullptr);
 }

@@ -1,4 +1,4 @@
-#include "host/BoxWatcher.h"
+#include "BoxWatcher.h"
 
 namespace host {
 

@@ -1,6 +1,7 @@
 // Text measured and drawn into bitmaps with the presets over real font
 // files (Open Sans in the shared fonts folder) and the font cache engine.
-#include "TextTestSupport.h"
+#include "support/Ink.h"
+#include "support/TextFixtures.h"
 
 #include "graphics/DIBText.h"
 

@@ -5,7 +5,7 @@
 // put back in TearDown, whatever the outcome; meanwhile every process of
 // the prefix would start at the changed DPI, so this program runs alone.
 #include "framework/LibraryStartup.h"
-#include "host/SharedInstall.h"
+#include "support/SharedInstall.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickDispMetrics_win.h"
 

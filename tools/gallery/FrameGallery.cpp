@@ -6,11 +6,11 @@
 //
 //   framegallery.exe OUT.png
 #include "graphics/BtnFrames.h"
-#include "host/GalleryScrollers.h"
+#include "GalleryScrollers.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
-#include "host/GalleryMenus.h"
+#include "GalleryMenus.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The gallery's section of scrollers: each kind painted by the control
 // itself on a real (hidden) window and copied into one picture.
-#include "host/GalleryScrollers.h"
+#include "GalleryScrollers.h"
 
 #include "controls/Numb.h"
 #include "controls/QuickPaint.h"

@@ -3,13 +3,14 @@
 #include "forms/DesktopHelpers.h"
 #include "framework/LibraryStartup.h"
 #include "host/TestHost.h"
+#include "support/SharedInstall.h"
 #include "system/DSP_IPP.h"
 #include "base/NumberFormat.h"
 #include "system/OptionalFunctions.h"
 #include "system/QuickRegistry.h"
 #include "system/SharedPaths.h"
 
-#include "SystemTestSupport.h"
+#include "support/SystemFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,9 @@
 #include "framework/LibraryStartup.h"
 #include "formlib/Graphics.h"
 #include "graphics/DIBText.h"
-#include "host/BoxWatcher.h"
-#include "host/SharedInstall.h"
+#include "support/BoxWatcher.h"
+#include "support/Pump.h"
+#include "support/SharedInstall.h"
 #include "system/QuickRegistry.h"
 #include "system/SharedPaths.h"
 #include "text/AnimationTimer.h"
@@ -33,16 +34,6 @@ std::wstring Lower(std::wstring S)
 std::string Narrow(const std::wstring& S) { return ToSystemCodePage(S); }
 
 using host::BoxWatcher;
-
-void Pump(DWORD Ms)
-{
-    const DWORD End = GetTickCount() + Ms;
-    MSG M;
-    while (int(End - GetTickCount()) > 0) {
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
 
 // A shared folder of the test's own with the font cache DLL and the Open
 // Sans files, named by a paths key of the test's own.
@@ -273,12 +264,12 @@ TEST_F(FontStartupTest, AnimationTicksReachRegisteredHandlers)
     EXPECT_EQ(Ticks, 1);   // the immediate step
     EXPECT_TRUE(RegisterAnimationTick(Pair, true));
     EXPECT_EQ(Ticks, 1);   // already registered: no second immediate step
-    Pump(300);
+    PumpFor(300);
     EXPECT_GT(Ticks, 3);
     EXPECT_TRUE(UnregisterAnimationObject(&Ticks));
-    Pump(30);
+    PumpFor(30);
     const int After = Ticks;
-    Pump(200);
+    PumpFor(200);
     EXPECT_EQ(Ticks, After);
 }
 

@@ -65,7 +65,7 @@ protected:
     {
         EXPECT_FALSE(IsMenuOpen());
         Host.reset();
-        Pump();
+        PumpMessages();
     }
     std::unique_ptr<THostWindow> Host;
 };
@@ -92,14 +92,12 @@ TEST_F(PopupMenus, KeysWalkIntoASubmenuAndEnterClicks)
         PressKey(VK_DOWN);
         PressKey(VK_RETURN);
     });
-    Script.Start();
-    S.Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(S.Menu, 100, 100);
     EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
     EXPECT_TRUE(SeamSawIt);
     EXPECT_FALSE(S.Menu->IsOpen());
     EXPECT_EQ(S.Menu->WindowCount(), 0);
-    Pump();
+    PumpMessages();
     ASSERT_EQ(S.Log.Clicks.size(), 2u);
     // The submenu's item ran its OnClick, after Edit's own (which fills a
     // submenu before it shows).
@@ -126,13 +124,11 @@ TEST_F(PopupMenus, HoverOpensASubmenuAfterItsDelayAndAClickOutsidePassesOn)
     });
     Script.Then("click on the host", [&] { ClickAt(700, 500); });
     Script.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
-    Script.Start();
-    S.Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(S.Menu, 100, 100);
     EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
     EXPECT_GE(OpenedAt - HoverAt, DWORD(SubmenuDelay - 40));
     EXPECT_EQ(S.Menu->WindowCount(), 0);
-    THostWindow::Messages.clear();
+    Host->Messages.clear();
     PumpFor(50);
     // The click that closed the menu reached the window it was meant for.
     EXPECT_TRUE(Host->Received(WM_LBUTTONDOWN));
@@ -163,9 +159,7 @@ TEST_F(PopupMenus, HoveringAPlainItemClosesASiblingsSubmenuAfterItsLongerDelay)
     });
     Script.Then("escape", [] { PressKey(VK_ESCAPE); });
     Script.WaitFor("closed", [&] { return !S.Menu->IsOpen(); });
-    Script.Start();
-    S.Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(S.Menu, 100, 100);
     EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
     EXPECT_GE(ClosedAt - HoverAt, DWORD(SubmenuDelay * 3 / 2 - 40));
 }
@@ -202,9 +196,7 @@ TEST_F(PopupMenus, ParentLevelsOfTheCurrentOneGetMoreTransparent)
     });
     // Translucent without composition: the levels take their opacity at once.
     MenuTransparencyMode = 1;
-    Script.Start();
-    Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(Menu, 100, 100);
     MenuTransparencyMode = Saved;
     delete Menu;
     EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
@@ -226,10 +218,8 @@ TEST_F(PopupMenus, EatClicksKeepsTheClosingClickAndAClickOnAnItemUsesIt)
     Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
     Script.Then("click outside", [&] { ClickAt(700, 500); });
     Script.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
-    Script.Start();
-    S.Menu->Popup(100, 100);
-    Script.Stop();
-    THostWindow::Messages.clear();
+    Script.RunPopup(S.Menu, 100, 100);
+    Host->Messages.clear();
     PumpFor(50);
     EXPECT_FALSE(Host->Received(WM_LBUTTONDOWN));
 
@@ -240,11 +230,9 @@ TEST_F(PopupMenus, EatClicksKeepsTheClosingClickAndAClickOnAnItemUsesIt)
         ClickAt(P.X, P.Y);
     });
     Second.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
-    Second.Start();
-    S.Menu->Popup(100, 100);
-    Second.Stop();
+    Second.RunPopup(S.Menu, 100, 100);
     EXPECT_TRUE(Second.Failures.empty()) << Second.Failures.front();
-    Pump();
+    PumpMessages();
     ASSERT_EQ(S.Log.Clicks.size(), 1u);
     EXPECT_EQ(S.Log.Clicks[0], L"C&lose");
 }
@@ -261,7 +249,7 @@ TEST_F(PopupMenus, RightClickOnANoCloseItemKeepsTheMenuOpen)
         ClickAt(P.X, P.Y, true);
     });
     Script.WaitFor("File is used", [&] {
-        Pump();   // the command reaches the dispatch window
+        PumpMessages();   // the command reaches the dispatch window
         return S.Log.Clicks.size() == 1;
     });
     Script.WaitFor("still open", [&] { return S.Menu->IsOpen() && S.Menu->WindowCount() == 1; });
@@ -270,11 +258,9 @@ TEST_F(PopupMenus, RightClickOnANoCloseItemKeepsTheMenuOpen)
         ClickAt(P.X, P.Y);
     });
     Script.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
-    Script.Start();
-    S.Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(S.Menu, 100, 100);
     EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
-    Pump();
+    PumpMessages();
     EXPECT_EQ(S.Log.Clicks.size(), 2u);
 }
 
@@ -300,11 +286,9 @@ TEST_F(PopupMenus, AcceleratorsHighlightOrUseAndNoClickItemsStayUnused)
     // &File is the only item with F: used at once.
     Script.Then("F", [] { PressKey('F'); });
     Script.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
-    Script.Start();
-    S.Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(S.Menu, 100, 100);
     EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
-    Pump();
+    PumpMessages();
     ASSERT_EQ(S.Log.Clicks.size(), 1u);
     EXPECT_EQ(S.Log.Clicks[0], L"&File");
 }
@@ -343,11 +327,9 @@ TEST_F(PopupMenus, TheReleaseOfTheOpeningPressIsIgnoredUntilThePointerMoves)
                 PressKey(VK_ESCAPE);
             });
         }
-        Script.Start();
-        S.Menu->Popup(100, 100);
-        Script.Stop();
+        Script.RunPopup(S.Menu, 100, 100);
         EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
-        Pump();
+        PumpMessages();
         EXPECT_EQ(S.Log.Clicks.size(), Moved ? 1u : 0u);
     }
 }
@@ -358,9 +340,7 @@ TEST_F(PopupMenus, AQuitRequestClosesTheMenuAndStillEndsTheLoop)
     TScript Script;
     Script.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
     Script.Then("quit", [] { PostQuitMessage(7); });
-    Script.Start();
-    S.Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(S.Menu, 100, 100);
     EXPECT_FALSE(S.Menu->IsOpen());
     EXPECT_FALSE(IsMenuOpen());
     // The host's own loop still sees its quit request.
@@ -422,14 +402,12 @@ TEST_F(PopupMenus, TheOwnerDestroyedFromTheLoopLeavesNothingBehind)
         for (int I = 0; I < Menu->WindowCount(); ++I) Windows.push_back(Menu->Window(I)->Handle());
         delete Owner;   // the host releasing the instance from a message of the loop
     });
-    Script.Start();
-    Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(Menu, 100, 100);
     EXPECT_TRUE(Gone);
     EXPECT_FALSE(IsMenuOpen());
     ASSERT_NE(TPoisonedMenu::Freed, nullptr);
     EXPECT_TRUE(TPoisonedMenu::StillPoisoned()) << "the loop wrote into the freed menu";
-    Pump();
+    PumpMessages();
     ASSERT_EQ(Windows.size(), 2u);
     for (HWND W : Windows) EXPECT_FALSE(IsWindow(W));
     // The next menu opens and closes normally.
@@ -437,9 +415,7 @@ TEST_F(PopupMenus, TheOwnerDestroyedFromTheLoopLeavesNothingBehind)
     TScript Next;
     Next.WaitFor("the menu opens", [&] { return S.Menu->WindowCount() == 1; });
     Next.Then("escape", [] { PressKey(VK_ESCAPE); });
-    Next.Start();
-    S.Menu->Popup(100, 100);
-    Next.Stop();
+    Next.RunPopup(S.Menu, 100, 100);
     EXPECT_FALSE(S.Menu->IsOpen());
 }
 
@@ -458,13 +434,11 @@ TEST_F(PopupMenus, HostNavigationSteersTheOpenMenu)
     });
     Script.WaitFor("Close is hot", [&] { return S.Menu->Window(0)->HotItem() == S.Close; });
     Script.Then("execute", [&] { Answers[3] = HostNavigate(10, 1); });
-    Script.Start();
-    S.Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(S.Menu, 100, 100);
     EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
     for (bool A : Answers) EXPECT_TRUE(A);
     EXPECT_EQ(Application->Hint(), L"Closes the document");
-    Pump();
+    PumpMessages();
     ASSERT_EQ(S.Log.Clicks.size(), 1u);
     EXPECT_EQ(S.Log.Clicks[0], L"C&lose");
 }
@@ -479,9 +453,7 @@ TEST_F(PopupMenus, AnotherMenuOpeningClosesTheFirst)
         PressKey(VK_ESCAPE);
         B.Menu->Popup(300, 300);
     });
-    Script.Start();
-    A.Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(A.Menu, 100, 100);
     EXPECT_FALSE(A.Menu->IsOpen());
     EXPECT_FALSE(B.Menu->IsOpen());
     EXPECT_EQ(A.Menu->WindowCount(), 0);
@@ -514,9 +486,7 @@ TEST_F(PopupMenus, FadesCompleteWithOneAndWithSeveralStepsPerTick)
             MenuTransparencyMode = SavedMode;
         });
         Script.Then("close", [&] { S.Menu->CloseWindow(nullptr); });
-        Script.Start();
-        S.Menu->Popup(100, 100);
-        Script.Stop();
+        Script.RunPopup(S.Menu, 100, 100);
         MenuTransparencyMode = SavedMode;
         ASSERT_NE(Reached, -2) << "the shared animation timer is missing";
         EXPECT_TRUE(Between);
@@ -549,9 +519,7 @@ TOpenLook ReadOpenLook(TSampleMenu& S)
         ReleaseDC(W->Handle(), DC);
         S.Menu->CloseWindow(nullptr);
     });
-    Script.Start();
-    S.Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(S.Menu, 100, 100);
     return L;
 }
 
@@ -639,9 +607,7 @@ TEST_F(PopupMenus, TheUsedItemFliesOutOnlyWhereTheDesktopComposes)
             PressKey(VK_RETURN);
         });
         Script.WaitFor("the menu closes", [&] { return !S.Menu->IsOpen(); });
-        Script.Start();
-        S.Menu->Popup(100, 100);
-        Script.Stop();
+        Script.RunPopup(S.Menu, 100, 100);
         ASSERT_TRUE(Ticking) << "the shared animation timer is missing";
         PumpFor(40);
         ASSERT_EQ(S.Log.Clicks.size(), 1u);
@@ -698,9 +664,7 @@ TEST_F(PopupMenus, ColumnsWiderThanTheWorkAreaScrollTheHighlightIntoView)
         Margins = Menu->Window(0)->Prop().ItemMargins.Left;
         Menu->CloseWindow(nullptr);
     });
-    Script.Start();
-    Menu->Popup(100, 100);
-    Script.Stop();
+    Script.RunPopup(Menu, 100, 100);
     delete Menu;
     EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
     EXPECT_TRUE(Wrapped);

@@ -6,11 +6,13 @@
 
 #include "formlib/Application.h"
 #include "graphics/DIBmp.h"
+#include "support/Input.h"
+#include "support/PaintRootPanel.h"
+#include "support/Pump.h"
 #include "text/QuickDispMetrics.h"
 
 #include <windows.h>
 
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -19,37 +21,12 @@ namespace {
 
 constexpr uint32_t Back = 0xFF2A3038;
 
-class TGalleryPanel : public TQuickCustomControl {
-public:
-    explicit TGalleryPanel(TComponent* AOwner) : TQuickCustomControl(AOwner)
-    {
-        ControlStyle |= csAcceptsControls;
-        SetPaintRoot(this, true);
-    }
-    void Paint() override
-    {
-        if (TDIB* D = QuickCanvas()->DIB) D->FillRect(Bounds(0, 0, Width(), Height()), Back, 256);
-    }
-};
-
-void Pump()
-{
-    for (int I = 0; I < 5; ++I) {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
-        Sleep(2);
-    }
-}
-
+// A real move to the screen point (X, Y) with the buttons of Flags, and
+// the time for it to arrive.
 void Input(int X, int Y, DWORD Flags)
 {
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
-    In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
-    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | Flags;
-    SendInput(1, &In, sizeof(In));
-    Pump();
+    MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | Flags, X, Y);
+    PumpFor(10);
 }
 
 }   // namespace
@@ -65,7 +42,7 @@ bool DrawButtonsGallery(const std::string& FramePng)
     const int Rows = (FrameStyleCount + Cols - 1) / Cols, H = Rows * CH + 8;
     HWND Host = CreateWindowExW(0, L"STATIC", L"buttons", WS_POPUP | WS_VISIBLE, 0, 0, W, H, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
-    auto* Panel = new TGalleryPanel(nullptr);
+    auto* Panel = new TPaintRootPanel(nullptr, Back);
     Panel->SetBounds(0, 0, W, H);
     Panel->SetParentWindow(Host);
     Panel->HandleNeeded();

@@ -11,6 +11,18 @@
 
 namespace host {
 
+// File-system helpers for laying out plug-in installations.
+std::wstring ExeFolder();                       // with trailing backslash
+std::wstring TempFolder(const std::wstring& Prefix);  // a new empty folder, with trailing backslash
+bool MakeFolders(const std::wstring& Path);
+bool RemoveTree(const std::wstring& Path);
+// Copies the library built next to this program (Source, a file name) to
+// Folder\Dummy_x64.dll, creating Folder; answers the copy's path, or empty
+// on failure.
+std::wstring InstallLibrary(const std::wstring& Folder, const std::wstring& Source = L"Dummy_x64.dll");
+
+std::string Narrow(const std::wstring& Text);
+
 // Registry values written as an installer would, remembered so that they
 // can be taken back: a value that existed before gets its old data again, a
 // new one is deleted, and the keys created for them are deleted once empty.

@@ -17,16 +17,18 @@
 #include "forms/WPForms.h"
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
-#include "host/SharedInstall.h"
+#include "DemoMenu.h"
 #include "host/TestHost.h"
-#include "host/DemoMenu.h"
+#include "support/Input.h"
+#include "support/PaintRootPanel.h"
+#include "support/Pump.h"
+#include "support/SharedInstall.h"
 #include "menus/QuickPopup.h"
 #include "text/QuickDispMetrics.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <exception>
@@ -42,36 +44,10 @@ constexpr COLORREF BackRef = RGB(0x2A, 0x30, 0x38);
 
 std::wstring Folder, Scene;
 
-void Pump(DWORD Ms)
-{
-    const DWORD End = GetTickCount() + Ms;
-    do {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&M);
-            DispatchMessageW(&M);
-        }
-        Sleep(5);
-    } while (int(End - GetTickCount()) > 0);
-}
-
+// A real move to the screen point (X, Y) with the buttons of Flags.
 void MoveTo(int X, int Y, DWORD Flags = 0)
 {
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dx = LONG(std::lround(X * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1)));
-    In.mi.dy = LONG(std::lround(Y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1)));
-    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | Flags;
-    SendInput(1, &In, sizeof(In));
-}
-
-void Key(WORD Vk)
-{
-    INPUT In[2]{};
-    In[0].type = In[1].type = INPUT_KEYBOARD;
-    In[0].ki.wVk = In[1].ki.wVk = Vk;
-    In[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, In, sizeof(INPUT));
+    MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | Flags, X, Y);
 }
 
 POINT CentreOnScreen(TControl* C)
@@ -108,7 +84,7 @@ void SignalReady(RECT R)
 void WaitForDone()
 {
     const DWORD End = GetTickCount() + 60000;
-    while (!Exists(File(L".done")) && int(End - GetTickCount()) > 0) Pump(50);
+    while (!Exists(File(L".done")) && int(End - GetTickCount()) > 0) PumpFor(50);
 }
 
 // How many pixels of a window, read back from its own device context,
@@ -160,20 +136,16 @@ RECT Union(std::initializer_list<HWND> Windows)
 }
 
 // A dark panel filling the host's client area; the controls sit on it.
-class TScenePanel : public TQuickCustomControl {
+class TScenePanel : public TPaintRootPanel {
 public:
-    explicit TScenePanel(TComponent* AOwner) : TQuickCustomControl(AOwner)
-    {
-        ControlStyle |= csAcceptsControls;
-        SetPaintRoot(this, true);
-    }
+    explicit TScenePanel(TComponent* AOwner) : TPaintRootPanel(AOwner, Back) {}
     std::vector<std::pair<TPoint, std::wstring>> Labels;
     HFONT Font = nullptr;
     void Paint() override
     {
+        TPaintRootPanel::Paint();
         TDIB* D = QuickCanvas()->DIB;
         if (!D) return;
-        D->FillRect(Bounds(0, 0, Width(), Height()), Back, 256);
         HDC DC = static_cast<HDC>(D->DC());
         if (!DC || Labels.empty()) return;
         HGDIOBJ Old = SelectObject(DC, Font);
@@ -248,20 +220,20 @@ bool ShowButtons()
         if (I == FS_Gol3D) Pressed = B;
         if (I == FS_SoberLight) Hovered = B;
     }
-    Pump(300);
+    PumpFor(300);
     const std::vector<COLORREF> PressedUp = PixelsOf(Pressed), HoveredUp = PixelsOf(Hovered);
     // A real click leaves the stay-down button down; the pointer then rests
     // on another one.
     POINT P = CentreOnScreen(Pressed);
     MoveTo(P.x, P.y);
-    Pump(50);
+    PumpFor(50);
     MoveTo(P.x, P.y, MOUSEEVENTF_LEFTDOWN);
-    Pump(50);
+    PumpFor(50);
     MoveTo(P.x, P.y, MOUSEEVENTF_LEFTUP);
-    Pump(50);
+    PumpFor(50);
     P = CentreOnScreen(Hovered);
     MoveTo(P.x, P.y);
-    Pump(500);  // the hover blend runs to its end
+    PumpFor(500);  // the hover blend runs to its end
     bool Ok = true;
     if (!Pressed->Down()) Ok = Fail("the click did not leave \"Gol3D\" down");
     if (!Hovered->Hovered()) Ok = Fail("the pointer did not hover \"SoberLight\"");
@@ -309,7 +281,7 @@ bool ShowForms()
     Vector->ShowNoActivate();
     Glass->ShowNoActivate();
     Vector->Perform(WM_NCACTIVATE, 1, 0);
-    Pump(300);
+    PumpFor(300);
     for (TVectorForm* F : {Vector.get(), static_cast<TVectorForm*>(Glass.get())}) {
         TDIB Paint(F->Width(), F->Height(), 32, false);
         PaintControlToDIB(F, Paint, 0, 0);
@@ -373,17 +345,13 @@ bool ShowScrollers()
     const double Before = Bars[1]->Position();
     POINT P = CentreOnScreen(Bars[1]);
     MoveTo(P.x, P.y);
-    Pump(100);
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dwFlags = MOUSEEVENTF_WHEEL;
-    In.mi.mouseData = DWORD(-WHEEL_DELTA);
-    SendInput(1, &In, sizeof(In));
-    Pump(300);
+    PumpFor(100);
+    TurnWheel(-WHEEL_DELTA);
+    PumpFor(300);
     bool Ok = true;
     if (Bars[1]->Position() == Before) Ok = Fail("the wheel did not move the scroller under the pointer");
     MoveTo(P.x, P.y + 400);  // out of the way
-    Pump(200);
+    PumpFor(200);
     S.Panel->Repaint();
     if (DrawnPixels(S.Panel->Handle()) < 1000) Ok = Fail("the panel drew nothing on the screen");
     SignalReady(Union({S.Panel->Handle()}));
@@ -410,19 +378,16 @@ void CALLBACK MenuStep(HWND, UINT, UINT_PTR, DWORD)
     if (!Menu->IsOpen()) return;
     const DWORD Now = GetTickCount();
     if (M.Phase == 0) {
-        INPUT Up{};
-        Up.type = INPUT_MOUSE;
-        Up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        SendInput(1, &Up, sizeof(Up));
-        for (int I = 0; I < 3; ++I) Key(VK_DOWN);
-        Key(VK_RIGHT);
+        MouseButton(MOUSEEVENTF_LEFTUP);
+        for (int I = 0; I < 3; ++I) PressKey(VK_DOWN);
+        PressKey(VK_RIGHT);
         M.Phase = 1;
         M.Since = Now;
         return;
     }
     if (M.Phase == 1) {
         if (Menu->WindowCount() == 2 && Now - M.Since > 200) {
-            Key(VK_DOWN);
+            PressKey(VK_DOWN);
             M.Phase = 2;
             M.Since = Now;
         } else if (Now - M.Since > 5000) {
@@ -467,7 +432,7 @@ bool ShowMenu()
     Button->SetPopupButton(mbLeft);
     Button->SetPopupAlign(Popup_Bottom);
     Button->SetPopupMenu(Menu);
-    Pump(200);
+    PumpFor(200);
 
     TMenuScene M{Menu, S.Panel->Handle()};
     MenuScene = &M;
@@ -476,14 +441,14 @@ bool ShowMenu()
     // step above closes it.
     const POINT P = CentreOnScreen(Button);
     MoveTo(P.x, P.y);
-    Pump(50);
+    PumpFor(50);
     MoveTo(P.x, P.y, MOUSEEVENTF_LEFTDOWN);
     const DWORD End = GetTickCount() + 70000;
     while (M.Phase < 3 && int(End - GetTickCount()) > 0) {
-        Pump(20);
+        PumpFor(20);
         if (M.Phase == 0 && !Menu->IsOpen() && GetTickCount() > End - 65000) break;  // the press opened nothing
     }
-    while (Menu->IsOpen() && int(End - GetTickCount()) > 0) Pump(20);
+    while (Menu->IsOpen() && int(End - GetTickCount()) > 0) PumpFor(20);
     KillTimer(nullptr, Timer);
     MenuScene = nullptr;
     if (M.Phase == 0) return Fail("the press on the button opened no menu");

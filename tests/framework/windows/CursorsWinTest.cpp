@@ -5,8 +5,8 @@
 // default cursor of a touch device.
 #include "formlib/Forms.h"
 #include "framework/LibraryStartup.h"
-#include "host/CursorShape.h"
-#include "host/SharedInstall.h"
+#include "support/CursorShape.h"
+#include "support/SharedInstall.h"
 #include "text/InputDevice.h"
 #include "text/QuickCursors_win.h"
 #include "text/QuickDispMetrics.h"

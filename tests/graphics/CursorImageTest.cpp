@@ -2,8 +2,9 @@
 // drawing through the font cache engine with the project's cursor font.
 #include "text/QuickCursors.h"
 
-#include "TextTestSupport.h"
+#include "support/TextFixtures.h"
 #include "graphics/DIBCursorOps.h"
+#include "graphics/DIBmp.h"
 #include "text/QuickFont.h"
 
 #include <gtest/gtest.h>

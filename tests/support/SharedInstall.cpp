@@ -1,8 +1,77 @@
-#include "host/SharedInstall.h"
-
-#include "host/TestHost.h"
+#include "SharedInstall.h"
 
 namespace host {
+
+std::wstring ExeFolder()
+{
+    wchar_t Path[MAX_PATH];
+    DWORD N = GetModuleFileNameW(nullptr, Path, MAX_PATH);
+    std::wstring P(Path, N);
+    return P.substr(0, P.find_last_of(L"\\/") + 1);
+}
+
+std::wstring TempFolder(const std::wstring& Prefix)
+{
+    wchar_t Base[MAX_PATH];
+    GetTempPathW(MAX_PATH, Base);
+    static unsigned Counter = 0;
+    for (;;) {
+        std::wstring P = std::wstring(Base) + Prefix + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                         std::to_wstring(++Counter) + L"\\";
+        if (CreateDirectoryW(P.c_str(), nullptr)) return P;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    }
+}
+
+bool MakeFolders(const std::wstring& Path)
+{
+    for (size_t I = 3; I <= Path.size(); ++I) {
+        if (I == Path.size() || Path[I] == L'\\' || Path[I] == L'/') {
+            std::wstring Part = Path.substr(0, I);
+            if (!CreateDirectoryW(Part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+        }
+    }
+    return true;
+}
+
+bool RemoveTree(const std::wstring& Path)
+{
+    std::wstring Dir = Path;
+    if (!Dir.empty() && (Dir.back() == L'\\' || Dir.back() == L'/')) Dir.pop_back();
+    WIN32_FIND_DATAW F;
+    HANDLE H = FindFirstFileW((Dir + L"\\*").c_str(), &F);
+    if (H != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring Name = F.cFileName;
+            if (Name == L"." || Name == L"..") continue;
+            std::wstring Full = Dir + L"\\" + Name;
+            if (F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(Full);
+            else
+                DeleteFileW(Full.c_str());
+        } while (FindNextFileW(H, &F));
+        FindClose(H);
+    }
+    return RemoveDirectoryW(Dir.c_str()) != 0;
+}
+
+std::wstring InstallLibrary(const std::wstring& Folder, const std::wstring& Source)
+{
+    std::wstring Dir = Folder;
+    if (!Dir.empty() && Dir.back() != L'\\') Dir += L'\\';
+    if (!MakeFolders(Dir)) return {};
+    std::wstring Target = Dir + L"Dummy_x64.dll";
+    if (!CopyFileW((ExeFolder() + Source).c_str(), Target.c_str(), FALSE)) return {};
+    return Target;
+}
+
+std::string Narrow(const std::wstring& Text)
+{
+    int N = WideCharToMultiByte(CP_UTF8, 0, Text.data(), int(Text.size()), nullptr, 0, nullptr, nullptr);
+    std::string Out(size_t(N), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Text.data(), int(Text.size()), Out.data(), N, nullptr, nullptr);
+    return Out;
+}
 
 namespace {
 

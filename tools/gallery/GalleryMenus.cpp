@@ -5,14 +5,15 @@
 // through its own loop, its two open windows are copied from their device
 // contexts into one bitmap beside the opener's place, and the picture is
 // saved as PNG. It answers false when a window could not be read.
-#include "host/GalleryMenus.h"
+#include "GalleryMenus.h"
 
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
-#include "host/SharedInstall.h"
+#include "support/Pump.h"
+#include "support/SharedInstall.h"
 #include "controls/MyTransBtn.h"
 #include "controls/QuickPaint.h"
-#include "host/DemoMenu.h"
+#include "DemoMenu.h"
 #include "menus/QuickPopup.h"
 
 #include <windows.h>
@@ -140,12 +141,7 @@ bool DrawMenu(const std::string& FileName)
     TShot S{&Menu, Button, Recent, Root->Items(Root->Count() - 4), &Dib};
     Shot = &S;
     SetTimer(nullptr, 0, 60, &Step);
-    const DWORD End = GetTickCount() + 10000;
-    MSG Msg;
-    while (!S.Done && int(End - GetTickCount()) > 0) {
-        while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&Msg);
-        Sleep(5);
-    }
+    PumpUntil([&] { return S.Done; }, 10000);
     Shot = nullptr;
     delete Form;
     for (int Y = 0; Y < Dib.Height(); ++Y) {

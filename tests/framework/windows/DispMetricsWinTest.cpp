@@ -1,7 +1,7 @@
 // The display metrics' start-up on the real system under Wine: the screen's
 // values and the GUI settings read from the registry.
 #include "framework/LibraryStartup.h"
-#include "host/SharedInstall.h"
+#include "support/SharedInstall.h"
 #include "text/QuickDispMetrics.h"
 #include "text/QuickDispMetrics_win.h"
 

@@ -1,0 +1,2 @@
+// Stands for the ground folder of the planted tree.
+#pragma once

@@ -1,0 +1,2 @@
+// Stands for the start-up table, far above the form library.
+#pragma once

@@ -1,0 +1,2 @@
+// Stands for the menus, above what the kit may see.
+#pragma once

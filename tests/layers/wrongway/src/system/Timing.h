@@ -1,0 +1,2 @@
+// Stands for a folder above the form library.
+#pragma once
