@@ -312,7 +312,7 @@ TEST(BmpRead, StreamEndingInsideTheDataIsAReadError)
     R.BitCount = 8;
     R.Compression = 1;
     R.Pixels = {1, 1, 0, 1};
-    R.SizeImage = 0x7FFFFFF0;
+    R.SizeImage = (1 << 30) - 16;
     EXPECT_EQ(ErrorOf([&] { LoadBMP(D, MakeBMP(R)); }), "Stream read error");
     EXPECT_EQ(D.Image(), Before);
 }
