@@ -317,6 +317,90 @@ TEST(BmpRead, StreamEndingInsideTheDataIsAReadError)
     EXPECT_EQ(D.Image(), Before);
 }
 
+// A stream that cannot tell how much it holds, as a pipe would be.
+class TUntoldStream : public TBitmapStream {
+public:
+    explicit TUntoldStream(TBytes B) : FBytes(std::move(B)) {}
+    size_t Read(void* Buffer, size_t Count) override { return FBytes.Read(Buffer, Count); }
+    void Write(const void* Buffer, size_t Count) override { FBytes.Write(Buffer, Count); }
+
+private:
+    TBitmapMemoryStream FBytes;
+};
+
+TEST(BmpRead, StreamsThatCannotTellTheirSizeReadTheSame)
+{
+    TBmpLayout Top;
+    Top.Width = 5;
+    Top.Height = -3;
+    Top.Pixels = {};
+    for (int I = 0; I < 48; ++I) Top.Pixels.push_back(uint8_t(I * 5));
+    TBmpLayout Bottom = Top;
+    Bottom.Height = 3;
+    TBmpLayout Rle;
+    Rle.Width = 4;
+    Rle.Height = 2;
+    Rle.BitCount = 8;
+    Rle.Compression = 1;
+    Rle.Palette.assign(1024, 0);
+    Rle.Pixels = {4, 7, 0, 0, 4, 1, 0, 1};
+    for (const TBmpLayout& L : {Top, Bottom, Rle}) {
+        const TBytes File = MakeBMP(L);
+        TDIB Known, Untold;
+        LoadBMP(Known, File);
+        TUntoldStream S(File);
+        Untold.LoadFromStream(S);
+        EXPECT_EQ(SaveBMP(Untold), SaveBMP(Known)) << L.Height << " rows, compression " << L.Compression;
+    }
+    // A short file fails as it does from memory, and a claim past the end
+    // is read in steps rather than allocated.
+    TBmpLayout Short = Bottom;
+    Short.Pixels.pop_back();
+    TBmpLayout Claim = Rle;
+    Claim.SizeImage = (1 << 30) - 16;
+    for (const TBmpLayout& L : {Short, Claim}) {
+        TDIB D(2, 2, 24, true);
+        TDIBSharedImage* Before = D.Image();
+        TUntoldStream S(MakeBMP(L));
+        EXPECT_EQ(ErrorOf([&] { D.LoadFromStream(S); }), "Stream read error") << L.Compression;
+        EXPECT_EQ(D.Image(), Before);
+    }
+}
+
+TEST(BmpRead, RleDataMustBeAbleToCoverTheImage)
+{
+    // Every two bytes of RLE data give at most 255 pixels: four bytes cover
+    // 510 pixels however they are coded, and not one more.
+    struct Case { int32_t W, H; uint16_t Bits; TBytes Data; bool Loads; };
+    const Case Cases[] = {
+        {510, 1, 8, {255, 7, 0, 1}, true},      {511, 1, 8, {255, 7, 0, 1}, false},
+        {17, 30, 8, {0, 0, 0, 1}, true},        {17, 31, 8, {0, 0, 0, 1}, false},
+        {510, 1, 4, {255, 0x12, 255, 0x34}, true}, {510, 2, 4, {255, 0x12, 255, 0x34}, false},
+        {1, 1, 8, {7}, false},                  {1, 1, 8, {}, false},
+    };
+    for (const Case& C : Cases) {
+        TBmpLayout L;
+        L.Width = C.W;
+        L.Height = C.H;
+        L.BitCount = C.Bits;
+        L.Compression = C.Bits == 8 ? 1 : 2;
+        L.Palette.assign(size_t(4) << C.Bits, 0);
+        L.Pixels = C.Data;
+        TDIB D(2, 2, 24, true);
+        TDIBSharedImage* Before = D.Image();
+        const std::string E = ErrorOf([&] { LoadBMP(D, MakeBMP(L)); });
+        const std::string Name = std::to_string(C.W) + " x " + std::to_string(C.H) + " from " +
+                                 std::to_string(C.Data.size()) + " bytes of RLE" + std::to_string(C.Bits);
+        if (C.Loads) {
+            EXPECT_EQ(E, "") << Name;
+            EXPECT_EQ(D.Width(), C.W) << Name;
+        } else {
+            EXPECT_EQ(E, "DIB is invalid") << Name;
+            EXPECT_EQ(D.Image(), Before) << Name;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // RLE
 
