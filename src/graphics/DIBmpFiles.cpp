@@ -396,11 +396,16 @@ void TDIB::LoadTGA(const uint8_t* Data, size_t Size)
     // The identification field and a colour map, when present, lie between
     // the header and the pixels.
     const size_t Offset = 18 + size_t(IdLength) + (ColorMapType ? MapLength * ((MapDepth + 7) / 8) : 0);
-    if (ImageType == 2) {
-        // One byte per pixel cannot fit a row of 1 or 4 bits.
-        if (BitCount < 8) Invalid();
-        if (Offset > Size || (Size - Offset) / RowBytes < size_t(Height)) throw EReadError("Stream read error");
-    }
+    // One byte per pixel cannot fit a row of 1 or 4 bits.
+    if (ImageType == 2 && BitCount < 8) Invalid();
+    // Whatever the type, the pixels must be able to come from the bytes
+    // after the header before their block is allocated: rows of RowBytes,
+    // or for the run-length types (9 to 11) packets of a count byte and one
+    // pixel that it repeats up to 128 times.
+    const size_t Left = Offset < Size ? Size - Offset : 0;
+    const bool Rle = ImageType >= 9 && ImageType <= 11;
+    if (Rle ? uint64_t(Width) * uint64_t(Height) > Left / (1 + BytesPerPixel) * 128 : Left / RowBytes < size_t(Height))
+        throw EReadError("Stream read error");
     // Only uncompressed true colour is read; anything else is a cleared bitmap.
     TStoreHolder S(TDIBSharedImage::Build(Width, Height, BitCount, BitCount == 16 ? PixelFormat555() : PixelFormat,
                                           FImage->ColorTable, FImage->MemoryOnly, false, ImageType != 2));

@@ -788,6 +788,36 @@ TEST(TgaRead, TrueColourRowsAndDamage)
     for (int I = 0; I < 24; ++I) EXPECT_EQ(D.Bits()[I], 0) << I;
 }
 
+TEST(TgaRead, EveryTypeNeedsTheBytesItsPixelsComeFrom)
+{
+    // Uncompressed types need every row; a run-length packet (a count byte
+    // and one pixel) gives at most 128 pixels, so 8 bytes of 24-bit packets
+    // cover 256 pixels at most.
+    struct Case { uint8_t Type; uint16_t W, H; uint8_t Bpp; size_t Bytes; bool Loads; };
+    const Case Cases[] = {
+        {10, 16, 16, 24, 8, true},  {10, 16, 17, 24, 8, false}, {10, 129, 1, 24, 7, false}, {10, 1, 1, 24, 3, false},
+        {11, 64, 4, 8, 4, true},    {11, 64, 5, 8, 4, false},   {9, 128, 3, 8, 6, true},
+        {3, 7, 5, 8, 35, true},     {3, 7, 5, 8, 34, false},    {1, 4, 4, 8, 16, true},
+        {1, 4, 4, 8, 15, false},    {0, 1, 1, 24, 0, false},    {0, 1, 1, 24, 3, true},
+        {2, 3, 3, 24, 27, true},    {2, 3, 3, 24, 26, false},
+    };
+    for (const Case& C : Cases) {
+        TDIB D(2, 2, 24, true);
+        TDIBSharedImage* Before = D.Image();
+        const TBytes File = MakeTGA(C.Type, C.W, C.H, C.Bpp, 0, TBytes(C.Bytes, 1));
+        const std::string E = ErrorOf([&] { D.LoadTGA(File.data(), File.size()); });
+        const std::string Name = "type " + std::to_string(C.Type) + ", " + std::to_string(C.W) + " x " +
+                                 std::to_string(C.H) + " from " + std::to_string(C.Bytes) + " bytes";
+        if (C.Loads) {
+            EXPECT_EQ(E, "") << Name;
+            EXPECT_EQ(D.Height(), C.H) << Name;
+        } else {
+            EXPECT_EQ(E, "Stream read error") << Name;
+            EXPECT_EQ(D.Image(), Before) << Name;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Files by name
 
