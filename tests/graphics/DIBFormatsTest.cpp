@@ -671,6 +671,24 @@ TEST(PngRead, DamagedFilesAreErrorsAndChangeNothing)
     EXPECT_EQ(D.Width(), 4);
 }
 
+TEST(PngRead, ImageDataNearDeflatesLargestRatioLoads)
+{
+    // zlib packs these 16 MB of zero rows about 1028 to 1; the reader's
+    // bound (1032 to 1, deflate's limit) must not refuse them.
+    const int32_t N = 4096;
+    const TBytes Zlib = Deflate(TBytes(size_t(N) * (N + 1), 0), 9);
+    ASSERT_GT(size_t(N) * (N + 1), Zlib.size() * 1020);
+    TBytes F = PngSignature();
+    Append(F, PngHeaderChunk(N, N, 8, 0, 0));
+    Append(F, PngChunk("IDAT", Zlib));
+    Append(F, PngChunk("IEND", {}));
+    TDIB D;
+    D.LoadPNG(F.data(), F.size());
+    ASSERT_EQ(D.Width(), N);
+    ASSERT_EQ(D.Height(), N);
+    EXPECT_EQ(D.ScanLine(N - 1)[3 * N - 1], 0);
+}
+
 TEST(PngRead, DataSplitOverManyChunksAndAncillaryChunks)
 {
     TPngSpec P;
