@@ -17,12 +17,15 @@ work=$tree/corpus
 rm -rf "$work"
 status=0
 # run NAME BINARY SEEDS...: fuzzes for the bounded time; a crash fails the
-# run and leaves its input in $work/NAME-crash-*.
+# run and leaves its input in $work/NAME-crash-*. No reader needs more than
+# 256 MB at once for an input of the fuzzer's lengths, so a larger request
+# is a finding (an input that makes a reader trust a header), and so is a
+# process that grows past 2 GB.
 run() {
   local name=$1 binary=$2; shift 2
   mkdir -p "$work/$name"
   for seeds in "$@"; do cp "$seeds"/* "$work/$name"/ 2>/dev/null || true; done
-  if "$binary" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb=2200 -print_final_stats=1 \
+  if "$binary" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 \
        -artifact_prefix="$work/$name-" "$work/$name" >"$work/$name.log" 2>&1; then
     echo "$name: $(grep -m1 -o 'number_of_executed_units: *[0-9]*' "$work/$name.log" | grep -o '[0-9]*$') executions in ${seconds}s, no findings"
   else

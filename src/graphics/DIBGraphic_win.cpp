@@ -16,6 +16,11 @@ class TStreamAdapter : public TBitmapStream {
 public:
     explicit TStreamAdapter(TStream& S) : FS(S) {}
     size_t Read(void* Buffer, size_t Count) override { return size_t(FS.Read(Buffer, int64_t(Count))); }
+    size_t Remaining() override
+    {
+        const int64_t Here = FS.Position(), End = FS.Size();
+        return Here < 0 || End < Here ? UnknownStreamSize : size_t(End - Here);
+    }
     void Write(const void* Buffer, size_t Count) override { FS.WriteBuffer(Buffer, int64_t(Count)); }
 
 private:
@@ -31,6 +36,7 @@ public:
     TGlobalMemoryStream(const TGlobalMemoryStream&) = delete;
     TGlobalMemoryStream& operator=(const TGlobalMemoryStream&) = delete;
     size_t Read(void* Buffer, size_t Count) override { return FView.Read(Buffer, Count); }
+    size_t Remaining() override { return FView.Remaining(); }
     void Write(const void* Buffer, size_t Count) override { FView.Write(Buffer, Count); }
 
 private:

@@ -57,6 +57,23 @@ size_t TBitmapFileStream::Read(void* Buffer, size_t Count)
     return Count ? std::fread(Buffer, 1, Count, FFile) : 0;
 }
 
+size_t TBitmapFileStream::Remaining()
+{
+    if (FWriting) return UnknownStreamSize;
+#if defined(_WIN32)
+    const int64_t Here = _ftelli64(FFile);
+    if (Here < 0 || _fseeki64(FFile, 0, SEEK_END) != 0) return UnknownStreamSize;
+    const int64_t End = _ftelli64(FFile);
+    if (_fseeki64(FFile, Here, SEEK_SET) != 0) throw EReadError("Stream read error");
+#else
+    const off_t Here = ftello(FFile);
+    if (Here < 0 || fseeko(FFile, 0, SEEK_END) != 0) return UnknownStreamSize;
+    const off_t End = ftello(FFile);
+    if (fseeko(FFile, Here, SEEK_SET) != 0) throw EReadError("Stream read error");
+#endif
+    return End < Here ? UnknownStreamSize : size_t(End - Here);
+}
+
 void TBitmapFileStream::Write(const void* Buffer, size_t Count)
 {
     if (Count && std::fwrite(Buffer, 1, Count, FFile) != Count) throw EWriteError("Stream write error");

@@ -9,10 +9,16 @@
 #include <string>
 #include <vector>
 
+// What Remaining answers for a stream that cannot tell.
+constexpr size_t UnknownStreamSize = SIZE_MAX;
+
 class TBitmapStream {
 public:
     virtual ~TBitmapStream() = default;
     virtual size_t Read(void* Buffer, size_t Count) = 0;
+    // Bytes that can still be read, or UnknownStreamSize. Readers compare a
+    // header's claims with it before they allocate.
+    virtual size_t Remaining() { return UnknownStreamSize; }
     // Raises EWriteError "Stream write error" when not every byte is taken.
     virtual void Write(const void* Buffer, size_t Count) = 0;
     // Raises EReadError "Stream read error" when fewer than Count bytes come.
@@ -25,6 +31,7 @@ public:
     TBitmapReadView(const void* Data, size_t Size)
         : FData(static_cast<const uint8_t*>(Data)), FSize(Size) {}
     size_t Read(void* Buffer, size_t Count) override;
+    size_t Remaining() override { return FSize - FPos; }
     void Write(const void* Buffer, size_t Count) override;
     size_t Position() const { return FPos; }
 
@@ -40,6 +47,7 @@ public:
     TBitmapMemoryStream() = default;
     explicit TBitmapMemoryStream(std::vector<uint8_t> Bytes) : FBytes(std::move(Bytes)) {}
     size_t Read(void* Buffer, size_t Count) override;
+    size_t Remaining() override { return FBytes.size() - FPos; }
     void Write(const void* Buffer, size_t Count) override;
     const std::vector<uint8_t>& Bytes() const { return FBytes; }
 
@@ -57,6 +65,8 @@ public:
     TBitmapFileStream(const TBitmapFileStream&) = delete;
     TBitmapFileStream& operator=(const TBitmapFileStream&) = delete;
     size_t Read(void* Buffer, size_t Count) override;
+    // From the file's length; unknown for a file that cannot seek (a pipe).
+    size_t Remaining() override;
     void Write(const void* Buffer, size_t Count) override;
     // Closes the file; raises EWriteError if buffered bytes cannot be written.
     void Close();

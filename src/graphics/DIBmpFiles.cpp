@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -105,6 +106,27 @@ void ExpandRows32(TDIBSharedImage& S, const TMaskField (&F)[3])
             if (!KeepAlpha) P[3] = 0xFF;
         }
     }
+}
+
+// The most pixels BMP RLE data of Bytes bytes can give: its best code is a
+// run of 255 pixels in two bytes. End-of-line, delta and end-of-bitmap codes
+// skip pixels instead of giving them, and are held to the same rate, so a
+// few bytes cannot stand for a gigabyte of background.
+int64_t MostRlePixels(uint32_t Bytes) { return int64_t(Bytes / 2) * 255; }
+
+// Reads Count bytes from a stream that cannot tell how much it holds, in
+// steps: a claim past the stream's end fails after reading what is there,
+// not after allocating the claim.
+std::vector<uint8_t> ReadInSteps(TBitmapStream& Stream, size_t Count)
+{
+    std::vector<uint8_t> Data;
+    while (Data.size() < Count) {
+        const size_t Done = Data.size();
+        const size_t Step = std::min<size_t>(Count - Done, size_t(1) << 20);
+        Data.resize(Done + Step);
+        Stream.ReadBuffer(Data.data() + Done, Step);
+    }
+    return Data;
 }
 
 }  // namespace
@@ -250,28 +272,32 @@ void TDIB::ReadData(TBitmapStream& Stream)
         Table[I] = {Entries[I * EntrySize], Entries[I * EntrySize + 1], Entries[I * EntrySize + 2], 0};
 
     const bool Rle = Compression == BI_RLE8_ || Compression == BI_RLE4_;
+    // The pixels must be able to come from the bytes there are before their
+    // block is allocated: rows x stride of them, or RLE data that could
+    // cover the image.
+    if (Rle && (SizeImage > MaxDIBBlockSize || Width * Height > MostRlePixels(SizeImage))) Invalid();
+    const size_t Need = Rle ? SizeImage : static_cast<size_t>(Layout.Size);
+    std::vector<uint8_t> Held;
+    std::optional<TBitmapReadView> HeldView;
+    TBitmapStream* Pixels = &Stream;
+    const size_t Left = Stream.Remaining();
+    if (Left == UnknownStreamSize) {
+        Held = ReadInSteps(Stream, Need);
+        Pixels = &HeldView.emplace(Held.data(), Held.size());
+    } else if (Need > Left) {
+        throw EReadError("Stream read error");
+    }
     TStoreHolder S(TDIBSharedImage::Build(int32_t(Width), int32_t(Height), int32_t(BitCount), Format, Table,
                                           FImage->MemoryOnly, Rle));
     if (Rle) {
-        if (SizeImage >= MaxDIBBlockSize) Invalid();
-        // Read in steps, so a header that claims more than the stream holds
-        // fails before the claimed amount is allocated.
-        std::vector<uint8_t> Data;
-        size_t Done = 0;
-        while (Done < SizeImage) {
-            const size_t Step = std::min<size_t>(SizeImage - Done, size_t(1) << 20);
-            Data.resize(Done + Step);
-            Stream.ReadBuffer(Data.data() + Done, Step);
-            Done += Step;
-        }
-        S->Bits = AllocPixelBlock(Done);
-        DIBCopyBytes(S->Bits, Data.data(), Done);
+        S->Bits = AllocPixelBlock(Need);
+        Pixels->ReadBuffer(S->Bits, Need);
         S->Header().biSizeImage = SizeImage;
     } else if (TopDown) {
-        Stream.ReadBuffer(S->Bits, static_cast<size_t>(S->Size));
+        Pixels->ReadBuffer(S->Bits, static_cast<size_t>(S->Size));
     } else {
         for (int32_t Y = S->Height - 1; Y >= 0; --Y)
-            Stream.ReadBuffer(S->Bits + static_cast<ptrdiff_t>(Y) * S->WidthBytes, static_cast<size_t>(S->WidthBytes));
+            Pixels->ReadBuffer(S->Bits + static_cast<ptrdiff_t>(Y) * S->WidthBytes, static_cast<size_t>(S->WidthBytes));
     }
     if (Repack) {
         if (BitCount == 16) RepackRows16(*S, Fields);
@@ -370,11 +396,16 @@ void TDIB::LoadTGA(const uint8_t* Data, size_t Size)
     // The identification field and a colour map, when present, lie between
     // the header and the pixels.
     const size_t Offset = 18 + size_t(IdLength) + (ColorMapType ? MapLength * ((MapDepth + 7) / 8) : 0);
-    if (ImageType == 2) {
-        // One byte per pixel cannot fit a row of 1 or 4 bits.
-        if (BitCount < 8) Invalid();
-        if (Offset > Size || (Size - Offset) / RowBytes < size_t(Height)) throw EReadError("Stream read error");
-    }
+    // One byte per pixel cannot fit a row of 1 or 4 bits.
+    if (ImageType == 2 && BitCount < 8) Invalid();
+    // Whatever the type, the pixels must be able to come from the bytes
+    // after the header before their block is allocated: rows of RowBytes,
+    // or for the run-length types (9 to 11) packets of a count byte and one
+    // pixel that it repeats up to 128 times.
+    const size_t Left = Offset < Size ? Size - Offset : 0;
+    const bool Rle = ImageType >= 9 && ImageType <= 11;
+    if (Rle ? uint64_t(Width) * uint64_t(Height) > Left / (1 + BytesPerPixel) * 128 : Left / RowBytes < size_t(Height))
+        throw EReadError("Stream read error");
     // Only uncompressed true colour is read; anything else is a cleared bitmap.
     TStoreHolder S(TDIBSharedImage::Build(Width, Height, BitCount, BitCount == 16 ? PixelFormat555() : PixelFormat,
                                           FImage->ColorTable, FImage->MemoryOnly, false, ImageType != 2));

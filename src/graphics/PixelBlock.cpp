@@ -20,7 +20,7 @@ bool ComputeDIBLayout(int64_t Width, int64_t Height, int64_t BitCount, TDIBLayou
     // products below stay far inside 64 bits; the block limit does the rest.
     const int64_t WidthBytes = ((Width * BitCount + 31) / 32) * 4;
     const int64_t Size = WidthBytes * Height;
-    if (Size >= MaxDIBBlockSize) return false;
+    if (Size > MaxDIBBlockSize) return false;
     Layout.WidthBytes = static_cast<int32_t>(WidthBytes);
     Layout.Size = static_cast<int32_t>(Size);
     return true;
@@ -35,6 +35,7 @@ TDIBLayout CheckedDIBLayout(int64_t Width, int64_t Height, int64_t BitCount)
 
 uint8_t* AllocPixelBlock(size_t Size, bool Zeroed)
 {
+    if (Size > size_t(MaxDIBBlockSize)) throw EOutOfResources("DIB cannot be made");
     // calloc hands out fresh zero pages without touching them.
     void* P = Zeroed ? std::calloc(Size ? Size : 1, 1) : std::malloc(Size ? Size : 1);
     if (!P) throw EOutOfResources("DIB cannot be made");

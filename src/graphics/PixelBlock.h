@@ -8,8 +8,9 @@
 
 // Largest width or height a bitmap may have.
 constexpr int64_t MaxDIBDimension = 32768;
-// A pixel block must stay below this many bytes (2 GiB).
-constexpr int64_t MaxDIBBlockSize = int64_t(1) << 31;
+// Largest pixel block, in bytes (1 GiB): a 32768 x 32768 bitmap of 8 bits,
+// or 32768 x 8192 of 32. Readers refuse files that ask for more.
+constexpr int64_t MaxDIBBlockSize = int64_t(1) << 30;
 
 struct TDIBLayout {
     int32_t WidthBytes = 0;  // row stride, padded to 4 bytes
@@ -28,8 +29,8 @@ bool ComputeDIBLayout(int64_t Width, int64_t Height, int64_t BitCount, TDIBLayou
 TDIBLayout CheckedDIBLayout(int64_t Width, int64_t Height, int64_t BitCount);
 
 // Allocates Size bytes of pixel memory (contents undefined); raises
-// EOutOfResources "DIB cannot be made" when the heap refuses. Free with
-// FreePixelBlock.
+// EOutOfResources "DIB cannot be made" when Size is over MaxDIBBlockSize or
+// the heap refuses. Free with FreePixelBlock.
 uint8_t* AllocPixelBlock(size_t Size, bool Zeroed = false);
 void FreePixelBlock(uint8_t* Block);
 

@@ -34,6 +34,23 @@ const TPass Adam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 const TPass Whole = {0, 0, 1, 1};
 
+// The pixels of one pass and the bytes of each of its rows after the filter
+// byte; an empty pass has no rows and no bytes.
+struct TPassShape {
+    int32_t Columns = 0, Rows = 0;
+    size_t RowBytes = 0;
+};
+
+TPassShape ShapeOf(int32_t Width, int32_t Height, const TPass& P, int32_t BitsPerPixel)
+{
+    if (P.X0 >= Width || P.Y0 >= Height) return {};
+    TPassShape S;
+    S.Columns = (Width - P.X0 + P.DX - 1) / P.DX;
+    S.Rows = (Height - P.Y0 + P.DY - 1) / P.DY;
+    S.RowBytes = (size_t(S.Columns) * BitsPerPixel + 7) / 8;
+    return S;
+}
+
 int32_t ChannelsOf(uint8_t ColorType)
 {
     switch (ColorType) {
@@ -251,8 +268,10 @@ void DecodePNG(const uint8_t* Data, size_t Size, const TPngAllocate& Allocate, T
         if (IsHeader) {
             if (Length != 13) Fail("PNG is invalid");
             const uint32_t W = BE32(Body), Hh = BE32(Body + 4);
+            // A target takes at least three bytes a pixel; its builder
+            // checks its own size.
             TDIBLayout L;
-            if (W == 0 || Hh == 0 || !ComputeDIBLayout(W, Hh, 32, L)) Fail("DIB is invalid");
+            if (W == 0 || Hh == 0 || !ComputeDIBLayout(W, Hh, 24, L)) Fail("DIB is invalid");
             S.H.Width = int32_t(W);
             S.H.Height = int32_t(Hh);
             S.H.BitDepth = Body[8];
@@ -286,27 +305,35 @@ void DecodePNG(const uint8_t* Data, size_t Size, const TPngAllocate& Allocate, T
 
     const int32_t BitsPerPixel = ChannelsOf(S.H.ColorType) * S.H.BitDepth;
     const size_t Bpp = size_t(BitsPerPixel + 7) / 8;
+    // Deflate gives at most 1032 bytes for each byte it reads (a match of
+    // 258 bytes in two bits), so data too short to fill the image is
+    // refused before the pixels are allocated.
+    const int PassCount = S.H.Interlace ? 7 : 1;
+    uint64_t Filtered = 0, Compressed = 0;
+    for (int Pi = 0; Pi < PassCount; ++Pi) {
+        const TPassShape Shape = ShapeOf(S.H.Width, S.H.Height, S.H.Interlace ? Adam7[Pi] : Whole, BitsPerPixel);
+        Filtered += uint64_t(Shape.Rows) * (Shape.RowBytes + 1);
+    }
+    for (const TSegment& Segment : Idat) Compressed += Segment.Size;
+    if (Filtered > Compressed * 1032) Fail("PNG data is truncated");
+
     // Width is at most 32768 and a pixel at most 64 bits: rows stay small.
     const size_t MaxRow = (size_t(S.H.Width) * BitsPerPixel + 7) / 8;
     std::unique_ptr<uint8_t[]> Buffer(new uint8_t[2 * (MaxRow + 1)]);
-
     if (HeaderOut) *HeaderOut = S.H;
     S.T = Allocate(S.H);
     TInflater Z(Idat);
-    const int PassCount = S.H.Interlace ? 7 : 1;
     for (int Pi = 0; Pi < PassCount; ++Pi) {
         const TPass& P = S.H.Interlace ? Adam7[Pi] : Whole;
-        if (P.X0 >= S.H.Width || P.Y0 >= S.H.Height) continue;  // an empty pass has no bytes
-        const int32_t Columns = (S.H.Width - P.X0 + P.DX - 1) / P.DX;
-        const int32_t Rows = (S.H.Height - P.Y0 + P.DY - 1) / P.DY;
-        const size_t N = (size_t(Columns) * BitsPerPixel + 7) / 8;
+        const TPassShape Shape = ShapeOf(S.H.Width, S.H.Height, P, BitsPerPixel);
+        const size_t N = Shape.RowBytes;
         uint8_t* Cur = Buffer.get();
         uint8_t* Prior = Buffer.get() + MaxRow + 1;
         std::memset(Prior, 0, N + 1);
-        for (int32_t R = 0; R < Rows; ++R) {
+        for (int32_t R = 0; R < Shape.Rows; ++R) {
             Z.Read(Cur, N + 1);
             Unfilter(Cur[0], Cur + 1, Prior + 1, N, Bpp);
-            StoreRow(S, Cur + 1, P.Y0 + R * P.DY, P, Columns);
+            StoreRow(S, Cur + 1, P.Y0 + R * P.DY, P, Shape.Columns);
             std::swap(Cur, Prior);
         }
     }

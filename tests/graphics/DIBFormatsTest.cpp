@@ -312,9 +312,93 @@ TEST(BmpRead, StreamEndingInsideTheDataIsAReadError)
     R.BitCount = 8;
     R.Compression = 1;
     R.Pixels = {1, 1, 0, 1};
-    R.SizeImage = 0x7FFFFFF0;
+    R.SizeImage = (1 << 30) - 16;
     EXPECT_EQ(ErrorOf([&] { LoadBMP(D, MakeBMP(R)); }), "Stream read error");
     EXPECT_EQ(D.Image(), Before);
+}
+
+// A stream that cannot tell how much it holds, as a pipe would be.
+class TUntoldStream : public TBitmapStream {
+public:
+    explicit TUntoldStream(TBytes B) : FBytes(std::move(B)) {}
+    size_t Read(void* Buffer, size_t Count) override { return FBytes.Read(Buffer, Count); }
+    void Write(const void* Buffer, size_t Count) override { FBytes.Write(Buffer, Count); }
+
+private:
+    TBitmapMemoryStream FBytes;
+};
+
+TEST(BmpRead, StreamsThatCannotTellTheirSizeReadTheSame)
+{
+    TBmpLayout Top;
+    Top.Width = 5;
+    Top.Height = -3;
+    Top.Pixels = {};
+    for (int I = 0; I < 48; ++I) Top.Pixels.push_back(uint8_t(I * 5));
+    TBmpLayout Bottom = Top;
+    Bottom.Height = 3;
+    TBmpLayout Rle;
+    Rle.Width = 4;
+    Rle.Height = 2;
+    Rle.BitCount = 8;
+    Rle.Compression = 1;
+    Rle.Palette.assign(1024, 0);
+    Rle.Pixels = {4, 7, 0, 0, 4, 1, 0, 1};
+    for (const TBmpLayout& L : {Top, Bottom, Rle}) {
+        const TBytes File = MakeBMP(L);
+        TDIB Known, Untold;
+        LoadBMP(Known, File);
+        TUntoldStream S(File);
+        Untold.LoadFromStream(S);
+        EXPECT_EQ(SaveBMP(Untold), SaveBMP(Known)) << L.Height << " rows, compression " << L.Compression;
+    }
+    // A short file fails as it does from memory, and a claim past the end
+    // is read in steps rather than allocated.
+    TBmpLayout Short = Bottom;
+    Short.Pixels.pop_back();
+    TBmpLayout Claim = Rle;
+    Claim.SizeImage = (1 << 30) - 16;
+    for (const TBmpLayout& L : {Short, Claim}) {
+        TDIB D(2, 2, 24, true);
+        TDIBSharedImage* Before = D.Image();
+        TUntoldStream S(MakeBMP(L));
+        EXPECT_EQ(ErrorOf([&] { D.LoadFromStream(S); }), "Stream read error") << L.Compression;
+        EXPECT_EQ(D.Image(), Before);
+    }
+}
+
+TEST(BmpRead, RleDataMustBeAbleToCoverTheImage)
+{
+    // Every two bytes of RLE data give at most 255 pixels: four bytes cover
+    // 510 pixels however they are coded, and not one more.
+    struct Case { int32_t W, H; uint16_t Bits; TBytes Data; bool Loads; };
+    const Case Cases[] = {
+        {510, 1, 8, {255, 7, 0, 1}, true},      {511, 1, 8, {255, 7, 0, 1}, false},
+        {17, 30, 8, {0, 0, 0, 1}, true},        {17, 31, 8, {0, 0, 0, 1}, false},
+        {510, 1, 4, {255, 0x12, 255, 0x34}, true}, {510, 2, 4, {255, 0x12, 255, 0x34}, false},
+        {1, 1, 8, {7}, false},                  {1, 1, 8, {}, false},
+    };
+    for (const Case& C : Cases) {
+        TBmpLayout L;
+        L.Width = C.W;
+        L.Height = C.H;
+        L.BitCount = C.Bits;
+        L.Compression = C.Bits == 8 ? 1 : 2;
+        L.Palette.assign(size_t(4) << C.Bits, 0);
+        L.Pixels = C.Data;
+        TDIB D(2, 2, 24, true);
+        TDIBSharedImage* Before = D.Image();
+        const std::string E = ErrorOf([&] { LoadBMP(D, MakeBMP(L)); });
+        const std::string Name = std::to_string(C.W) + " x " + std::to_string(C.H) + " from " +
+                                 std::to_string(C.Data.size()) + " bytes of RLE" + std::to_string(C.Bits);
+        if (C.Loads) {
+            EXPECT_EQ(E, "") << Name;
+            EXPECT_EQ(D.Width(), C.W) << Name;
+        } else {
+            EXPECT_EQ(E, "DIB is invalid") << Name;
+            EXPECT_EQ(D.Image(), Before) << Name;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -587,6 +671,24 @@ TEST(PngRead, DamagedFilesAreErrorsAndChangeNothing)
     EXPECT_EQ(D.Width(), 4);
 }
 
+TEST(PngRead, ImageDataNearDeflatesLargestRatioLoads)
+{
+    // zlib packs these 16 MB of zero rows about 1028 to 1; the reader's
+    // bound (1032 to 1, deflate's limit) must not refuse them.
+    const int32_t N = 4096;
+    const TBytes Zlib = Deflate(TBytes(size_t(N) * (N + 1), 0), 9);
+    ASSERT_GT(size_t(N) * (N + 1), Zlib.size() * 1020);
+    TBytes F = PngSignature();
+    Append(F, PngHeaderChunk(N, N, 8, 0, 0));
+    Append(F, PngChunk("IDAT", Zlib));
+    Append(F, PngChunk("IEND", {}));
+    TDIB D;
+    D.LoadPNG(F.data(), F.size());
+    ASSERT_EQ(D.Width(), N);
+    ASSERT_EQ(D.Height(), N);
+    EXPECT_EQ(D.ScanLine(N - 1)[3 * N - 1], 0);
+}
+
 TEST(PngRead, DataSplitOverManyChunksAndAncillaryChunks)
 {
     TPngSpec P;
@@ -702,6 +804,36 @@ TEST(TgaRead, TrueColourRowsAndDamage)
     ASSERT_EQ(D.Width(), 3);
     ASSERT_EQ(D.Height(), 2);
     for (int I = 0; I < 24; ++I) EXPECT_EQ(D.Bits()[I], 0) << I;
+}
+
+TEST(TgaRead, EveryTypeNeedsTheBytesItsPixelsComeFrom)
+{
+    // Uncompressed types need every row; a run-length packet (a count byte
+    // and one pixel) gives at most 128 pixels, so 8 bytes of 24-bit packets
+    // cover 256 pixels at most.
+    struct Case { uint8_t Type; uint16_t W, H; uint8_t Bpp; size_t Bytes; bool Loads; };
+    const Case Cases[] = {
+        {10, 16, 16, 24, 8, true},  {10, 16, 17, 24, 8, false}, {10, 129, 1, 24, 7, false}, {10, 1, 1, 24, 3, false},
+        {11, 64, 4, 8, 4, true},    {11, 64, 5, 8, 4, false},   {9, 128, 3, 8, 6, true},
+        {3, 7, 5, 8, 35, true},     {3, 7, 5, 8, 34, false},    {1, 4, 4, 8, 16, true},
+        {1, 4, 4, 8, 15, false},    {0, 1, 1, 24, 0, false},    {0, 1, 1, 24, 3, true},
+        {2, 3, 3, 24, 27, true},    {2, 3, 3, 24, 26, false},
+    };
+    for (const Case& C : Cases) {
+        TDIB D(2, 2, 24, true);
+        TDIBSharedImage* Before = D.Image();
+        const TBytes File = MakeTGA(C.Type, C.W, C.H, C.Bpp, 0, TBytes(C.Bytes, 1));
+        const std::string E = ErrorOf([&] { D.LoadTGA(File.data(), File.size()); });
+        const std::string Name = "type " + std::to_string(C.Type) + ", " + std::to_string(C.W) + " x " +
+                                 std::to_string(C.H) + " from " + std::to_string(C.Bytes) + " bytes";
+        if (C.Loads) {
+            EXPECT_EQ(E, "") << Name;
+            EXPECT_EQ(D.Height(), C.H) << Name;
+        } else {
+            EXPECT_EQ(E, "Stream read error") << Name;
+            EXPECT_EQ(D.Image(), Before) << Name;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

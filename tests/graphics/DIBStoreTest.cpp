@@ -17,8 +17,9 @@ TEST(PixelBlock, LayoutFollowsStrideRuleAndLimits)
     struct Case { int64_t W, H, Bits; bool Ok; int32_t WidthBytes, Size; };
     const Case Cases[] = {
         {3, 2, 24, true, 12, 24}, {3, 2, 1, true, 4, 8}, {9, 1, 4, true, 8, 8}, {1, 1, 32, true, 4, 4},
-        {5, 3, 16, true, 12, 36}, {32768, 16383, 32, true, 131072, 131072 * 16383},
-        {32768, 16384, 32, false, 0, 0},   // exactly 2 GiB
+        {5, 3, 16, true, 12, 36},
+        {32768, 8192, 32, true, 131072, 1 << 30}, {32768, 32768, 8, true, 32768, 1 << 30},  // exactly 1 GiB
+        {32768, 8193, 32, false, 0, 0}, {32768, 32768, 16, false, 0, 0}, {32768, 16384, 32, false, 0, 0},
         {32769, 1, 8, false, 0, 0}, {1, 32769, 8, false, 0, 0}, {0, 5, 8, false, 0, 0}, {5, 0, 8, false, 0, 0},
         {-1, 5, 8, false, 0, 0}, {5, 5, 2, false, 0, 0}, {5, 5, 0, false, 0, 0}, {5, 5, 64, false, 0, 0},
         {int64_t(1) << 40, 1, 32, false, 0, 0},
