@@ -7,6 +7,11 @@
 # It fails when a program fails (two sides disagreed, or it crashed); a
 # missed target is shown in the table and counted, but is not a failure.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  "") ;;
+  *) echo "$(basename "$0"): takes no arguments (see --help)" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 scripts/setup.sh

@@ -3,6 +3,10 @@
 # for a bounded time on the generated seed corpus.
 #   scripts/fuzz.sh [seconds per target, default 20]
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  ""|*[!0-9]*) [ -z "${1:-}" ] || { echo "fuzz.sh: the argument is a number of seconds (see --help)" >&2; exit 2; } ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 seconds=${1:-20}

@@ -3,6 +3,11 @@
 # the cursor builder draws it and the menu glyphs of KVGlyphsEx.kvfont, at
 # font heights 16 to 64 (the native build's glyphsheet tool).
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  "") ;;
+  *) echo "$(basename "$0"): takes no arguments (see --help)" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 cmake --preset native >/dev/null
