@@ -14,6 +14,9 @@ case "${1:-}" in
 esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+# A new build tree uses Ninja where it is installed; a tree keeps the
+# generator it was made with.
+if command -v ninja >/dev/null; then export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}; fi
 scripts/setup.sh
 jobs=${BENCH_JOBS:-8}
 cmake --preset windows >/dev/null

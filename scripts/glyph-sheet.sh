@@ -10,6 +10,9 @@ case "${1:-}" in
 esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+# A new build tree uses Ninja where it is installed; a tree keeps the
+# generator it was made with.
+if command -v ninja >/dev/null; then export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}; fi
 cmake --preset native >/dev/null
 cmake --build --preset native --target glyphsheet
 build/native/tools/glyphsheet build/native/fonts /usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf \

@@ -22,9 +22,8 @@ version=$(sed -n 's/^project(DummyX64 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 [ -n "$version" ] || { echo "package: no version in CMakeLists.txt" >&2; exit 1; }
 name=Dummy-x64-$version
 tree=build/package
-generator=()
-if [ ! -f "$tree/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
-cmake -S . -B "$tree" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+if command -v ninja >/dev/null; then export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}; fi
+cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DDUMMY_BUILD_TESTS=OFF >/dev/null
 cmake --build "$tree" -j"${PACKAGE_JOBS:-8}"
 

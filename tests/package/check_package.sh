@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 case "${1:-}" in
   -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-  "") echo "usage: $0 ZIP (see --help)" >&2; exit 2 ;;
+  ""|-*) echo "usage: $0 ZIP (see --help)" >&2; exit 2 ;;
 esac
 zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 [ -f "$zip" ] || { echo "check_package: no file $1" >&2; exit 2; }

@@ -47,7 +47,7 @@ TEST(FolderNames, APathTheLibraryCannotReadServesNone)
 {
     // The library reads at most 259 characters of its own path.
     std::wstring Deep = L"C:\\";
-    while (Deep.size() < 240) Deep += L"deeper\\";
+    while (Deep.size() < 250) Deep += L"deeper\\";
     const TFolderDiagnosis Fits = DiagnoseFolder(L"C:\\x\\HESK", L"Dummy_x64.dll");
     const TFolderDiagnosis Long = DiagnoseFolder(Deep + L"HESK", L"Dummy_x64.dll");
     EXPECT_EQ(Fits.Verdict, fvServes);

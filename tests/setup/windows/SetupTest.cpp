@@ -60,6 +60,23 @@ std::string Read(const std::wstring& Path)
     return Bytes;
 }
 
+// Makes the copy at Path tell version 0.9 in its fixed version: a copy of
+// another release, as far as the installer and the check can tell.
+bool MakeOtherVersion(const std::wstring& Path)
+{
+    std::string Bytes = Read(Path);
+    const size_t At = Bytes.find("\xBD\x04\xEF\xFE");
+    if (At == std::string::npos || At + 16 > Bytes.size()) return false;
+    const char Version09[4] = {9, 0, 0, 0};   // dwFileVersionMS: 0.9
+    Bytes.replace(At + 8, 4, Version09, 4);
+    HANDLE H = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (H == INVALID_HANDLE_VALUE) return false;
+    DWORD Done = 0;
+    const bool Ok = WriteFile(H, Bytes.data(), DWORD(Bytes.size()), &Done, nullptr) && Done == Bytes.size();
+    CloseHandle(H);
+    return Ok;
+}
+
 class Setup : public ::testing::Test {
 protected:
     void SetUp() override
@@ -140,9 +157,11 @@ TEST_F(Setup, InstalledCopiesServeEveryIdentityAndTheUninstallLeavesTheFoldersAs
     ASSERT_EQ(Install.Status, 0u) << Install.Output;
     EXPECT_SAYS(Install, "Generators\\HESK: installed (1.");
     EXPECT_SAYS(Install, "RovizOdovEzuza_x64.dll: copied from the package");
+    ASSERT_TRUE(MakeOtherVersion(CopyOf(L"Generators\\Marnel")));
     const TRun Again = Run(L"install " + PluginsArgument());
     EXPECT_EQ(Again.Status, 0u) << Again.Output;
     EXPECT_SAYS(Again, "Effects\\SV Klamb: already installed");
+    EXPECT_SAYS(Again, "Generators\\Marnel: version 0.9.0 replaced by 1.");
     EXPECT_SAYS(Again, "RovizOdovEzuza_x64.dll: the host has it");
 
     const TRun Check = Run(L"check " + PluginsArgument());
@@ -195,6 +214,8 @@ TEST_F(Setup, TheCheckNamesEachDamage)
          {"Effects\\SV Klamb: missing",
           "\"Effects\\SV Klamb \": serves no plug-in: the folder's name has a blank at its start or end (meant: SV "
           "Klamb)"}},
+        {"a copy of another version", [&] { MakeOtherVersion(CopyOf(L"Effects\\Ulmo Tavish")); }, 1,
+         {"Effects\\Ulmo Tavish: serves Ulmo Tavish, but it is a copy of version 0.9.0 (this package: 1."}},
         {"a copy that is not ours", [&] { Copy(BuildFile(L"setup_tests.exe"), CopyOf(L"Generators\\Tolvex")); }, 1,
          {"Generators\\Tolvex: its Dummy_x64.dll is not a Dummy x64 placeholder"}},
         {"a wrong-typed value", [&] { Registry.SetDword(HKEY_CURRENT_USER, Key, L"Shared DLLs", 7); }, 3,
@@ -234,18 +255,21 @@ TEST_F(Setup, NothingThatIsNotOursIsOverwrittenOrRemoved)
     ASSERT_TRUE(MakeFolders(Shared + L"Artwork\\Fonts\\"));
     ASSERT_TRUE(Copy(BuildFile(L"setup_tests.exe"), Shared + L"Artwork\\Fonts\\KVGlyphsEx.kvfont"));
     const std::string Theirs = Read(CopyOf(L"Generators\\HESK"));
+    auto ExpectTheirs = [&](const std::wstring& Path) {
+        EXPECT_TRUE(Read(Path) == Theirs) << "changed: " << Narrow(Path);
+    };
 
     const TRun Install = Run(L"install " + PluginsArgument());
     EXPECT_EQ(Install.Status, 1u) << Install.Output;
     EXPECT_SAYS(Install, "Generators\\HESK: left alone: its Dummy_x64.dll is not a Dummy x64 placeholder");
     EXPECT_SAYS(Install, "Artwork\\Fonts\\KVGlyphsEx.kvfont: the host has it");
-    EXPECT_EQ(Read(CopyOf(L"Generators\\HESK")), Theirs);
-    EXPECT_EQ(Read(Shared + L"Artwork\\Fonts\\KVGlyphsEx.kvfont"), Theirs);
+    ExpectTheirs(CopyOf(L"Generators\\HESK"));
+    ExpectTheirs(Shared + L"Artwork\\Fonts\\KVGlyphsEx.kvfont");
 
     const TRun Uninstall = Run(L"uninstall " + PluginsArgument());
     EXPECT_EQ(Uninstall.Status, 0u) << Uninstall.Output;
-    EXPECT_EQ(Read(CopyOf(L"Generators\\HESK")), Theirs);
-    EXPECT_EQ(Read(Shared + L"Artwork\\Fonts\\KVGlyphsEx.kvfont"), Theirs);
+    ExpectTheirs(CopyOf(L"Generators\\HESK"));
+    ExpectTheirs(Shared + L"Artwork\\Fonts\\KVGlyphsEx.kvfont");
     EXPECT_EQ(Tree(Plugins), (std::vector<std::wstring>{L"Generators", L"Generators\\HESK",
                                                        L"Generators\\HESK\\Dummy_x64.dll"}));
 }
