@@ -109,3 +109,27 @@ function(dummy_test name)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
     endif()
 endfunction()
+
+# Gives a DLL or program of the product a version resource: file and product
+# version from project(VERSION), the description, the product name
+# "Dummy x64" and the file name (Windows builds). The installer tells our
+# files from a host's by it.
+function(dummy_version_resource target description)
+    get_target_property(type ${target} TYPE)
+    get_target_property(name ${target} OUTPUT_NAME)
+    if(NOT name)
+        set(name ${target})
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+        set(DUMMY_RC_FILETYPE VFT_APP)
+        set(DUMMY_RC_FILE ${name}.exe)
+    else()
+        set(DUMMY_RC_FILETYPE VFT_DLL)
+        set(DUMMY_RC_FILE ${name}.dll)
+    endif()
+    set(DUMMY_RC_NAME ${name})
+    set(DUMMY_RC_DESCRIPTION "${description}")
+    set(rc ${CMAKE_BINARY_DIR}/version/${name}.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+endfunction()

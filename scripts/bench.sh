@@ -7,8 +7,16 @@
 # It fails when a program fails (two sides disagreed, or it crashed); a
 # missed target is shown in the table and counted, but is not a failure.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  "") ;;
+  *) echo "$(basename "$0"): takes no arguments (see --help)" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+# A new build tree uses Ninja where it is installed; a tree keeps the
+# generator it was made with.
+if command -v ninja >/dev/null; then export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}; fi
 scripts/setup.sh
 jobs=${BENCH_JOBS:-8}
 cmake --preset windows >/dev/null

@@ -3,8 +3,15 @@
 # for a bounded time on the generated seed corpus.
 #   scripts/fuzz.sh [seconds per target, default 20]
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  ""|*[!0-9]*) [ -z "${1:-}" ] || { echo "fuzz.sh: the argument is a number of seconds (see --help)" >&2; exit 2; } ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+# A new build tree uses Ninja where it is installed; a tree keeps the
+# generator it was made with.
+if command -v ninja >/dev/null; then export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}; fi
 seconds=${1:-20}
 tree=build/fuzz
 CC=clang CXX=clang++ cmake --preset native -B "$tree" >/dev/null

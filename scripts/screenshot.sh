@@ -7,11 +7,16 @@
 # Uses a Wine prefix of its own (build/wineprefix-x11), so the tests' headless
 # prefix keeps its null driver.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  "") ;;
+  *) echo "$(basename "$0"): takes no arguments (see --help)" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 scripts/setup.sh
 missing=()
-for p in xvfb x11-apps imagemagick; do
+for p in xvfb imagemagick; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

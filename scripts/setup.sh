@@ -12,13 +12,18 @@ export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts
 wineserver=/usr/lib/wine/wineserver
 wine=/usr/lib/wine/wine64
 
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  ""|stop) ;;
+  *) echo "setup.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 if [ "${1:-}" = stop ]; then
   [ -x "$wineserver" ] && [ -d "$WINEPREFIX" ] && "$wineserver" -k 2>/dev/null || true
   exit 0
 fi
 
-packages=(cmake g++ clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix mingw-w64-tools
-  libz-mingw-w64-dev zlib1g-dev wine64 libstb-dev fonts-open-sans googletest libbenchmark-dev
+packages=(cmake ninja-build pkgconf g++ clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
+  libz-mingw-w64-dev zlib1g-dev wine64 libstb-dev fonts-open-sans googletest
   libpixman-1-dev libpng-dev libfreetype-dev libagg-dev libcairo2-dev python3-fonttools fonts-dejavu-extra
   fonts-freefont-ttf)
 missing=()

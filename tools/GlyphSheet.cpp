@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,15 @@ int main(int argc, char** argv)
     if (argc != 4) {
         std::fprintf(stderr, "usage: glyphsheet FONT_FOLDER OPEN_SANS.ttf OUT.png\n");
         return 2;
+    }
+    // A missing input would give an empty sheet that looks like a result.
+    const std::string Folder = std::string(argv[1]) + "/";
+    for (const std::string& File : {Folder + "KVCursors.kvfont", Folder + "KVGlyphsEx.kvfont", std::string(argv[2])}) {
+        std::error_code E;
+        if (!std::filesystem::is_regular_file(File, E)) {
+            std::fprintf(stderr, "glyphsheet: %s is missing\n", File.c_str());
+            return 1;
+        }
     }
     try {
         FontCache.AcquireFont = ::FontCache_AcquireFont;

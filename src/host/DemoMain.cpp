@@ -3,11 +3,17 @@
 // prints its info record, restores states of several sizes, saves them and
 // checks that every byte came back; then shows the identity's editor in the
 // host window and saves its picture (command 35) as a PNG file.
+//   dummyhost [--install DIR]     lays out the installation in DIR (a new
+//                                 temporary folder without it)
+//   dummyhost --probe DIR         drives the copies of an installation
+//                                 made by another program (the installer)
 #include "graphics/DIBmp.h"
 #include "support/SharedInstall.h"
 #include "host/TestHost.h"
 #include "framework/host_interface.h"
+#include "plugin/Identities.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <cmath>
@@ -18,17 +24,30 @@ using namespace host;
 
 namespace {
 
-struct Place {
-    const wchar_t* Folder;      // relative to the installation
-};
+const char Usage[] =
+    "usage: dummyhost [--install DIR]   lay out a plug-in installation in DIR (default: a new temporary folder)\n"
+    "                                   and drive every identity: states, effect slot, editor pictures\n"
+    "       dummyhost --probe DIR       drive the copies of an installation made by another program\n"
+    "       dummyhost --screenshot DIR [--main-ppi N]   hold HESK's editor on the screen (scripts/screenshot.sh)\n"
+    "A DIR that exists must be empty or a folder of an earlier --install run (it holds " "dummyhost-demo.txt).\n";
 
-const Place Places[] = {
-    {L"Generators\\Vexo Quarn"}, {L"Generators\\Tolvex"}, {L"Generators\\Marnel"},
-    {L"Generators\\Corvant Jax"}, {L"Effects\\Vexo Fentor"}, {L"Generators\\HESK"},
-    {L"Generators\\HESK ZR"}, {L"Generators\\Vexo Prask Player"}, {L"Generators\\Jorvinworks"},
-    {L"Effects\\Jorvinworks"}, {L"Generators\\Zilbar Generator Adapter"}, {L"Effects\\Zilbar Effect Adapter"},
-    {L"Effects\\Ulmo Tavish"}, {L"Effects\\SV Klamb"},
-};
+// The demo deletes and remakes its installation folder on every run: the
+// marker tells a folder it made from one that merely has the same name.
+const wchar_t DemoMarker[] = L"dummyhost-demo.txt";
+
+bool FolderIsEmpty(const std::wstring& Folder)
+{
+    WIN32_FIND_DATAW F;
+    HANDLE H = FindFirstFileW((Folder + L"*").c_str(), &F);
+    if (H == INVALID_HANDLE_VALUE) return true;
+    bool Empty = true;
+    do {
+        const std::wstring Name = F.cFileName;
+        if (Name != L"." && Name != L"..") Empty = false;
+    } while (Empty && FindNextFileW(H, &F));
+    FindClose(H);
+    return Empty;
+}
 
 std::vector<std::vector<uint8_t>> States()
 {
@@ -110,31 +129,89 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     return Pic.cx > 0 ? 0 : 1;
 }
 
+// Every identity's copy in an installation someone else made: it loads,
+// gives its instance with the record its folder asks for, keeps a state.
+int Probe(std::wstring Root)
+{
+    if (Root.back() != L'\\') Root += L'\\';
+    int Failures = 0;
+    const std::vector<uint8_t> State = RandomBytes(4321, 26);
+    for (const wchar_t* Folder : IdentityFolders) {
+        const std::string Name = Narrow(Folder);
+        PlugLibrary Lib(Root + Folder + L"\\Dummy_x64.dll");
+        TestHost Host;
+        PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
+        const TPlugInfo* Expected = MatchIdentity(Root + Folder + L"\\");
+        const bool Ok = Plug && Expected && std::string(Plug->Info->LongName) == Expected->LongName &&
+                        Plug->Info->Flags == Expected->Flags && RoundTrip(Plug, State) == State;
+        std::printf("%-36s %s\n", Name.c_str(),
+                    !Lib.Loaded() ? ("does not load, error " + std::to_string(Lib.Error())).c_str()
+                    : !Plug       ? "no plug-in"
+                    : Ok          ? Plug->Info->LongName
+                                  : "WRONG RECORD OR STATE");
+        if (Plug) Plug->Ops->Release(Plug);
+        if (!Ok) ++Failures;
+    }
+    std::printf("\n%d folders probed, %d failed\n", int(std::size(IdentityFolders)), Failures);
+    return Failures ? 1 : 0;
+}
+
 } // namespace
 
 int wmain(int Argc, wchar_t** Argv)
 {
-    std::wstring Root, Screenshot, MainPPI;
-    for (int I = 1; I + 1 < Argc; ++I) {
-        if (std::wstring(Argv[I]) == L"--install") Root = Argv[I + 1];
-        if (std::wstring(Argv[I]) == L"--screenshot") Screenshot = Argv[I + 1];
-        if (std::wstring(Argv[I]) == L"--main-ppi") MainPPI = Argv[I + 1];
+    std::wstring Root, Screenshot, MainPPI, ProbeRoot;
+    for (int I = 1; I < Argc; ++I) {
+        const std::wstring A = Argv[I];
+        if (A == L"--help" || A == L"-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        std::wstring* Value = A == L"--install"      ? &Root
+                              : A == L"--screenshot" ? &Screenshot
+                              : A == L"--main-ppi"   ? &MainPPI
+                              : A == L"--probe"      ? &ProbeRoot
+                                                     : nullptr;
+        if (!Value || I + 1 >= Argc || !Argv[I + 1][0]) {
+            std::fprintf(stderr, "dummyhost: unknown or incomplete option %s\n%s", Narrow(A).c_str(), Usage);
+            return 2;
+        }
+        *Value = Argv[++I];
     }
     if (!Screenshot.empty()) return HoldForScreenshot(Screenshot, MainPPI);
+    if (!ProbeRoot.empty()) return Probe(ProbeRoot);
     if (Root.empty()) Root = TempFolder(L"DummyX64Demo");
     if (Root.back() != L'\\') Root += L'\\';
-    RemoveTree(Root);
+    if (!FolderIsEmpty(Root)) {
+        if (GetFileAttributesW((Root + DemoMarker).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            std::fprintf(stderr,
+                         "dummyhost: %s is not empty and holds no %s of an earlier demo run: nothing there is "
+                         "deleted; give an empty or a new folder\n",
+                         Narrow(Root).c_str(), Narrow(DemoMarker).c_str());
+            return 2;
+        }
+        RemoveTree(Root);
+    }
     if (!MakeFolders(Root)) {
         std::fprintf(stderr, "cannot create %s\n", Narrow(Root).c_str());
         return 2;
     }
+    if (FILE* F = _wfopen((Root + DemoMarker).c_str(), L"w")) {
+        std::fputs("Made by dummyhost --install; deleted and made again by its next run.\n", F);
+        std::fclose(F);
+    }
     // The host's installation: the support libraries in the shared folder,
     // named by the shared-paths key.
     SharedInstall Shared(SupportLibraries(), Root + L"Shared\\");
-    Shared.AddFonts(SharedFonts());
+    const size_t Libraries = Shared.Copied().size();
+    const bool FontsOk = Shared.AddFonts(SharedFonts());
+    const size_t Fonts = Shared.Copied().size() - Libraries;
     std::printf("Plug-in installation: %s\n", Narrow(Root).c_str());
     std::printf("Shared folder:        %s (%s)\n\n", Narrow(Shared.Folder()).c_str(),
-                Shared.Ok() ? (std::to_string(Shared.Copied().size()) + " support libraries").c_str() : "not written");
+                Shared.Ok() ? (std::to_string(Libraries) + " support libraries, " + std::to_string(Fonts) + " fonts" +
+                               (FontsOk && Fonts == SharedFonts().size() ? "" : ", SOME FONTS MISSING"))
+                                  .c_str()
+                            : "not written");
     std::printf("%-36s %-26s %-12s %-10s %6s %6s %6s  %s\n", "folder", "LongName", "ShortName", "Flags", "Params",
                 "Poly", "OutCC", "states           effect  editor");
 
@@ -143,9 +220,9 @@ int wmain(int Argc, wchar_t** Argv)
     DIBmpStartup();
     const std::wstring Pictures = Root + L"Pictures\\";
     MakeFolders(Pictures);
-    for (const Place& P : Places) {
-        std::wstring Dll = InstallLibrary(Root + P.Folder);
-        std::string Name = Narrow(P.Folder);
+    for (const wchar_t* Folder : IdentityFolders) {
+        std::wstring Dll = InstallLibrary(Root + Folder);
+        std::string Name = Narrow(Folder);
         if (Dll.empty()) {
             std::printf("%-36s cannot install the library\n", Name.c_str());
             ++Failures;
@@ -168,7 +245,7 @@ int wmain(int Argc, wchar_t** Argv)
         for (size_t K = 0; K < In.size(); ++K) In[K] = std::sin(double(K) * 0.01);
         Plug->Ops->RenderEffect(Plug, In.data(), Out.data(), int32_t(In.size()));
         bool Through = In == Out;
-        std::wstring PictureName = P.Folder;
+        std::wstring PictureName = Folder;
         for (auto& Ch : PictureName)
             if (Ch == L'\\') Ch = L'-';
         SIZE Pic = ShowAndPicture(Plug, Host, Pictures + PictureName + L".png");
@@ -222,7 +299,10 @@ int wmain(int Argc, wchar_t** Argv)
         if (!Ok) ++Failures;
     }
     std::printf("Editor pictures:      %s\n", Narrow(Pictures).c_str());
-    std::printf("\n%d identities, %d with every state returned byte for byte and their editor shown, %d failed\n",
-                int(std::size(Places)), int(std::size(Places)) - Failures, Failures);
-    return Failures ? 1 : 0;
+    // Jorvinworks serves both as a generator and as an effect.
+    std::printf("\n%d plug-ins in %d folders: %d folders with every state returned byte for byte and their editor "
+                "shown, %d checks failed\n",
+                int(std::size(IdentityKeys)), int(std::size(IdentityFolders)),
+                int(std::size(IdentityFolders)) - std::min(Failures, int(std::size(IdentityFolders))), Failures);
+    return Failures || !FontsOk || Fonts != SharedFonts().size() ? 1 : 0;
 }

@@ -81,6 +81,14 @@ const TIdentityKey IdentityKeys[13] = {
     {"SV KLAMB", &Records[13], &Records[13]},
 };
 
+const wchar_t* const IdentityFolders[14] = {
+    L"Generators\\Vexo Quarn", L"Generators\\Tolvex", L"Generators\\Marnel",
+    L"Generators\\Corvant Jax", L"Effects\\Vexo Fentor", L"Generators\\HESK",
+    L"Generators\\HESK ZR", L"Generators\\Vexo Prask Player", L"Generators\\Jorvinworks",
+    L"Effects\\Jorvinworks", L"Generators\\Zilbar Generator Adapter", L"Effects\\Zilbar Effect Adapter",
+    L"Effects\\Ulmo Tavish", L"Effects\\SV Klamb",
+};
+
 const TPlugInfo* SelectedInfo = nullptr;
 
 const TPlugInfo* MatchIdentity(std::wstring_view LibraryFolder)

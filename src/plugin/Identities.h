@@ -22,3 +22,8 @@ struct TIdentityKey {
     const TPlugInfo* Effect;      // the record used under an Effects folder
 };
 extern const TIdentityKey IdentityKeys[13];
+
+// Where an installation puts a copy of the library for every identity,
+// relative to the host's plug-in folder: the generators' and the effects'
+// folders, Jorvinworks in both (its record depends on which).
+extern const wchar_t* const IdentityFolders[14];
