@@ -7,6 +7,7 @@
 #include "host/TestHost.h"
 #include "plugin/Identities.h"
 #include "plugin/TestPlug.h"
+#include "support/Pump.h"
 #include "system/CpuSupport.h"
 #include "system/Progress.h"
 #include "text/AnimationTimer.h"
@@ -279,6 +280,33 @@ TEST_F(Framework, ReleaseRemovesEveryTickOfTheInstance)
     // The same pair is new again: the instance left nothing registered.
     EXPECT_EQ(T->Ops->RegisterTick(T, &Pair), 1);
     T->Ops->UnregisterTick(T, &Pair);
+}
+
+// An instance whose slot 22 counts the animation ticks that reach it.
+struct TickingPlug : TNativeVexoPlug {
+    using TNativeVexoPlug::TNativeVexoPlug;
+    int Ticks = 0;
+    void AnimationTick() override { ++Ticks; }
+};
+
+TEST_F(Framework, TheTimerCallsSlot22WhileTheEditorShowsAndAfterItsHideOnlyWithKeepTickOnHide)
+{
+    for (const bool Keep : {false, true}) {
+        SCOPED_TRACE(Keep ? "KeepTickOnHide" : "no KeepTickOnHide");
+        host::TestHost H;
+        auto* P = new TickingPlug(5, H.Object());
+        P->Info = IdentityKeys[2].Generator;
+        P->KeepTickOnHide = Keep;
+        P->Command(CMD_ShowEditor, 0, 1);
+        EXPECT_TRUE(PumpUntil([&] { return P->Ticks >= 3; }, 3000)) << "ticks seen: " << P->Ticks;
+        P->Command(CMD_ShowEditor, 0, 0);
+        PumpFor(40);
+        const int AtHide = P->Ticks;
+        PumpFor(250);
+        if (Keep) EXPECT_GT(P->Ticks, AtHide) << "the tick stopped although it was to be kept";
+        else EXPECT_EQ(P->Ticks, AtHide) << "the tick went on after the hide";
+        P->Release();
+    }
 }
 
 TEST_F(Framework, StartupLoadsTheProcessFloatingPointModes)
