@@ -651,10 +651,12 @@ void TControl::SetVisible(bool Value)
     VisibleChanging();
     auto* Windowed = dynamic_cast<TWinControl*>(this);
     const bool WasShowing = Windowed && Windowed->Showing();
+    const auto Below = Windowed ? Windowed->ShowingOfDescendants() : decltype(Windowed->ShowingOfDescendants()){};
     FVisible = Value;
     Perform(CM_VISIBLECHANGED, Value);
     // Forms animate and reset their looks on the change of what shows.
     if (Windowed && Windowed->Showing() != WasShowing) Perform(CM_SHOWINGCHANGED, Windowed->Showing());
+    if (Windowed) Windowed->NotifyShowingChanged(Below);
     if (FParent && FAlign != alNone) FParent->Realign();
 }
 
@@ -1327,6 +1329,7 @@ void TWinControl::AlignControl(TControl* AControl)
         throw;
     }
     --FAlignLevel;
+    if (AutoSize()) AdjustSize();
 }
 
 void TWinControl::AdjustClientRect(TRect& Rect)

@@ -49,12 +49,21 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
 class TControlCanvas;
+
+// Whether dragging the control moves it as a drag-and-drop source or docks
+// it into a dock site.
+enum TDragKind : uint8_t { dkDrag, dkDock };
+template <>
+struct TEnumNames<TDragKind> {
+    static constexpr TIdentName Names[] = {{L"dkDrag", dkDrag}, {L"dkDock", dkDock}};
+};
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 template <>
@@ -315,6 +324,14 @@ public:
     // unless a class says otherwise.
     virtual TPopupMenu* GetPopupMenu() { return FPopupMenu; }
     TTouchManager* Touch() const { return FTouch; }
+    // Automatic sizing: switching it on fits the control to its content
+    // at once (AdjustSize).
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    // Fits the size to the content; the base keeps the size, a windowed
+    // control with AutoSize takes the extent of its visible children.
+    virtual void AdjustSize() {}
+    TDragKind DragKind = dkDrag;
 
     TControlStyle ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks | csGestures;
     TControlState ControlState = 0;
@@ -428,6 +445,7 @@ private:
     void MarginsChanged(TObject* Sender);
     void ContextMenuMessage(TMessage& Message);
 
+    bool FAutoSize = false;
     TAlign FAlign = alNone;
     TAnchors FAnchors = akLeft | akTop;
     bool FAlignWithMargins = false;
@@ -514,8 +532,9 @@ public:
     void SetTabStop(bool Value);
     int TabOrder();
     void SetTabOrder(int Value);
-    // The windowed descendants in tab order, depth first.
-    void GetTabOrderList(std::vector<TWinControl*>& List);
+    // The windowed descendants in tab order, depth first; a class may keep
+    // its own children out of the list.
+    virtual void GetTabOrderList(std::vector<TWinControl*>& List);
     TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
     void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
@@ -526,6 +545,10 @@ public:
     void Realign();
     bool AlignDisabled() const { return FAlignLevel != 0; }
     TMargins* Padding() const { return FPadding; }
+    void AdjustSize() override;
+    // A control that others dock into; forms inside it are not kept
+    // within its area.
+    bool DockSite = false;
 
     // --- painting
     void PaintTo(HDC DC, int X, int Y);
@@ -587,6 +610,10 @@ protected:
     virtual void DoExit();
     void SetZOrderPosition(int Position) override;
     void UpdateShowing();
+    // Sends CM_SHOWINGCHANGED to the windowed descendants whose showing
+    // differs from Before (as ShowingOfDescendants gave it).
+    void NotifyShowingChanged(const std::vector<std::pair<TWinControl*, bool>>& Before);
+    std::vector<std::pair<TWinControl*, bool>> ShowingOfDescendants();
 
     HWND FHandle = nullptr;
 

@@ -145,6 +145,12 @@ void TUnpaintedWPForm::DoHide()
     if (Parent()) FocusPreviousSibling();
 }
 
+void TUnpaintedWPForm::GetTabOrderList(std::vector<TWinControl*>& List)
+{
+    if (Parent() && Screen && Screen->ActiveControl() == this) return;
+    TCustomWPForm::GetTabOrderList(List);
+}
+
 void TUnpaintedWPForm::SetFocus()
 {
     if (!Active() && Parent() && HandleAllocated()) ::SetFocus(Handle());
@@ -348,10 +354,20 @@ void TVectorForm::SetFramed(bool Value)
 
 void TVectorForm::SetWindowBorder(const TRect& Value)
 {
-    TRect Normal;
-    GetNormalBodyRect(Normal);
-    TUnpaintedWPForm::SetWindowBorder(Value);
-    if (!(ControlState & csPaintCopy)) SetNormalBodyBounds(Normal.Left, Normal.Top, Normal.Width(), Normal.Height());
+    // The border moves the controls and realigns them: automatic sizing
+    // would take that for new content and change the body's size.
+    const bool WasAutoSize = AutoSize();
+    SetAutoSize(false);
+    try {
+        TRect Normal;
+        GetNormalBodyRect(Normal);
+        TUnpaintedWPForm::SetWindowBorder(Value);
+        if (!(ControlState & csPaintCopy)) SetNormalBodyBounds(Normal.Left, Normal.Top, Normal.Width(), Normal.Height());
+    } catch (...) {
+        SetAutoSize(WasAutoSize);
+        throw;
+    }
+    SetAutoSize(WasAutoSize);
 }
 
 void TVectorForm::ChangeScale(int M, int D)

@@ -56,6 +56,9 @@ public:
 
     void SetFocus() override;
     void Dispatch(TMessage& Message) override;
+    // A form inside another control that is the screen's active control
+    // keeps its children out of the tab order.
+    void GetTabOrderList(std::vector<TWinControl*>& List) override;
 
 protected:
     void DoShow() override;
