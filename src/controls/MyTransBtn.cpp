@@ -103,7 +103,7 @@ void TCustomQuickBtn::SetOptions(TTransBtnOptions Value)
     FOptions = Value;
     SetTransparent(HasOption(tbTransparent) || FStyle == FS_Transparent || FStyle == FS_VectorTransparent);
     RefreshCells();
-    ApplyAutoSize();
+    AdjustSize();
     Invalidate();
 }
 
@@ -256,13 +256,13 @@ void TCustomQuickBtn::RefreshGlyph()
     } else {
         FCellSize = {0, 0};
     }
-    ApplyAutoSize();
+    AdjustSize();
     Invalidate();
 }
 
-void TCustomQuickBtn::ApplyAutoSize()
+void TCustomQuickBtn::AdjustSize()
 {
-    if (FStyle != FS_Bitmap || !HasOption(tbAutoSize) || FAutoShrunk) return;
+    if (FAutoShrunk || FStyle != FS_Bitmap || !HasOption(tbAutoSize)) return;
     if (FCellSize.X > 0 && FCellSize.Y > 0 && (Width() != FCellSize.X || Height() != FCellSize.Y))
         SetBounds(Left(), Top(), FCellSize.X, FCellSize.Y);
 }
@@ -681,6 +681,9 @@ void TCustomQuickBtn::Loaded()
     TCustomSelector::Loaded();
     if (ComponentState() & csDesigning) {
         FOptions &= ~BtnOption(tbTrashGlyph);
+        // A vector style draws without a glyph: an empty strip counts as
+        // one cell, whatever cell count was stored with it.
+        if (IsVectorFrame(FStyle) && FGlyph && FGlyph->GetEmpty() && FGlyph->ILCount() != 1) FGlyph->SetILCount(1);
         return;
     }
     TakeSourceGlyph();
@@ -706,6 +709,7 @@ void TCustomQuickBtn::Loaded()
         if (G.Right > G.Left && G.Bottom > G.Top) {
             FOptions &= ~BtnOption(tbTransparent);
             FAutoShrunk = true;
+            SetAutoSize(false);
             SetStyle(FS_Bitmap);
             SetBounds(Left() + G.Left, Top() + G.Top, G.Width(), G.Height());
         }

@@ -195,6 +195,9 @@ public:
     void SetHighVisibility(THighVisibilityMode Value) override;
 
     void Loaded() override;
+    // The bitmap style with tbAutoSize takes its glyph cell's size; a
+    // button shrunk to its glyph when loaded keeps the size it got.
+    void AdjustSize() override;
     void Paint() override;
     // Glyph and caption into R (the content rectangle).
     virtual void PaintContent(const TRect& R);
@@ -226,7 +229,6 @@ private:
     void RefreshCells();
     void RefreshGlyph();
     void TakeSourceGlyph();
-    void ApplyAutoSize();
     void RemakeScheme();
     void RaiseGroup();
     void PaintFace(TDIB& Dib, TRect& Content);

@@ -876,3 +876,206 @@ TEST_F(QuickBtns, BlendEffectCrossFadesGlyphsWithTheirOwnAlpha)
 }
 
 }   // namespace
+
+namespace {
+
+// The bounding box of the pixels of one colour in a picture.
+TRect BoxOf(TDIB& D, uint32_t Color)
+{
+    TRect R{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int Y = 0; Y < D.Height(); ++Y)
+        for (int X = 0; X < D.Width(); ++X)
+            if ((D.GetPixel(X, Y) | 0xFF000000u) == Color)
+                R = {std::min(R.Left, X), std::min(R.Top, Y), std::max(R.Right, X + 1), std::max(R.Bottom, Y + 1)};
+    return R;
+}
+
+TEST_F(QuickBtns, BlinkOnOverKeepsTheEffectRisingAndFallingWhileHovered)
+{
+    TStepTimer::Pairs.clear();
+    FontCache.AcquireSharedAnimTimer = TStepTimer::Acquire;
+    ASSERT_NE(AcquireAnimationTimer(), nullptr);
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), false);
+    B->SetFXType(FX_Color);
+    B->SetFXWhen(FX_OnOver);
+    B->SetFXBlink(FX_BlinkOnOver);
+    MoveTo(40, 22);
+    ASSERT_TRUE(B->Hovered());
+    // 10 ticks up, 12 down: two whole rounds and more in 60 ticks.
+    int Tops = 0, Bottoms = 0;
+    int32_t Was = B->FXLevel();
+    bool Rising = true;
+    for (int I = 0; I < 60; ++I) {
+        TStepTimer::Step();
+        const int32_t L = B->FXLevel();
+        if (Rising && L < Was) {
+            ++Tops;
+            Rising = false;
+        } else if (!Rising && L > Was) {
+            ++Bottoms;
+            Rising = true;
+        }
+        Was = L;
+    }
+    EXPECT_GE(Tops, 2) << "the effect did not come down again while hovered";
+    EXPECT_GE(Bottoms, 2) << "the effect did not rise again while hovered";
+    EXPECT_TRUE(B->FXRunning());
+    MoveTo(390, 190);
+    B->Perform(CM_MOUSELEAVE, 0, 0);
+    for (int I = 0; I < 60 && B->FXRunning(); ++I) TStepTimer::Step();
+    EXPECT_FALSE(B->FXRunning()) << "without the mouse the blinking ends";
+    EXPECT_EQ(B->FXLevel(), 0);
+    delete B;
+}
+
+TEST_F(QuickBtns, HRasterBlendSweepsTheDownCellDownTheGlyphRowByRow)
+{
+    TStepTimer::Pairs.clear();
+    FontCache.AcquireSharedAnimTimer = TStepTimer::Acquire;
+    ASSERT_NE(AcquireAnimationTimer(), nullptr);
+    TQuickBtn* B = NewButton(Bounds(10, 10, 20, 20), true);
+    B->SetOptions(BtnOption(tbHasDownGlyph));
+    B->SetFXType(FX_HRasterBlend);
+    auto S = Strip();   // normal cell red, down cell green
+    B->SetGlyph(S.get());
+    // The glyph sits at (16, 16) .. (24, 24); level 0 shows the normal cell.
+    for (int Y = 16; Y < 24; ++Y) EXPECT_EQ(At(*Picture(), 20, Y), 0xFFFF0000u) << "row " << Y;
+    for (const int Ticks : {3, 5, 8}) {
+        B->SetDown(false);
+        for (int I = 0; I < 40 && B->FXRunning(); ++I) TStepTimer::Step();
+        ASSERT_EQ(B->FXLevel(), 0);
+        B->SetDown(true);   // the first step runs at once
+        for (int I = 1; I < Ticks; ++I) TStepTimer::Step();
+        const int32_t Level = B->FXLevel();
+        ASSERT_EQ(Level, 1360 * Ticks);
+        auto P = Picture();
+        const double F = double(Level) / TCustomQuickBtn::FXMax;
+        for (int I = 0; I < 8; ++I) {
+            const double Pi = 3.14159265358979323846;
+            const double V = std::clamp((I * 5.0 / 32 - (1 - F) * 1.5 + 0.25) * Pi, 0.0, Pi);
+            const int Op = std::clamp(int(std::lround((std::pow(3.0, std::sin(V)) - 1) * F / 2 * 255)), 0, 255);
+            const uint32_t Px = At(*P, 20, 16 + I);
+            const int G = int((Px >> 8) & 0xFF), R = int((Px >> 16) & 0xFF);
+            EXPECT_NEAR(G, Op, 2) << Ticks << " ticks, row " << I;
+            EXPECT_NEAR(R, 255 - Op, 2) << Ticks << " ticks, row " << I;
+        }
+    }
+    delete B;
+}
+
+TEST_F(QuickBtns, ShowPressedMovesTheContentWhileDown)
+{
+    struct Case {
+        TBtnFrameStyle Style;
+        TPoint Offset;
+    } Cases[] = {{FS_Transparent, {1, 1}}, {FS_VectorTransparent, {0, 1}}};   // FS_Bitmap draws only its content
+    auto S = Strip();
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(testing::Message() << "style " << int(K.Style));
+        TQuickBtn* B = NewButton(Bounds(10, 10, 20, 20), true);
+        B->SetStyle(K.Style);
+        B->SetOptions(BtnOption(tbShowPressed));
+        B->SetGlyph(S.get());
+        const TRect Up = BoxOf(*Picture(), 0xFFFF0000u);
+        ASSERT_EQ(Up.Width(), 8);
+        B->SetDown(true);
+        const TRect Down = BoxOf(*Picture(), 0xFFFF0000u);
+        EXPECT_EQ(Down, OffsetRect(Up, K.Offset.X, K.Offset.Y));
+        B->SetOptions(0);
+        EXPECT_EQ(BoxOf(*Picture(), 0xFFFF0000u), Up) << "without tbShowPressed the content stays";
+        delete B;
+    }
+}
+
+struct TValueTexts {
+    std::vector<int32_t> Values;
+    void GetText(TObject*, int32_t Value, std::wstring& Text)
+    {
+        Values.push_back(Value);
+        Text = Value ? L"On" : L"Off";
+    }
+};
+
+TEST_F(QuickBtns, OnGetTextGivesTheCaptionForEachValue)
+{
+    TValueTexts Texts;
+    TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), true);
+    B->SetCaption(L"stored");
+    B->OnGetText = TOnVectorDigiGetText::Bind<&TValueTexts::GetText>(&Texts);
+    B->Loaded();
+    EXPECT_EQ(B->Caption(), L"Off") << "loading refreshes the caption from the value";
+    LeftClickAt(40, 22);
+    ASSERT_TRUE(B->Down());
+    EXPECT_EQ(B->Value, 1);
+    EXPECT_EQ(B->Caption(), L"On");
+    LeftClickAt(40, 22);
+    EXPECT_EQ(B->Caption(), L"Off");
+    B->SetDown(false);   // unchanged: no call
+    EXPECT_EQ(Texts.Values, (std::vector<int32_t>{0, 1, 0}));
+}
+
+TEST_F(QuickBtns, FocusParentFocusesTheParentOnALeftPress)
+{
+    for (const bool Option : {false, true}) {
+        SCOPED_TRACE(Option ? "tbFocusParent" : "no tbFocusParent");
+        TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), false);
+        if (Option) B->SetOptions(BtnOption(tbFocusParent));
+        SetForegroundWindow(Host);
+        ::SetFocus(Host);
+        ASSERT_EQ(GetFocus(), Host);
+        LeftClickAt(40, 22);
+        if (Option) EXPECT_EQ(GetFocus(), Panel->Handle());
+        else EXPECT_EQ(GetFocus(), Host);
+        delete B;
+    }
+}
+
+TEST_F(QuickBtns, AButtonShrunkToItsGlyphKeepsItsSizeWhenTheGlyphChanges)
+{
+    ReadForm(Panel.get(), TFormDescription{R"(
+Root: TPaintRootPanel {
+  G: TQuickBtn {
+    Left = 10
+    Top = 10
+    Width = 40
+    Height = 6
+    Style = FS_Transparent
+    Options = [tbTransparent, tbAutoSize]
+  }
+}
+)", {}});
+    auto* G = dynamic_cast<TQuickBtn*>(Panel->FindComponent(L"G"));
+    ASSERT_NE(G, nullptr);
+    auto S = Strip();
+    G->SetGlyph(S.get());
+    G->Loaded();
+    ASSERT_EQ(G->Style(), FS_Bitmap);
+    ASSERT_EQ(G->BoundsRect(), Bounds(26, 10, 8, 6)) << "shrunk to the part of the glyph inside the button";
+    EXPECT_FALSE(G->AutoSize());
+    G->SetNumGlyphs(3);   // the glyph is refreshed and the size adjusted
+    G->AdjustSize();
+    EXPECT_EQ(G->BoundsRect(), Bounds(26, 10, 8, 6)) << "automatic sizing ran on a shrunk button";
+}
+
+TEST_F(QuickBtns, DesigningResetsAnEmptyVectorGlyphToOneCell)
+{
+    struct Case {
+        TBtnFrameStyle Style;
+        bool Designing;
+        int32_t Cells;
+    } Cases[] = {{FS_Sober, true, 1}, {FS_Bitmap, true, 4}, {FS_Sober, false, 4}};
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(testing::Message() << "style " << int(K.Style) << (K.Designing ? ", designing" : ""));
+        TQuickBtn* B = NewButton(Bounds(10, 10, 40, 20), false);
+        B->SetStyle(K.Style);
+        B->SetNumGlyphs(4);
+        ASSERT_TRUE(B->Glyph()->GetEmpty());
+        ASSERT_EQ(B->NumGlyphs(), 4);
+        B->SetDesigning(K.Designing);
+        B->Loaded();
+        EXPECT_EQ(B->Glyph()->ILCount(), K.Cells);
+        delete B;
+    }
+}
+
+}   // namespace
