@@ -439,6 +439,9 @@ void TQuickWinControl::UpdateWindowStyle()
     LONG_PTR Style = GetWindowLongPtrW(H, GWL_STYLE);
     LONG_PTR New = (FQuickFlags & qfPaintRoot) ? (Style & ~WS_CLIPCHILDREN) : (Style | WS_CLIPCHILDREN);
     if (New != Style) SetWindowLongPtrW(H, GWL_STYLE, New);
+    // Controls that take touch, or hold light-weight ones that may, see
+    // WM_TOUCH only while registered.
+    FollowTouchAcceptance(H, (ControlStyle & (csTouch | csAcceptsControls)) != 0);
     if ((ControlStyle & csAcceptsControls) || (FQuickFlags & qfTouchHitTest)) RegisterForTouchHitTesting(H);
 }
 
@@ -489,9 +492,6 @@ void TQuickWinControl::CreateWindowHandle(const TCreateParams& Params)
     TCreateParams P = Params;
     P.Style = (FQuickFlags & qfPaintRoot) ? (P.Style & ~DWORD(WS_CLIPCHILDREN)) : (P.Style | WS_CLIPCHILDREN);
     TWinControl::CreateWindowHandle(P);
-    // Controls that take touch, or hold light-weight ones that may, see
-    // WM_TOUCH only once registered.
-    if (ControlStyle & (csTouch | csAcceptsControls)) RegisterForTouch(Handle());
     UpdateWindowStyle();
 }
 

@@ -255,6 +255,16 @@ bool RegisterForTouch(HWND Wnd)
     return OptionalFunctions.RegisterTouchWindow(Wnd, 0) != FALSE;
 }
 
+void FollowTouchAcceptance(HWND Wnd, bool Accepts)
+{
+    // The four other functions are bound whenever RegisterTouchWindow is.
+    if (!Wnd || !OptionalFunctions.RegisterTouchWindow) return;
+    ULONG Flags = 0;
+    const bool Registered = OptionalFunctions.IsTouchWindow(Wnd, &Flags) != FALSE;
+    if (Accepts && !Registered) RegisterForTouch(Wnd);
+    else if (!Accepts && Registered) OptionalFunctions.UnregisterTouchWindow(Wnd);
+}
+
 bool RegisterForTouchHitTesting(HWND Wnd)
 {
     if (!Wnd || TouchSystemVersion < 0x602 || !OptionalFunctions.RegisterTouchHitTestingWindow) return false;

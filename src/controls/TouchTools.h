@@ -109,6 +109,10 @@ TShiftState TouchShiftState();
 // Registers a window that accepts touch for WM_TOUCH (without the slot:
 // nothing); answers whether it was registered.
 bool RegisterForTouch(HWND Wnd);
+// Keeps a window's registration for WM_TOUCH in step with whether it
+// accepts touch: a window that stops accepting it is unregistered, so the
+// system's touch-to-mouse conversion serves it again.
+void FollowTouchAcceptance(HWND Wnd, bool Accepts);
 // Registers a window for touch hit-testing when the system is 6.2 or later.
 bool RegisterForTouchHitTesting(HWND Wnd);
 

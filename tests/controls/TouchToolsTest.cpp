@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -407,3 +408,30 @@ TEST(TouchShift, MarksTheToolkitsOwnTouchMouseCalls)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TouchEngineTest, AWindowThatStopsAcceptingTouchIsUnregisteredAndRegistersAgainWhenItTakesTouch)
+{
+    const HWND W = Root->Handle();
+    ASSERT_EQ(std::count(TFakeTouch::Registered.begin(), TFakeTouch::Registered.end(), W), 1);
+    Touch({In(1, Down, SX(20), SY(20))});
+    Touch({In(1, Up, SX(20), SY(20))});
+    ASSERT_EQ(Deliveries.size(), 2u);
+
+    Root->ControlStyle &= ~csAcceptsControls;
+    Root->UpdateWindowStyle();
+    EXPECT_EQ(TFakeTouch::Unregistered, (std::vector<HWND>{W}));
+    Root->UpdateWindowStyle();
+    EXPECT_EQ(TFakeTouch::Unregistered.size(), 1u) << "an unregistered window was unregistered again";
+
+    Root->ControlStyle |= csTouch;
+    Root->UpdateWindowStyle();
+    EXPECT_EQ(std::count(TFakeTouch::Registered.begin(), TFakeTouch::Registered.end(), W), 2)
+        << "a window that takes touch again registers again";
+    Root->UpdateWindowStyle();
+    EXPECT_EQ(std::count(TFakeTouch::Registered.begin(), TFakeTouch::Registered.end(), W), 2);
+    EXPECT_EQ(TFakeTouch::Unregistered.size(), 1u);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "TouchFake.h"
 
+#include <algorithm>
+
 namespace {
 
 uintptr_t NextHandle = 0x1000;
@@ -26,9 +28,18 @@ BOOL WINAPI Register(HWND W, ULONG)
     return TRUE;
 }
 
-BOOL WINAPI Unregister(HWND) { return TRUE; }
+BOOL WINAPI Unregister(HWND W)
+{
+    TFakeTouch::Unregistered.push_back(W);
+    return TRUE;
+}
 
-BOOL WINAPI IsTouch(HWND, ULONG*) { return FALSE; }
+// Registered more often than unregistered.
+BOOL WINAPI IsTouch(HWND W, ULONG*)
+{
+    return std::count(TFakeTouch::Registered.begin(), TFakeTouch::Registered.end(), W) >
+           std::count(TFakeTouch::Unregistered.begin(), TFakeTouch::Unregistered.end(), W);
+}
 
 BOOL WINAPI RegisterHitTesting(HWND W, ULONG V)
 {
@@ -66,6 +77,7 @@ void TFakeTouch::Reset()
     AskedCounts.clear();
     Closed.clear();
     Registered.clear();
+    Unregistered.clear();
     HitTesting.clear();
     Gestures.clear();
     Evaluated.clear();

@@ -22,6 +22,7 @@ struct TFakeTouch {
     static inline std::vector<UINT> AskedCounts;
     static inline std::vector<HTOUCHINPUT> Closed;
     static inline std::vector<HWND> Registered;
+    static inline std::vector<HWND> Unregistered;
     static inline std::vector<std::pair<HWND, ULONG>> HitTesting;
     // Each call's window and its first configuration (empty without one).
     static inline std::vector<std::pair<HWND, GESTURECONFIG>> Gestures;
