@@ -2,7 +2,7 @@
 // reader.
 #include "controls/MyTransBtn.h"
 
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 #include "formlib/Published.h"
 #include "graphics/BmpLists.h"
 #include "text/QuickFont_Props.h"

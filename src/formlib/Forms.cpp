@@ -1,7 +1,7 @@
 #include "formlib/Forms.h"
 
 #include "formlib/Application.h"
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 #include "formlib/FormReader.h"
 #include "base/Debug.h"
 

@@ -1,6 +1,7 @@
 #include "framework/LibraryStartup.h"
 
 #include "controls/CommonQuickControls.h"
+#include "controls/MyTransBtn.h"
 #include "controls/Numb.h"
 #include "controls/TouchTools.h"
 #include "formlib/Application.h"
@@ -76,11 +77,13 @@ void DispMetricsShutdown()
     DoneDispMetrics();
 }
 
-// The scrollers and number bars join the form descriptions with the
-// common controls.
+// The common controls, the buttons, the scrollers and the number bars join
+// the form descriptions with the common controls' module.
 void CommonControlsModuleStartup()
 {
     CommonControlsStartup();
+    RegisterCommonControlClasses();
+    RegisterQuickBtnClasses();
     RegisterNumBarClasses();
 }
 

@@ -1,6 +1,6 @@
 #include "text/QuickFont_Props.h"
 
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 #include "formlib/Published.h"
 #include "text/QuickFont_win.h"
 

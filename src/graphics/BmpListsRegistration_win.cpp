@@ -2,7 +2,7 @@
 // (FormReader.h), and its ILCount and DrawMode are published with it.
 #include "graphics/BmpLists.h"
 
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 #include "formlib/Published.h"
 
 void RegisterBmpListClasses()

@@ -1,4 +1,4 @@
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 
 #include "formlib/Controls.h"
 #include "formlib/Forms.h"
