@@ -22,6 +22,7 @@ void RegisterCommonControlClasses()
     Publish<&TQuickLabel::SetLayout>(L, "Layout");
     Publish<TSetOf<LabelOptionNames>, &TQuickLabel::SetOptions>(L, "Options");
     RegisterQuickFontProperties(L, &LabelFont);
+    Publish<&TControl::OnMouseActivate>(L, "OnMouseActivate");
 
     RegisterComponentClass("TCustomSelector", "TQuickGraphicControl", nullptr);
     Publish<&TCustomSelector::SetHighVisibility>("TCustomSelector", "HighVisibility");

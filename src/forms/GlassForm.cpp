@@ -633,6 +633,7 @@ void TVectorForm::EndDrag()
 
 bool TVectorForm::DoGesture(const TGestureEventInfo& Info)
 {
+    if (TUnpaintedWPForm::DoGesture(Info)) return true;
     const TDispMetrics* M = MetricsOf(this);
     switch (Info.GestureID) {
     case GID_TWOFINGERTAP:

@@ -3,6 +3,7 @@
 #include "forms/WPForms.h"
 
 #include "formlib/Published.h"
+#include "graphics/BmpLists.h"
 
 void RegisterFormClasses()
 {
@@ -14,6 +15,12 @@ void RegisterFormClasses()
     Publish<TSetOf<WPControlOptionNames>, &TWPControl::SetOptions>(P, "Options");
     Publish<&TWPControl::SetBorder>(P, "Border");
     Publish<&TWPControl::SetWindowBorder>(P, "WindowBorder");
+    // The panel copies the bitmap into its own wallpaper.
+    RegisterComponentProperty(P, "WallPaper", [](TComponent* C, const TPropValue& V, TReader&) {
+        TDIB Decoded;
+        ReadBitmapValue(V, Decoded);
+        CheckedCast<TWPControl>(C)->SetWallPaper(&Decoded);
+    });
     Publish<&TWPControl::OnMove>(P, "OnMove");
     Publish<&TWPControl::OnPaint>(P, "OnPaint");
     Publish<&TWPControl::SetOnDropFiles>(P, "OnDropFiles");
