@@ -24,6 +24,7 @@ void RegisterFormClasses()
     Publish<&TWPControl::OnMove>(P, "OnMove");
     Publish<&TWPControl::OnPaint>(P, "OnPaint");
     Publish<&TWPControl::SetOnDropFiles>(P, "OnDropFiles");
+    // FIXME: DockSite, AutoSize, OnDockDrop, OnDockOver, OnUnDock and OnGetSiteInfo are not published: the form library has no docking and no automatic sizing.
     RegisterComponentClass("TWPControlForm", P, &ComponentFactory<TWPControlForm>);
 
     const std::string F = "TCustomWPForm";
