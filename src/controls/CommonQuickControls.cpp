@@ -3,7 +3,6 @@
 #include "controls/MyTransBtn.h"
 
 #include "formlib/Graphics.h"
-#include "formlib/Published.h"
 #include "graphics/BtnFrames_win.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBText.h"
@@ -13,7 +12,6 @@
 #include "text/QuickDispMetrics.h"
 #include "text/QuickDispMetrics_win.h"
 #include "text/QuickFont.h"
-#include "text/QuickFont_Props.h"
 
 #include <windows.h>
 
@@ -446,35 +444,6 @@ void TQuickBorderedControl::Dispatch(TMessage& Message)
     }
 }
 
-// --- form descriptions --------------------------------------------------------------
-
-namespace {
-
-TQuickFont* LabelFont(TComponent* C) { return CheckedCast<TQuickLabel>(C)->QuickFont(); }
-
-} // namespace
-
-void RegisterCommonControlClasses()
-{
-    RegisterQuickControlClasses();
-    if (IsComponentClassRegistered("TQuickLabel")) return;
-    const std::string L = "TQuickLabel";
-    RegisterComponentClass(L, "TQuickGraphicControl", &ComponentFactory<TQuickLabel>);
-    Publish<&TQuickLabel::SetStyle>(L, "Style");
-    Publish<&TQuickLabel::SetAlignment>(L, "Alignment");
-    Publish<&TQuickLabel::SetLayout>(L, "Layout");
-    Publish<TSetOf<LabelOptionNames>, &TQuickLabel::SetOptions>(L, "Options");
-    RegisterQuickFontProperties(L, &LabelFont);
-
-    RegisterComponentClass("TCustomSelector", "TQuickGraphicControl", nullptr);
-    Publish<&TCustomSelector::SetHighVisibility>("TCustomSelector", "HighVisibility");
-
-    const std::string B = "TQuickBorderedControl";
-    RegisterComponentClass(B, "TExtraQuickCustomControl", &ComponentFactory<TQuickBorderedControl>);
-    Publish<&TQuickBorderedControl::SetBorderStyle>(B, "BorderStyle");
-    Publish<&TQuickBorderedControl::SetBevelDepth>(B, "BevelDepth");
-}
-
 // --- relative dragging --------------------------------------------------------------
 
 TRelativeDragState RelativeDrag;
@@ -572,9 +541,6 @@ void CommonControlsStartup()
     }
     RelativeDrag = TRelativeDragState{};
     RelativeDrag.Limit = Shrunk(CursorClip(), 32);
-    RegisterCommonControlClasses();
-    // The buttons stand on the selector; descriptions may name them too.
-    RegisterQuickBtnClasses();
     SmoothingFactorChangedProc = UpdateSmoothingCoefficient;
     UpdateSmoothingCoefficient();
 }

@@ -197,8 +197,8 @@ private:
 // form-description reader (and the control bases before them). Idempotent.
 void RegisterCommonControlClasses();
 
-// Reads "High Visibility", resets the relative drag and registers the
-// classes. Idempotent.
+// Reads "High Visibility" and resets the relative drag. Idempotent. The
+// library's start-up registers the classes beside it.
 void CommonControlsStartup();
 // Ends a relative drag that is still running.
 void CommonControlsShutdown();

@@ -2,7 +2,7 @@
 // reader.
 #include "controls/MyTransBtn.h"
 
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 #include "formlib/Published.h"
 #include "graphics/BmpLists.h"
 #include "text/QuickFont_Props.h"
@@ -141,6 +141,11 @@ void RegisterQuickBtnClasses()
     Publish<&TCustomQuickBtn::SetBottomRightCorner>(C, "BottomRightCorner");
     Publish<&TCustomQuickBtn::SetBottomLeftCorner>(C, "BottomLeftCorner");
     Publish<&TCustomQuickBtn::SetAllCorners>(C, "AllCorners");
+    RegisterComponentProperty(C, "Glyph", [](TComponent* Btn, const TPropValue& V, TReader&) {
+        TDIB Decoded;
+        ReadBitmapValue(V, Decoded);
+        CheckedCast<TCustomQuickBtn>(Btn)->SetGlyph(&Decoded);
+    });
     Publish<&TCustomQuickBtn::SetBmpList>(C, "BmpList");
     Publish<&TCustomQuickBtn::SetNumGlyphs>(C, "NumGlyphs");
     Publish<&TCustomQuickBtn::SetILIndex>(C, "ILIndex");

@@ -125,7 +125,7 @@ void QuickFontScale(TControl* Self, TQuickFont* Font, int M, int D)
 TQuickFont* NewControlFont(TControl* Self)
 {
     auto* F = new TQuickFont(Self);
-    F->OnChange = TNotifyEvent{Self, [](void* D, TObject*) { static_cast<TControl*>(D)->Perform(CM_FONTCHANGED); }};
+    F->OwnerChange = TNotifyEvent{Self, [](void* D, TObject*) { static_cast<TControl*>(D)->Perform(CM_FONTCHANGED); }};
     return F;
 }
 

@@ -2,7 +2,7 @@
 // form-description reader.
 #include "controls/QuickControls.h"
 
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 #include "formlib/Published.h"
 
 void RegisterQuickControlClasses()

@@ -1,7 +1,7 @@
 #include "formlib/Application.h"
 
 #include "formlib/Controls.h"
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 #include "formlib/Menus.h"
 #include "base/Debug.h"
 

@@ -1345,7 +1345,7 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect)
     ControlState |= csAligning;
     TRect Client = GetClientRect();
     AdjustClientRect(Rect);
-    static const TAlign Order[] = {alTop, alBottom, alLeft, alRight, alClient};
+    static const TAlign Order[] = {alTop, alBottom, alLeft, alRight, alClient, alCustom};
     for (TAlign A : Order) {
         std::vector<TControl*> List;
         for (TControl* C : FControls)
@@ -1393,6 +1393,7 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect)
                 Rect.Right -= C->Width() + ML + MR;
                 break;
             case alClient: C->SetAlignedBounds(Rect.Left + ML, Rect.Top + MT, W, H); break;
+            case alCustom: CustomAlignPosition(C, Rect); break;
             default: break;
             }
         }

@@ -222,6 +222,9 @@ struct TGestureEventInfo {
     uint64_t Arguments = 0;
 };
 
+// (Sender, the gesture, var Handled)
+using TGestureEvent = TEvent<TObject*, const TGestureEventInfo&, bool&>;
+
 class TTouchManager : public TPersistent {
 public:
     TInteractiveGestures InteractiveGestures = igPressAndTap;
@@ -403,8 +406,15 @@ public:
     int PaintAlpha = 256;
     virtual void DoTouch() {}
     // A gesture of the touch system; true when handled (the system's
-    // default handling is skipped then).
-    virtual bool DoGesture(const TGestureEventInfo&) { return false; }
+    // default handling is skipped then). OnGesture is asked first; classes
+    // that handle gestures themselves do so when it leaves one unhandled.
+    virtual bool DoGesture(const TGestureEventInfo& Info)
+    {
+        bool Handled = false;
+        if (OnGesture) OnGesture(this, Info, Handled);
+        return Handled;
+    }
+    TGestureEvent OnGesture;
     // Draws the control with its canvas; raises EAbstractError unless a
     // class fills it.
     virtual void Paint();
@@ -491,6 +501,9 @@ struct TCreateParams {
     HBRUSH ClassBackground = nullptr;
 };
 
+// (Sender, Control, var NewLeft, NewTop, NewWidth, NewHeight, var AlignRect)
+using TAlignPositionEvent = TEvent<TWinControl*, TControl*, int&, int&, int&, int&, TRect&>;
+
 class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* AOwner);
@@ -572,6 +585,9 @@ public:
     TKeyPressEvent OnKeyPress;
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
+    // Places each alCustom child: the handler may change the proposed
+    // bounds; the rectangle is what the other alignments leave.
+    TAlignPositionEvent OnAlignPosition;
 
     // The entry of the library's window procedure.
     void MainWndProc(TMessage& Message);
@@ -592,6 +608,8 @@ protected:
     void PaintControls(HDC DC, TControl* First);
     void PaintHandler(TMessage& Message);
     virtual void AlignControls(TControl* AControl, TRect& Rect);
+    // An alCustom child's place: its bounds as OnAlignPosition leaves them.
+    void CustomAlignPosition(TControl* Control, TRect& Rect);
     virtual void AdjustClientRect(TRect& Rect);
     void AlignControl(TControl* AControl);
 

@@ -2,6 +2,7 @@
 
 #include "base/TextConv.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cwctype>
@@ -16,10 +17,16 @@ std::string Upper(std::string S)
     return S;
 }
 
+struct PropInfo {
+    std::string Name;   // as registered
+    TPropSetter Setter = nullptr;
+    unsigned Order = 0;
+};
+
 struct ClassInfo {
     std::string Name, Ancestor;
     TComponentFactory Factory = nullptr;
-    std::map<std::string, TPropSetter> Props;
+    std::map<std::string, PropInfo> Props;   // by upper-case name
 };
 
 std::map<std::string, ClassInfo>& Classes()
@@ -112,12 +119,38 @@ void RegisterComponentClass(const std::string& Name, const std::string& Ancestor
 void RegisterComponentProperty(const std::string& ClassName, const std::string& Property, TPropSetter Setter)
 {
     ++RegistryGeneration;
-    Classes()[Upper(ClassName)].Props[Upper(Property)] = Setter;
+    auto& Props = Classes()[Upper(ClassName)].Props;
+    PropInfo& P = Props[Upper(Property)];
+    if (!P.Setter) P.Order = unsigned(Props.size());
+    P.Name = Property;
+    P.Setter = Setter;
 }
 
 bool IsComponentClassRegistered(const std::string& Name)
 {
     return Classes().count(Upper(Name)) != 0;
+}
+
+std::vector<std::string> PublishedPropertyNames(const std::string& ClassName)
+{
+    std::vector<std::string> Names;
+    std::vector<std::string> Seen;   // upper case
+    auto It = Classes().find(Upper(ClassName));
+    // The ancestor chain is bounded by the number of classes, so a class
+    // registered as its own ancestor cannot loop.
+    for (size_t Depth = 0; It != Classes().end() && Depth <= Classes().size(); ++Depth) {
+        std::vector<const PropInfo*> Own;
+        for (const auto& [Key, P] : It->second.Props)
+            if (std::find(Seen.begin(), Seen.end(), Key) == Seen.end()) {
+                Seen.push_back(Key);
+                Own.push_back(&P);
+            }
+        std::sort(Own.begin(), Own.end(), [](const PropInfo* A, const PropInfo* B) { return A->Order < B->Order; });
+        for (const PropInfo* P : Own) Names.push_back(P->Name);
+        if (It->second.Ancestor.empty()) break;
+        It = Classes().find(Upper(It->second.Ancestor));
+    }
+    return Names;
 }
 
 namespace {
@@ -239,7 +272,7 @@ private:
         std::string First = Info->Name;
         while (Info) {
             auto It = Info->Props.find(Key);
-            if (It != Info->Props.end()) return It->second;
+            if (It != Info->Props.end()) return It->second.Setter;
             if (Info->Ancestor.empty()) break;
             auto A = Classes().find(Upper(Info->Ancestor));
             Info = A == Classes().end() ? nullptr : &A->second;
@@ -505,12 +538,39 @@ public:
         FReader.Root->SetName(Root.Name);
         FReader.Root->Loading();
         FRead.push_back(FReader.Root);
-        Body(FReader.Root, Root);
+        FReader.DeferReferences = true;
+        try {
+            Body(FReader.Root, Root);
+        } catch (...) {
+            FReader.DeferReferences = false;
+            throw;
+        }
+        // Every component exists now: the references to later ones are
+        // set, in the text's order, and a name still unknown is an error.
+        FReader.DeferReferences = false;
+        for (const TFixup& F : FFixups) Set(F.Instance, *F.Item);
         for (size_t I = 1; I < FRead.size(); ++I) FRead[I]->Loaded();
         FReader.Root->Loaded();
     }
 
 private:
+    struct TFixup {
+        TComponent* Instance;
+        const CompiledItem* Item;
+    };
+
+    void Set(TComponent* Instance, const CompiledItem& Item)
+    {
+        FReader.Line = Item.Line;
+        try {
+            Item.Setter(Instance, Item.Value, FReader);
+        } catch (const EReadError& E) {
+            throw LineError(Item.Line, E.Message());
+        } catch (const Exception& E) {
+            throw LineError(Item.Line, E.Message());
+        }
+    }
+
     void Body(TComponent* Instance, const CompiledNode& Node)
     {
         for (const CompiledItem& Item : Node.Body) {
@@ -518,13 +578,10 @@ private:
                 Child(Instance, *Item.Child);
                 continue;
             }
-            FReader.Line = Item.Line;
             try {
-                Item.Setter(Instance, Item.Value, FReader);
-            } catch (const EReadError& E) {
-                throw LineError(Item.Line, E.Message());
-            } catch (const Exception& E) {
-                throw LineError(Item.Line, E.Message());
+                Set(Instance, Item);
+            } catch (const TDeferredReference&) {
+                FFixups.push_back({Instance, &Item});
             }
         }
     }
@@ -546,6 +603,7 @@ private:
 
     TReader& FReader;
     std::vector<TComponent*> FRead;
+    std::vector<TFixup> FFixups;
 };
 
 // Descriptions are compiled once per process: a form made for every

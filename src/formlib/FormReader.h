@@ -38,7 +38,10 @@
 // form and parented by the enclosing block (SetParentComponent: a control
 // joins an enclosing windowed control, a menu item the enclosing menu's
 // Items or the enclosing item); then its properties are set through the
-// tables of its class and its registered ancestors. Every
+// tables of its class and its registered ancestors. A component property
+// may name a component declared later in the description: such a value is
+// set once the whole description has been read, before any Loaded, and only
+// a name that is still not there is refused. Every
 // component is in csLoading while it is read; Loaded runs on each, in
 // reading order, the form last, once the whole description is read. Errors
 // raise EReadError naming the line: "Line 7: Class TFoo not found",
@@ -101,6 +104,10 @@ void RegisterComponentClass(const std::string& Name, const std::string& Ancestor
 // formlib/Published.h makes setters from a property's setter function.
 void RegisterComponentProperty(const std::string& ClassName, const std::string& Property, TPropSetter Setter);
 bool IsComponentClassRegistered(const std::string& Name);
+// The names of the published properties of a registered class, its own
+// first (in registration order), then its ancestors' nearest first, each
+// name once and written as registered; empty for an unknown class.
+std::vector<std::string> PublishedPropertyNames(const std::string& ClassName);
 
 // A handler of the form a description names for an event.
 struct TMethodEntry {
@@ -123,12 +130,21 @@ struct TFormDescription {
     std::vector<TMethodEntry> Methods;
 };
 
+// Raised by a component reference to a name the form does not hold yet
+// while the reader defers such references; the reader sets the property
+// again once every component of the description exists.
+struct TDeferredReference {};
+
 class TReader {
 public:
     TReader(TComponent* ARoot, const TFormDescription& ADescription) : Root(ARoot), Description(ADescription) {}
     TComponent* Root;
     const TFormDescription& Description;
     int Line = 0;
+    // True while the description's components are still being made: a
+    // reference to an unknown name raises TDeferredReference instead of
+    // "Invalid property value".
+    bool DeferReferences = false;
 
     // Binds the method the value names; raises EReadError when there is no
     // such method or it is of another event type.

@@ -1,8 +1,9 @@
 #include "formlib/Forms.h"
 
 #include "formlib/Application.h"
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 #include "formlib/FormReader.h"
+#include "formlib/Menus.h"
 #include "base/Debug.h"
 
 #include <algorithm>
@@ -341,7 +342,27 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation != opRemove) return;
     if (AComponent == FActiveControl) FActiveControl = nullptr;
     if (AComponent == FFocusedControl) FFocusedControl = nullptr;
+    if (AComponent == FMenu) FMenu = nullptr;
+    if (AComponent == FWindowMenu) FWindowMenu = nullptr;
+    if (AComponent == FObjectMenuItem) FObjectMenuItem = nullptr;
 }
+
+namespace {
+
+// Keeps a reference to another component, told when it dies.
+template <class T>
+void SetReference(TCustomForm* Form, T*& Field, T* Value)
+{
+    if (Field == Value) return;
+    Field = Value;
+    if (Value) Value->FreeNotification(Form);
+}
+
+}   // namespace
+
+void TCustomForm::SetMenu(TMenu* Value) { SetReference(this, FMenu, Value); }
+void TCustomForm::SetWindowMenu(TMenuItem* Value) { SetReference(this, FWindowMenu, Value); }
+void TCustomForm::SetObjectMenuItem(TMenuItem* Value) { SetReference(this, FObjectMenuItem, Value); }
 
 bool TCustomForm::CloseQuery()
 {

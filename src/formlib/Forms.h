@@ -19,6 +19,8 @@
 #include <vector>
 
 struct TFormDescription;
+class TMenu;
+class TMenuItem;
 class TMonitor;
 
 enum class TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -71,6 +73,8 @@ enum : TModalResult {
 
 using TCloseEvent = TEvent<TObject*, TCloseAction&>;
 using TCloseQueryEvent = TEvent<TObject*, bool&>;
+// (Command, Data, var CallHelp, var Handled)
+using THelpEvent = TEvent<uint16_t, intptr_t, bool&, bool&>;
 
 class TCustomForm : public TWinControl {
 public:
@@ -151,6 +155,20 @@ public:
     void Dispatch(TMessage& Message) override;
     void Paint() override;
 
+    // The platform form's help and menu settings, as a description gives
+    // them. The menus are references, cleared when their component dies.
+    // FIXME: they are only kept: Menu never becomes the window's menu bar,
+    // WindowMenu and ObjectMenuItem are never merged, and nothing calls
+    // OnHelp or opens HelpFile.
+    std::wstring HelpFile;
+    TMenu* Menu() const { return FMenu; }
+    void SetMenu(TMenu* Value);
+    TMenuItem* WindowMenu() const { return FWindowMenu; }
+    void SetWindowMenu(TMenuItem* Value);
+    TMenuItem* ObjectMenuItem() const { return FObjectMenuItem; }
+    void SetObjectMenuItem(TMenuItem* Value);
+    THelpEvent OnHelp;
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
     TNotifyEvent OnShow;
@@ -188,6 +206,9 @@ private:
     TFormStyle FFormStyle = fsNormal;
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
+    TMenu* FMenu = nullptr;
+    TMenuItem* FWindowMenu = nullptr;
+    TMenuItem* FObjectMenuItem = nullptr;
     TModalResult FModalResult = mrNone;
     bool FActive = false;
     bool FCreated = false;

@@ -99,11 +99,15 @@ struct TPropConvert<TEvent<A...>> {
 };
 
 // Another component of the form, by name; one of another class is invalid.
+// A name the form does not hold yet may be declared later in the
+// description: the reader then sets the property again at the end.
 template <std::derived_from<TComponent> T>
 struct TPropConvert<T*> {
     static T* From(const TPropValue& V, TReader& R)
     {
-        auto* C = dynamic_cast<T*>(R.Root->FindComponent(V.AsIdent()));
+        TComponent* Found = R.Root->FindComponent(V.AsIdent());
+        if (!Found && R.DeferReferences) throw TDeferredReference{};
+        auto* C = dynamic_cast<T*>(Found);
         if (!C) throw EReadError("Invalid property value");
         return C;
     }

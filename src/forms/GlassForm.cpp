@@ -2,7 +2,6 @@
 
 #include "base/Debug.h"
 #include "formlib/Application.h"
-#include "formlib/Published.h"
 #include "forms/DesktopHelpers.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBmp.h"
@@ -650,6 +649,7 @@ void TVectorForm::EndDrag()
 
 bool TVectorForm::DoGesture(const TGestureEventInfo& Info)
 {
+    if (TUnpaintedWPForm::DoGesture(Info)) return true;
     const TDispMetrics* M = MetricsOf(this);
     switch (Info.GestureID) {
     case GID_TWOFINGERTAP:
@@ -883,16 +883,3 @@ void TBaseGlassForm::Paint()
     if (FOpacity < 255 && IsCompositionEnabled()) D->MultiplyRect(R, FOpacityFactor);
 }
 
-// --- form descriptions ----------------------------------------------------------
-
-void RegisterVectorFormClasses()
-{
-    if (IsComponentClassRegistered("TUnpaintedWPForm")) return;
-    RegisterFormClasses();
-    RegisterComponentClass("TUnpaintedWPForm", "TCustomWPForm", nullptr);
-    RegisterComponentClass("TWPForm", "TUnpaintedWPForm", nullptr);
-    Publish<&TWPForm::SetBorder>("TWPForm", "Border");
-    RegisterComponentClass("TVectorForm", "TUnpaintedWPForm", nullptr);
-    RegisterComponentClass("TChildVectorForm", "TVectorForm", nullptr);
-    RegisterComponentClass("TBaseGlassForm", "TChildVectorForm", nullptr);
-}

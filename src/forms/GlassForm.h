@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // What the forms ask of a caption bar. The bar's classes belong to the
@@ -81,7 +82,11 @@ public:
     TWallPaperLayout Layout;   // its bitmap is Bmp, not owned
     int32_t FrameCount = 1;
     void SetBorder(const TRect& Value) { Layout.Border = Value; }
+    TDIBmp* Bmp() const { return Layout.Bitmap; }
     void SetBmp(TDIBmp* Value);
+    // The form's own copy of a bitmap its description gives as Bmp (a form
+    // made in code refers to a bitmap someone else keeps).
+    std::unique_ptr<TDIBmp> DescribedBmp;
 
     void Paint() override;
     void SetWindowBorder(const TRect& Value) override;

@@ -4,7 +4,6 @@
 #include "forms/FormTouch.h"
 
 #include "formlib/Application.h"
-#include "formlib/Published.h"
 #include "forms/DesktopHelpers.h"
 #include "forms/GlassForm.h"
 #include "graphics/DIBmp.h"
@@ -861,36 +860,6 @@ void TPluginSupportForm::MouseWheelHandler(TMessage& Message)
     RouteWheelToTarget(this, Message);
     if (Message.Result == 0) TCustomWPForm::MouseWheelHandler(Message);
     Message.Result = 1;
-}
-
-// --- form descriptions ----------------------------------------------------------
-
-void RegisterFormClasses()
-{
-    if (IsComponentClassRegistered("TWPControl")) return;
-    RegisterQuickControlClasses();
-
-    const std::string P = "TWPControl";
-    RegisterComponentClass(P, "TExtraQuickCustomControl", &ComponentFactory<TWPControl>);
-    Publish<TSetOf<WPControlOptionNames>, &TWPControl::SetOptions>(P, "Options");
-    Publish<&TWPControl::SetBorder>(P, "Border");
-    Publish<&TWPControl::SetWindowBorder>(P, "WindowBorder");
-    Publish<&TWPControl::OnMove>(P, "OnMove");
-    Publish<&TWPControl::OnPaint>(P, "OnPaint");
-    Publish<&TWPControl::SetOnDropFiles>(P, "OnDropFiles");
-    RegisterComponentClass("TWPControlForm", P, &ComponentFactory<TWPControlForm>);
-
-    const std::string F = "TCustomWPForm";
-    RegisterComponentClass(F, "TForm", nullptr);
-    Publish<TSetOf<WPControlOptionNames>, &TCustomWPForm::SetOptions>(F, "Options");
-    Publish<&TCustomWPForm::SetWindowBorder>(F, "WindowBorder");
-    Publish<&TCustomWPForm::SetMinMax>(F, "MinMax");
-    Publish<&TCustomWPForm::SetDirectMinMax>(F, "DirectMinMax");
-    Publish<&TCustomWPForm::SetSizingSnap>(F, "SizingSnap");
-    Publish<&TCustomWPForm::SetCaptionSize>(F, "CaptionSize");
-    Publish<&TCustomWPForm::SetCaptionized>(F, "Captionized");
-    Publish<&TCustomWPForm::SetMaximized>(F, "Maximized");
-    RegisterComponentClass("TPluginSupportForm", F, nullptr);
 }
 
 void FormsStartup()

@@ -1,16 +1,19 @@
 #include "framework/LibraryStartup.h"
 
 #include "controls/CommonQuickControls.h"
+#include "controls/MyTransBtn.h"
 #include "controls/Numb.h"
 #include "controls/TouchTools.h"
 #include "formlib/Application.h"
 #include "forms/DesktopHelpers.h"
+#include "forms/GlassForm.h"
 #include "forms/WPForms.h"
 #include "framework/PlugHelper.h"
 #include "framework/SoundProcs.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBGraphic_win.h"
 #include "graphics/DIBmp.h"
+#include "menus/NewMenu.h"
 #include "menus/QuickPopup.h"
 #include "text/QuickCursors_win.h"
 #include "text/QuickDispMetrics.h"
@@ -60,11 +63,11 @@ void ButtonsTimingShutdown()
     ReleaseAnimationTimer();
 }
 
-// The forms' classes join the form descriptions with their module (the
-// common controls register theirs in their own start-up).
+// The forms' classes, the vector and glass forms with them, join the form
+// descriptions with their module.
 void FormsModuleStartup()
 {
-    RegisterFormClasses();
+    RegisterVectorFormClasses();
     FormsStartup();
 }
 
@@ -76,12 +79,22 @@ void DispMetricsShutdown()
     DoneDispMetrics();
 }
 
-// The scrollers and number bars join the form descriptions with the
-// common controls.
+// The common controls, the buttons, the scrollers and the number bars join
+// the form descriptions with the common controls' module.
 void CommonControlsModuleStartup()
 {
     CommonControlsStartup();
+    RegisterCommonControlClasses();
+    RegisterQuickBtnClasses();
     RegisterNumBarClasses();
+}
+
+// The menus' classes join the form descriptions with their module.
+void PopupMenusModuleStartup()
+{
+    PopupMenusStartup();
+    RegisterQuickPopupClasses();
+    RegisterNewMenuClasses();
 }
 
 struct TModule {
@@ -106,7 +119,7 @@ constexpr TModule Modules[] = {
     {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown},
     // The display metrics start here, before the menus' shared look reads
     // the popup scale; their shutdown stays at order 15.
-    {10, "popup menus", PopupMenusStartup, PopupMenusShutdown},
+    {10, "popup menus", PopupMenusModuleStartup, PopupMenusShutdown},
     {11, "buttons", ButtonsTimingStartup, ButtonsTimingShutdown},
     {12, "common controls", CommonControlsModuleStartup, CommonControlsShutdown},
     {13, "forms", FormsModuleStartup, FormsShutdown},

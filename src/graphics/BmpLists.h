@@ -40,6 +40,13 @@ private:
 
 #ifdef _WIN32
 // TDIBmpList and its published properties for form descriptions
-// (BmpLists_win.cpp); part of the bitmaps' start-up.
+// (BmpListsRegistration_win.cpp); part of the bitmaps' start-up.
 void RegisterBmpListClasses();
+
+struct TPropValue;
+// A bitmap-valued property's value, a PNG file as binary data, decoded into
+// a bitmap that the property's setter copies. EReadError "Invalid property
+// value" for a value of another kind; a damaged file raises the PNG
+// reader's error.
+void ReadBitmapValue(const TPropValue& Value, TDIB& Into);
 #endif

@@ -65,3 +65,7 @@ private:
     bool FTracking = false;
     bool* FAlive = nullptr;
 };
+
+// Registers TNewMenu with the form-description reader (and the control
+// bases before it). Idempotent.
+void RegisterNewMenuClasses();

@@ -243,6 +243,10 @@ TQuickPopupMenu* ActiveQuickMenu();
 TWinControl* ActiveMenuBar();
 void SetActiveMenuBar(TWinControl* Bar);
 
+// Registers TQuickPopupMenu and TQuickMenuItem with the form-description
+// reader (and the form library's classes before them). Idempotent.
+void RegisterQuickPopupClasses();
+
 // Order 10 of the library start-up: the display metrics first, then the
 // shared look, then the hooks the controls reach the menus through.
 void PopupMenusStartup();

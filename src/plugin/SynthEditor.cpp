@@ -184,8 +184,3 @@ void AttachEditor(TNativeVexoPlug* Plug, intptr_t Value)
     Plug->EditorHandle = reinterpret_cast<intptr_t>(P->Handle());
 }
 
-void RegisterSynthEditorClasses()
-{
-    if (IsComponentClassRegistered("TSynthEditorForm")) return;
-    RegisterComponentClass("TSynthEditorForm", "TPluginSupportForm", nullptr);
-}

@@ -217,11 +217,13 @@ void TQuickFont::SetColor(int32_t Value)
 void TQuickFont::Changed()
 {
     FDirty = true;
+    if (OwnerChange) OwnerChange(this);
     if (OnChange) OnChange(this);
 }
 
 void TQuickFont::ColorChanged()
 {
+    if (OwnerChange) OwnerChange(this);
     if (OnChange) OnChange(this);
 }
 

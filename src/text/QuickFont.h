@@ -107,6 +107,9 @@ public:
     double MaxXSpacing = 8.0;
     double YOffset = 0;
     TNotifyEvent OnChange;
+    // The control that owns the font, told of every change before
+    // OnChange, so that a handler a description gives cannot cut it off.
+    TNotifyEvent OwnerChange;
 
     // The block handed to the library: the stretch from the reserved field
     // to RenderFlags.

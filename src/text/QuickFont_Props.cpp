@@ -1,6 +1,6 @@
 #include "text/QuickFont_Props.h"
 
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 #include "formlib/Published.h"
 #include "text/QuickFont_win.h"
 
@@ -42,6 +42,7 @@ constexpr TFontProp Props[] = {
     {"QuickFont.YOffset", &SetPublished<&TQuickFont::YOffset>},
     // -1 (not set), another number, or a colour name of the form library.
     {"QuickFont.Color", &SetPublishedWith<TColorValue, &TQuickFont::SetColor>},
+    {"QuickFont.OnChange", &SetPublished<&TQuickFont::OnChange>},
 };
 constexpr size_t PropCount = std::size(Props);
 

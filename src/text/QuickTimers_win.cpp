@@ -1,7 +1,6 @@
 #include "text/QuickTimers_win.h"
 
 #include "base/Debug.h"
-#include "formlib/FormReader.h"
 #include "system/OptionalFunctions.h"
 #include "system/Timing.h"
 #include "text/AnimationTimer.h"
@@ -395,32 +394,6 @@ void SetAnimationIntervalFromDisplay()
 {
     AnimationInterval = std::abs(FramePeriod(0));
     if (AnimationTimer) AnimationTimer->Ops->SetInterval(AnimationTimer, AnimationInterval);
-}
-
-namespace {
-
-TQuickTimer* AsTimer(TComponent* C)
-{
-    auto* T = dynamic_cast<TQuickTimer*>(C);
-    if (!T) throw EReadError("Invalid property value");
-    return T;
-}
-
-}  // namespace
-
-void RegisterQuickTimerClasses()
-{
-    if (IsComponentClassRegistered("TQuickTimer")) return;
-    RegisterComponentClass("TQuickTimer", "TComponent", &ComponentFactory<TQuickTimer>);
-    auto P = [](const char* Name, TPropSetter S) { RegisterComponentProperty("TQuickTimer", Name, S); };
-    P("Interval", [](TComponent* C, const TPropValue& V, TReader&) { AsTimer(C)->SetInterval(V.AsInt()); });
-    P("Resolution", [](TComponent* C, const TPropValue& V, TReader&) { AsTimer(C)->SetResolution(V.AsInt()); });
-    P("NoOverflow", [](TComponent* C, const TPropValue& V, TReader&) { AsTimer(C)->SetNoOverflow(V.AsBool()); });
-    P("Mode", [](TComponent* C, const TPropValue& V, TReader& R) {
-        AsTimer(C)->SetMode(TQuickTimerMode(R.EnumValue(V, {{L"QT_Normal", QT_Normal}, {L"QT_Video", QT_Video}})));
-    });
-    P("Enabled", [](TComponent* C, const TPropValue& V, TReader&) { AsTimer(C)->SetEnabled(V.AsBool()); });
-    P("OnTimer", [](TComponent* C, const TPropValue& V, TReader& R) { R.BindEvent(AsTimer(C)->OnTimer, V); });
 }
 
 void QuickTimersShutdown()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -115,16 +116,65 @@ TEST_F(PortableReader, ARootOfAnotherClassThanItsBlockIsRefused)
     EXPECT_EQ(Root->Tag, 3);
 }
 
-// Values are set as they are read: a reference names a component of an
-// earlier block.
-TEST_F(PortableReader, ComponentReferencesFindEarlierComponentsOfTheirClass)
+// A reference finds the component of its class wherever the description
+// declares it: an earlier block at once, a later one once everything is read.
+TEST_F(PortableReader, ComponentReferencesFindComponentsOfTheirClass)
 {
     ASSERT_EQ(Read("R: TRootNode {\n  A: TNode {\n  }\n  B: TNode {\n    Peer = a\n  }\n  Peer = B\n}\n"), "");
     EXPECT_EQ(Node(L"B")->Peer, Node(L"A")) << "names compare case-blind";
     EXPECT_EQ(Root->Peer, Node(L"B"));
-    EXPECT_EQ(Read("R: TRootNode {\n  Peer = Later\n  Later: TNode {\n  }\n}\n"), "Line 2: Invalid property value");
     EXPECT_EQ(Read("R: TRootNode {\n  L: TLeaf {\n  }\n  Peer = L\n}\n"), "Line 4: Invalid property value");
     EXPECT_EQ(Read("R: TRootNode {\n  Peer = \"A\"\n}\n"), "Line 2: Invalid property value");
+}
+
+TEST_F(PortableReader, ALaterComponentIsReferencedOnceTheWholeDescriptionIsRead)
+{
+    ASSERT_EQ(Read("R: TRootNode {\n"
+                   "  Peer = Later\n"
+                   "  A: TNode {\n"
+                   "    Peer = Inner\n"
+                   "    Inner: TNode {\n"
+                   "    }\n"
+                   "  }\n"
+                   "  Later: TNode {\n"
+                   "    Peer = A\n"
+                   "  }\n"
+                   "}\n"),
+              "");
+    EXPECT_EQ(Root->Peer, Node(L"Later"));
+    EXPECT_EQ(Node(L"A")->Peer, Node(L"Inner")) << "a block's own child declared after the line";
+    EXPECT_EQ(Node(L"Later")->Peer, Node(L"A"));
+    EXPECT_EQ(LoadOrder, (std::vector<std::wstring>{L"A", L"Inner", L"Later", L"R"}))
+        << "Loaded still runs once, after the references are set";
+}
+
+TEST_F(PortableReader, ANameThatNeverAppearsIsRefusedWithItsLine)
+{
+    struct Case {
+        const char* Text;
+        const char* Error;
+    } Cases[] = {
+        {"R: TRootNode {\n  Peer = Nobody\n  A: TNode {\n  }\n}\n", "Line 2: Invalid property value"},
+        // The later component exists but is of another class.
+        {"R: TRootNode {\n  Peer = L\n  L: TLeaf {\n  }\n}\n", "Line 2: Invalid property value"},
+        // The first unknown name in the text's order is the one reported.
+        {"R: TRootNode {\n  A: TNode {\n    Peer = X\n  }\n  Peer = Y\n}\n", "Line 3: Invalid property value"},
+        // An error of another kind after a deferred reference still names its own line.
+        {"R: TRootNode {\n  Peer = A\n  Count = \"a\"\n  A: TNode {\n  }\n}\n", "Line 3: Invalid property value"},
+    };
+    for (const Case& C : Cases) EXPECT_EQ(Read(C.Text), C.Error) << C.Text;
+    EXPECT_TRUE(LoadOrder.empty()) << "a refused description calls no Loaded";
+}
+
+TEST_F(PortableReader, TheRegistryListsEachClassesPublishedNamesWithItsAncestors)
+{
+    const std::vector<std::string> Names = PublishedPropertyNames("trootnode");
+    ASSERT_FALSE(Names.empty());
+    EXPECT_EQ(Names.front(), "Count") << "the class's own names first, in registration order";
+    EXPECT_EQ(Names.back(), "Tag") << "the root class's last";
+    EXPECT_EQ(std::count(Names.begin(), Names.end(), "InnerRef.Size"), 1);
+    EXPECT_EQ(PublishedPropertyNames("TLeaf"), (std::vector<std::string>{"Weight", "Tag"}));
+    EXPECT_TRUE(PublishedPropertyNames("TNoSuchClass").empty());
 }
 
 }   // namespace

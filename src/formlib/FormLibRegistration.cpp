@@ -1,4 +1,4 @@
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 
 #include "formlib/Controls.h"
 #include "formlib/Forms.h"
@@ -9,6 +9,20 @@ namespace {
 constexpr TIdentName CharsetNames[] = {
     {L"DEFAULT_CHARSET", DEFAULT_CHARSET}, {L"ANSI_CHARSET", ANSI_CHARSET},
     {L"SYMBOL_CHARSET", SYMBOL_CHARSET},   {L"OEM_CHARSET", OEM_CHARSET}};
+
+constexpr TIdentName GestureNames[] = {{L"igZoom", igZoom}, {L"igPan", igPan}, {L"igRotate", igRotate},
+                                       {L"igTwoFingerTap", igTwoFingerTap}, {L"igPressAndTap", igPressAndTap}};
+constexpr TIdentName GestureOptionNames[] = {
+    {L"igoPanSingleFingerHorizontal", igoPanSingleFingerHorizontal},
+    {L"igoPanSingleFingerVertical", igoPanSingleFingerVertical},
+    {L"igoPanInertia", igoPanInertia}, {L"igoPanGutter", igoPanGutter},
+    {L"igoParentPassthrough", igoParentPassthrough}};
+constexpr TIdentName TabletOptionNames[] = {
+    {L"toPressAndHold", toPressAndHold},         {L"toPenTapFeedback", toPenTapFeedback},
+    {L"toPenBarrelFeedback", toPenBarrelFeedback}, {L"toFlicks", toFlicks},
+    {L"toSmoothScrolling", toSmoothScrolling},   {L"toFlickFallbackKeys", toFlickFallbackKeys},
+    {L"toTouchUIForceOn", toTouchUIForceOn},     {L"toTouchUIForceOff", toTouchUIForceOff},
+    {L"toTouchSwitch", toTouchSwitch}};
 
 void RegisterControl()
 {
@@ -59,6 +73,13 @@ void RegisterControl()
     Publish<&TControl::OnMouseWheelUp>(C, "OnMouseWheelUp");
     Publish<&TControl::OnMouseWheelDown>(C, "OnMouseWheelDown");
     Publish<&TControl::OnCanResize>(C, "OnCanResize");
+    Publish<&TControl::OnGesture>(C, "OnGesture");
+    Publish<TSetOf<GestureNames>, &TControl::Touch, &TTouchManager::InteractiveGestures>(C, "Touch.InteractiveGestures");
+    Publish<TSetOf<GestureOptionNames>, &TControl::Touch, &TTouchManager::InteractiveGestureOptions>(
+        C, "Touch.InteractiveGestureOptions");
+    Publish<TSetOf<TabletOptionNames>, &TControl::Touch, &TTouchManager::TabletOptions>(C, "Touch.TabletOptions");
+    Publish<&TControl::Touch, &TTouchManager::ParentTabletOptions>(C, "Touch.ParentTabletOptions");
+    Publish<&TControl::Touch, &TTouchManager::GestureManager>(C, "Touch.GestureManager");
 
     const std::string W = "TWinControl";
     RegisterComponentClass(W, "TControl", nullptr);
@@ -70,6 +91,7 @@ void RegisterControl()
     Publish<&TWinControl::OnKeyPress>(W, "OnKeyPress");
     Publish<&TWinControl::OnEnter>(W, "OnEnter");
     Publish<&TWinControl::OnExit>(W, "OnExit");
+    Publish<&TWinControl::OnAlignPosition>(W, "OnAlignPosition");
 
     RegisterComponentClass("TGraphicControl", "TControl", &ComponentFactory<TGraphicControl>);
     RegisterComponentClass("TCustomControl", "TWinControl", &ComponentFactory<TCustomControl>);
@@ -103,6 +125,12 @@ void RegisterForm()
     Publish<&TCustomForm::OnPaint>(F, "OnPaint");
     Publish<&TCustomForm::OnClose>(F, "OnClose");
     Publish<&TCustomForm::OnCloseQuery>(F, "OnCloseQuery");
+    Publish<&TCustomForm::HelpFile>(F, "HelpFile");
+    Publish<&TCustomForm::SetMenu>(F, "Menu");
+    Publish<&TCustomForm::SetWindowMenu>(F, "WindowMenu");
+    Publish<&TCustomForm::SetObjectMenuItem>(F, "ObjectMenuItem");
+    Publish<&TCustomForm::OnHelp>(F, "OnHelp");
+    // FIXME: Icon is not published: the form library has no icon to keep it in.
 }
 
 void RegisterMenus()

@@ -1,5 +1,11 @@
 // The form library's own classes and their published properties for the
 // form-description reader, and the converter of colour values.
+//
+// Every family registers its classes the same way: in its own
+// <Family>Registration.cpp beside its sources, the only file of the family
+// that includes formlib/Published.h, through a Register...Classes()
+// declared in the family's header, which registers the bases first and
+// does nothing the second time. The library start-up calls them.
 #pragma once
 
 #include "formlib/Graphics.h"

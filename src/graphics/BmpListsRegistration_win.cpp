@@ -2,8 +2,14 @@
 // (FormReader.h), and its ILCount and DrawMode are published with it.
 #include "graphics/BmpLists.h"
 
-#include "formlib/FormClasses_win.h"
+#include "formlib/FormLibRegistration.h"
 #include "formlib/Published.h"
+
+void ReadBitmapValue(const TPropValue& Value, TDIB& Into)
+{
+    const std::vector<uint8_t>& Png = Value.AsBinary();
+    Into.LoadPNG(Png.data(), Png.size());
+}
 
 void RegisterBmpListClasses()
 {
@@ -12,8 +18,11 @@ void RegisterBmpListClasses()
     RegisterComponentClass("TDIBmpList", "TComponent", &ComponentFactory<TDIBmpList>);
     // Loading decodes the PNG into the strip the list owns.
     RegisterComponentProperty("TDIBmpList", "Glyph", [](TComponent* C, const TPropValue& V, TReader&) {
-        const std::vector<uint8_t>& Png = V.AsBinary();
-        CheckedCast<TDIBmpList>(C)->Glyph()->LoadPNG(Png.data(), Png.size());
+        // Decoded aside, so a damaged file leaves the strip as it was; the
+        // strip keeps its ILCount and DrawMode.
+        TDIB Decoded;
+        ReadBitmapValue(V, Decoded);
+        CheckedCast<TDIBmpList>(C)->Glyph()->Assign(&Decoded);
     });
     Publish<&TDIBmpList::Glyph, &TDIBmp::SetILCount>("TDIBmpList", "Glyph.ILCount");
     Publish<&TDIBmpList::Glyph, &TDIBmp::DrawMode>("TDIBmpList", "Glyph.DrawMode");
