@@ -122,3 +122,12 @@ void FormLibShutdown()
     FreePopupList();
     UnregisterWindowClasses();
 }
+
+bool TApplication::HelpContext(int Context)
+{
+    bool Handled = false;
+    if (OnHelp) OnHelp(uint16_t(HELP_CONTEXT), intptr_t(Context), Handled);
+    // FIXME: no help viewer is bound (the application has no help file);
+    // a request no OnHelp handler takes shows nothing.
+    return Handled;
+}

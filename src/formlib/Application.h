@@ -19,6 +19,9 @@ class TControl;
 using TGetHandleEvent = TEvent<HWND&>;
 using TIdleEvent = TEvent<TObject*, bool&>;
 using TMessageEvent = TEvent<MSG&, bool&>;
+// (Command, Data, var Handled): a help request, HELP_CONTEXT with its
+// context number; a handler that shows the help sets Handled.
+using THelpEvent = TEvent<uint16_t, intptr_t, bool&>;
 
 class TApplication : public TComponent {
 public:
@@ -60,6 +63,11 @@ public:
     // Sees every message the library's loops take from the queue; Handled
     // stops its dispatch.
     TMessageEvent OnMessage;
+    THelpEvent OnHelp;
+
+    // The help of a context number, through OnHelp; answers whether a
+    // handler showed it.
+    bool HelpContext(int Context);
 
     // One message from this thread's queue, dispatched; false when the
     // queue was empty.

@@ -1860,6 +1860,11 @@ void TWinControl::Dispatch(TMessage& Message)
         DefaultHandler(Message);
         return;
     }
+    case WM_COMMAND:
+        // A main menu's item, used from a menu shown by the toolkit.
+        if (Message.LParam == 0 && DispatchOwnedMenuCommand(this, LOWORD(Message.WParam))) return;
+        TControl::Dispatch(Message);
+        return;
     default: TControl::Dispatch(Message); return;
     }
 }

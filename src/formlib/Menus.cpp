@@ -590,6 +590,16 @@ bool TMenu::DispatchPopup(HMENU Submenu)
     return true;
 }
 
+bool DispatchOwnedMenuCommand(TComponent* Owner, int Command)
+{
+    if (!Owner) return false;
+    for (int I = 0; I < Owner->ComponentCount(); ++I) {
+        auto* M = dynamic_cast<TMenu*>(Owner->Components(I));
+        if (M && !dynamic_cast<TPopupMenu*>(M) && M->DispatchCommand(Command)) return true;
+    }
+    return false;
+}
+
 // --- TPopupMenu -----------------------------------------------------------------
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner)

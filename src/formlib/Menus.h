@@ -310,6 +310,11 @@ private:
     HWND FWindow = nullptr;
 };
 
+// WM_COMMAND of a menu that is not a popup menu (a main menu) goes to the
+// window of the control that owns it: the first such menu of Owner with
+// the command clicks its item. Answers whether one had it.
+bool DispatchOwnedMenuCommand(TComponent* Owner, int Command);
+
 // Made on first use; FormLibShutdown frees it.
 extern TPopupList* PopupList;
 TPopupList* GetPopupList();

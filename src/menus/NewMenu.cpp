@@ -2,6 +2,7 @@
 
 #include "controls/QuickPaint.h"
 #include "formlib/Menus.h"
+#include "graphics/DIBColors.h"
 #include "graphics/DIBText.h"
 #include "menus/QuickPopup.h"
 #include "text/QuickDispMetrics.h"
@@ -10,8 +11,6 @@
 #include <cwctype>
 
 namespace {
-
-uint32_t PixelOf(uint32_t C) { return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); }
 
 std::wstring EntryText(const std::wstring& Caption)
 {
@@ -187,28 +186,64 @@ void TNewMenu::MouseMove(TShiftState Shift, int X, int Y)
     if (I >= 0 && I != FSelectedIndex && !FEntries[size_t(I)].Line) SwitchTo(I);
 }
 
-void TNewMenu::Paint()
+TDIB* TNewMenu::PaintTarget() const
 {
     TQuickControlCanvasEx* C = QuickCanvas();
-    if (!C || !C->DIB) return;
-    TDIB& B = *C->DIB;
-    const uint32_t Back = PixelOf(uint32_t(ColorToRGB(Color())));
-    if (FStyle != CS_Transparent) B.FillRect(TRect{0, 0, Width(), Height()}, Back, 256);
-    const uint32_t Hot = SharedMenuProp ? PixelOf(SharedMenuProp->HotColor) : 0xFF5E6C75u;
-    const uint32_t HotText = SharedMenuProp ? PixelOf(SharedMenuProp->HotTextColor) : 0xFFFFFFFFu;
-    TQuickFont* F = QuickFont();
+    return C ? C->DIB : nullptr;
+}
+
+void TNewMenu::Paint()
+{
+    TDIB* Target = PaintTarget();
+    if (!Target) return;
+    TDIB& B = *Target;
+    const uint32_t Back = uint32_t(ColorToRGB(Color()));
+    const TDispMetrics* M = QuickCanvas()->Metrics ? QuickCanvas()->Metrics : DefaultDispMetrics;
+    const int32_t LW = M ? M->LineWidth : 1;
+    if (FStyle != CS_Transparent) B.FillRect(TRect{0, 0, Width(), Height()}, MenuPixel(Back), 256);
+    if (FStyle == CS_Normal || FStyle == CS_OwnerDraw)
+        B.FillRect(TRect{0, Height() - LW, Width(), Height()}, MenuPixel(ChannelAdd(Back, -40)), 256);
     for (size_t I = 0; I < FEntries.size(); ++I) {
         const TNewMenuEntry& E = FEntries[I];
         const TRect R{E.Left, 0, E.Right, Height()};
-        if (E.Line) {
-            B.FillRect(TRect{(R.Left + R.Right) / 2, 3, (R.Left + R.Right) / 2 + 1, R.Bottom - 3}, 0xFF808080u, 256);
+        if (FStyle == CS_OwnerDraw && OnPaint && !E.Line) {
+            OnPaint(this, TNewMenuItem{FItems[I], E.Left, E.Right, &FTexts[I], int32_t(I) == FSelectedIndex});
             continue;
         }
-        const bool Selected = int32_t(I) == FSelectedIndex;
-        if (Selected) B.FillRect(R, Hot, FStyle == CS_Sober ? 160 : 256);
-        if (!F) continue;
-        TDoubleRect D{double(R.Left), double(R.Top), double(R.Right), double(R.Bottom)};
-        const uint32_t Text = Selected ? HotText : PixelOf(uint32_t(ColorToRGB(TColor(F->Color() < 0 ? clBtnText : F->Color()))));
-        DrawTextF(B, *F, reinterpret_cast<const char16_t*>(FTexts[I].c_str()), D, 0x1A, Text, 256);
+        PaintEntry(B, I, R);
     }
+}
+
+void TNewMenu::PaintEntry(TDIB& B, size_t I, const TRect& R)
+{
+    const TNewMenuEntry& E = FEntries[I];
+    if (E.Line) {
+        B.FillRect(TRect{(R.Left + R.Right) / 2, 3, (R.Left + R.Right) / 2 + 1, R.Bottom - 3}, 0xFF808080u, 256);
+        return;
+    }
+    const uint32_t Hot = SharedMenuProp ? SharedMenuProp->HotColor : 0x756C5Eu;
+    const uint32_t HotText = SharedMenuProp ? SharedMenuProp->HotTextColor : 0xFFFFFFu;
+    const TDispMetrics* M = QuickCanvas()->Metrics ? QuickCanvas()->Metrics : DefaultDispMetrics;
+    const bool Selected = int32_t(I) == FSelectedIndex;
+    bool HotLook = false;
+    if (Selected) {
+        switch (FStyle) {
+        case CS_Sober:
+            B.FillRect(TRect{R.Left, R.Bottom - (M ? M->ScaleInt(2) : 2), R.Right, R.Bottom}, MenuPixel(Hot), 256);
+            break;
+        case CS_Transparent:
+            B.FillRect(R, MenuPixel(Hot), 160);
+            HotLook = true;
+            break;
+        default:
+            B.FillRect(R, MenuPixel(Hot), 256);
+            HotLook = true;
+            break;
+        }
+    }
+    TQuickFont* F = QuickFont();
+    if (!F) return;
+    TDoubleRect D{double(R.Left), double(R.Top), double(R.Right), double(R.Bottom)};
+    const uint32_t Text = HotLook ? HotText : uint32_t(ColorToRGB(TColor(F->Color() < 0 ? clBtnText : F->Color())));
+    DrawTextF(B, *F, reinterpret_cast<const char16_t*>(FTexts[I].c_str()), D, 0x1A, MenuPixel(Text), 256);
 }

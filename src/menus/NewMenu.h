@@ -13,7 +13,22 @@
 class TMenu;
 class TMenuItem;
 
+// CS_Normal: the bar in its colour with a darker line along its foot, the
+// selected entry filled with the menus' highlight. CS_OwnerDraw: the bar's
+// colour, then OnPaint draws each entry (as CS_Normal without a handler).
+// CS_Sober: no foot line; the selected entry is underlined in the
+// highlight. CS_Transparent: the parent shows through, and the selected
+// entry's highlight is translucent.
 enum TNewMenuStyle : uint8_t { CS_Normal, CS_OwnerDraw, CS_Sober, CS_Transparent };
+
+// One entry as OnPaint sees it.
+struct TNewMenuItem {
+    TMenuItem* Item = nullptr;
+    int32_t Left = 0, Right = 0;
+    const std::wstring* Text = nullptr;
+    bool Selected = false;
+};
+using TNewMenuPaintEvent = TEvent<TObject*, const TNewMenuItem&>;
 
 // The private message that opens entry WParam (posted while switching
 // entries). Indexes outside the entries are ignored.
@@ -29,6 +44,12 @@ public:
     TNewMenuStyle Style() const { return FStyle; }
     void SetStyle(TNewMenuStyle Value);
     uint32_t ExtraColor = 0;
+    // With CS_OwnerDraw, once per entry while the bar paints; the handler
+    // draws into PaintTarget().
+    TNewMenuPaintEvent OnPaint;
+    // The bitmap of the paint under way, in the bar's coordinates; null
+    // outside a paint.
+    TDIB* PaintTarget() const;
 
     // Rebuilds the entries from the mirror menu's visible top-level items.
     void RebuildEntries();
@@ -54,6 +75,7 @@ protected:
 
 private:
     void OpenFromMessage(intptr_t Index);
+    void PaintEntry(TDIB& B, size_t I, const TRect& R);
     void SwitchTo(int32_t I);
 
     TMenu* FMirrorMenu = nullptr;

@@ -100,3 +100,9 @@ void MenuPropShutdown();
 // at the per-step factor Factor: the remaining distance shrinks by
 // Factor^N, so any number of steps per tick converges without overshoot.
 float FadeStep(float Current, float Target, float Factor, int32_t Steps);
+
+// A colour (0x00BBGGRR) as an opaque pixel word 0xAARRGGBB.
+inline uint32_t MenuPixel(uint32_t C)
+{
+    return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
+}

@@ -24,7 +24,6 @@ namespace {
 
 TQuickPopupMenu* ActiveMenu = nullptr;
 TWinControl* ActiveBar = nullptr;
-HWND SavedActiveWindow = nullptr;
 POINT LastMovePoint{INT_MIN, INT_MIN};
 HHOOK CallWndHook = nullptr;
 HHOOK MouseHook = nullptr;
@@ -188,7 +187,9 @@ void TQuickPopupMenuWindow::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
     case WM_MOUSEACTIVATE: Message.Result = MA_NOACTIVATE; return;
-    default: TBaseGlassForm::Dispatch(Message); return;
+    default:
+        if (!TouchMessage(Message)) TBaseGlassForm::Dispatch(Message);
+        return;
     }
 }
 
@@ -445,6 +446,7 @@ void TQuickPopupMenuWindow::LayoutWindow(int X, int Y, int Alignment)
         FScrollBar->SetColor(TColor(ColorLerp(FProp.TitleColor, FProp.BackColor, 128)));
         FScrollBar->SetVisible(true);
     }
+    AcceptGestures(FLayout.ScrollBarShown);
 
     TMenuItem* First = DefaultHot;
     if (!First && Radios > 0 && Radios == Visibles) First = CheckedRadio;
@@ -455,6 +457,7 @@ void TQuickPopupMenuWindow::LayoutWindow(int X, int Y, int Alignment)
 void TQuickPopupMenuWindow::SetHotItem(TMenuItem* Item, bool ScrollIntoView, bool Notify)
 {
     if (Item == FHotItem) return;
+    TQuickPopupMenu::ForgetDragPress();
     const int Old = IndexOf(FHotItem);
     StartItemAnim(Old);
     InvalidateItem(Old);
@@ -569,9 +572,8 @@ void TQuickPopupMenuWindow::PaintMenuItem(TDIB& B, int I, const TRect& R)
     T.Right -= FShowSubArrows ? P.SubArrowWidth : P.NoSubArrowIndent;
     const uint32_t TextPx = PixelOf(Text);
 
-    // FIXME: owner drawing (OnAdvancedDrawItem, OnDrawItem) is not built;
-    // such items are painted as ordinary ones.
-    if (Rec.LineType == ltTitle) {
+    if (PaintOwnerDrawn(B, Item, R, T)) {
+    } else if (Rec.LineType == ltTitle) {
         const std::wstring Caption = Item->Caption().substr(1);
         TDoubleRect D = P.TitleIndent < 0 ? TDoubleRect{double(T.Left + P.TextMargin), double(T.Top), double(T.Right),
                                                         double(T.Bottom)}
@@ -644,11 +646,9 @@ void TQuickPopupMenuWindow::ScrollBarChange(TObject*)
     if (FMenu) FMenu->CloseSubmenusOf(this);
     const int32_t P = FScrollBar->Position();
     if (P == FScrollOffset) return;
+    const int32_t Delta = P - FScrollOffset;
     FScrollOffset = P;
-    // FIXME: the inner area is repainted whole instead of moving its
-    // pixels by the change and painting the uncovered strip.
-    const int BW = FProp.BorderWidth;
-    InvalidateArea(TRect{BW, BW, Width() - BW, Height() - BW});
+    ScrollInner(Delta);
 }
 
 void TQuickPopupMenuWindow::ScrollBarSetKnobWidth(TQuickScroller* Sender, int32_t& Length)
@@ -672,9 +672,8 @@ void TQuickPopupMenuWindow::FlyOut(TMenuItem* Item)
     FFlyOutSteps = 0;
     FFlyOutRect = TRect{It.Left - FScrollOffset, It.Top, It.Right - FScrollOffset, It.Bottom};
     auto* Image = new TDIB();
-    Image->SetSize(FFlyOutRect.Width(), FFlyOutRect.Height(), 32);
-    Image->FillRect(TRect{0, 0, FFlyOutRect.Width(), FFlyOutRect.Height()}, PixelOf(FProp.BackColor), 256);
-    PaintMenuItem(*Image, I, TRect{0, 0, FFlyOutRect.Width(), FFlyOutRect.Height()});
+    POINT Screen{};
+    PaintItemToImage(Item, *Image, Screen);
     delete FFlyOutImage;
     FFlyOutImage = Image;
     FOpenLevel = 0;
@@ -733,6 +732,7 @@ void TQuickPopupMenu::Notification(TComponent* AComponent, TOperation Operation)
     if (It != FOpenWindows.end()) FOpenWindows.erase(It);
     if (FCurrentWindow == AComponent) FCurrentWindow = FOpenWindows.empty() ? nullptr : FOpenWindows.back();
     if (AComponent == FSubmenuTimer) FSubmenuTimer = nullptr;
+    if (AComponent == FDragWindow) FDragWindow = nullptr;
 }
 
 void TQuickPopupMenu::Popup(int X, int Y) { PopupAt(X, Y, nullptr, nullptr); }
@@ -783,7 +783,7 @@ void TQuickPopupMenu::PopupAt(int X, int Y, TControl* Bar, TMenuItem* BarItem)
         Walk::Hints(FRootItem);
     }
 
-    SavedActiveWindow = GetActiveWindow();
+    SaveActiveWindow();
     if (Screen) Screen->SetCursor(crArrow);
     LastMovePoint = POINT{INT_MIN, INT_MIN};
     ActiveMenu = this;
@@ -792,6 +792,7 @@ void TQuickPopupMenu::PopupAt(int X, int Y, TControl* Bar, TMenuItem* BarItem)
     if (W) {
         if (!ActiveBar && GetCapture()) SetCapture(W->Handle());
         FMouseDownState = 0;
+        ForgetDragPress();
         InstallHooks();
         RunLoop();
         if (!Alive) return;
@@ -915,6 +916,9 @@ void TQuickPopupMenu::RunLoop()
                 TranslateMessage(&M);
                 DispatchMessageW(&M);
                 continue;
+            case WM_KEYF1_:
+                if (ShowHelp()) continue;
+                break;
             default: break;
             }
             if (M.message >= WM_KEYFIRST && M.message <= WM_KEYLAST) HandleMenuKey(M);
@@ -1012,8 +1016,8 @@ void TQuickPopupMenu::Dismiss(TQuickPopupMenuWindow* W)
         W->SetVisible(false);
         W->FMenu = nullptr;
         // Released, not freed: the window may be the one whose message is
-        // being handled.
-        W->Release();
+        // being handled. A dragged item's window stays for the drag.
+        if (W != FDragWindow) W->ReleaseWindow();
     }
 }
 
@@ -1079,7 +1083,7 @@ void TQuickPopupMenu::SubmenuTimerTick(TObject*)
 
 void TQuickPopupMenu::ClickItem(TMenuItem* Item)
 {
-    PostMessageW(GetPopupList()->Window(), WM_COMMAND, WPARAM(Item->Command()), 0);
+    PostMessageW(CommandWindowOf(Item), WM_COMMAND, WPARAM(Item->Command()), 0);
 }
 
 void TQuickPopupMenu::ExecuteItem(TMenuItem* Item, bool ByKey, uint32_t Flags)
@@ -1132,6 +1136,7 @@ void TQuickPopupMenu::ExecuteItem(TMenuItem* Item, bool ByKey, uint32_t Flags)
                W->FLevel + 1);
     MSG M;
     PeekMessageW(&M, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
+    ReactivateSavedWindow();
 }
 
 void TQuickPopupMenu::HandleMenuKey(const MSG& Msg)
@@ -1260,7 +1265,7 @@ void TQuickPopupMenu::HandleMenuMouse(const MSG& Msg)
     switch (Id) {
     case WM_MOUSEMOVE:
         if (std::abs(P.x - FOpenPoint.x) > 16 || std::abs(P.y - FOpenPoint.y) > 16) FIgnoreRelease = false;
-        if (W && (P.x != LastMovePoint.x || P.y != LastMovePoint.y)) {
+        if (W && (P.x != LastMovePoint.x || P.y != LastMovePoint.y) && !DragMove(W, P)) {
             SetCurrentWindow(W);
             POINT C = P;
             ::ScreenToClient(W->Handle(), &C);
@@ -1281,6 +1286,7 @@ void TQuickPopupMenu::HandleMenuMouse(const MSG& Msg)
         if (W) {
             W->FScrollBar->MoveTo(W->FScrollBar->Position(), false, 0);
             FMouseDownState = Id == WM_LBUTTONDOWN ? 1 : 2;
+            if (Id == WM_LBUTTONDOWN) PressForDrag(W, P);
         } else {
             CloseWindow(nullptr);
             PassClickOn(Msg, Origin);
@@ -1290,6 +1296,7 @@ void TQuickPopupMenu::HandleMenuMouse(const MSG& Msg)
     case WM_RBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK: {
+        ForgetDragPress();
         const bool Double = Id == WM_LBUTTONDBLCLK || Id == WM_RBUTTONDBLCLK;
         const bool Right = Id == WM_RBUTTONUP || Id == WM_RBUTTONDBLCLK;
         if (W) {

@@ -111,6 +111,12 @@ public:
     bool FlyingOut() const { return FFlyOutImage != nullptr; }
 
     void Paint() override;
+    // The item painted alone into Image, made the item's size, 32 bits;
+    // ScreenPoint is the item's top-left corner on the screen.
+    void PaintItemToImage(TMenuItem* Item, TDIB& Image, POINT& ScreenPoint);
+    // The pan gesture scrolls the columns (only while the scroll bar is
+    // shown); other gestures are the system's.
+    bool DoGesture(const TGestureEventInfo& Info) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -118,6 +124,20 @@ protected:
 
 private:
     friend class TQuickPopupMenu;
+    // The item's OnAdvancedDrawItem or OnDrawItem on the window's canvas
+    // drawing into B, clipped to R; false when it has neither.
+    bool PaintOwnerDrawn(TDIB& B, TMenuItem* Item, const TRect& R, const TRect& T);
+    // The gestures the window accepts: the pan with a shown scroll bar,
+    // else none; the touch interface is forced off either way.
+    void AcceptGestures(bool Pan);
+    // WM_GESTURENOTIFY and the tablet query, answered from the touch
+    // settings; false for any other message.
+    bool TouchMessage(TMessage& Message);
+    // The inner area's pixels move left by Delta and only the uncovered
+    // strip is repainted.
+    void ScrollInner(int32_t Delta);
+    // Hidden and released; the mouse move its vanishing makes is dropped.
+    void ReleaseWindow();
     void MeasureItem(int I, int32_t& W, int32_t& H);
     void PaintMenuItem(TDIB& B, int I, const TRect& R);
     void InvalidateItem(int I);
@@ -151,6 +171,7 @@ private:
     int32_t FFlyOutSteps = 0;
     int32_t FFlyOutAlphaBase = 255;
     TRect FFlyOutRect{};
+    double FPanStart = 0;
 };
 
 class TQuickPopupMenu : public TQuickPopupBase {
@@ -190,6 +211,15 @@ public:
 
     void UpdateAlphas();
 
+    // A qmfDraggable item dragged out of the menu: its picture, the
+    // pointer's offset in it, and the window it came from (closed but not
+    // released until the next drag or the menu's end). Set before the
+    // item's click; OpenedByDrag holds until the next popup.
+    const TDIB& DragImage() const { return FDragImage; }
+    TPoint DragOffset() const { return FDragOffset; }
+    TQuickPopupMenuWindow* DragWindow() const { return FDragWindow; }
+    bool OpenedByDrag() const { return FOpenedByDrag; }
+
 protected:
     void DoPopup(TObject* Sender) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -210,6 +240,25 @@ private:
     void RemoveHooks();
     void PassClickOn(const MSG& Msg, uint32_t Origin);
     void WheelStep(int N);
+    // The F1 help message: the deepest window's highlighted item's help
+    // context (or its nearest ancestor's, or the menu's) goes to the
+    // application's help; false when no window is open or a shift key is
+    // down.
+    bool ShowHelp();
+    // A left press at P (screen) inside W: on a draggable item it starts a
+    // drag press.
+    void PressForDrag(TQuickPopupMenuWindow* W, POINT P);
+    // A move to P while a drag press is pending: far enough, it drags the
+    // highlighted item out. False without a pending press.
+    bool DragMove(TQuickPopupMenuWindow* W, POINT P);
+    void ReleaseDragWindow();
+    static void ForgetDragPress();
+    static void SaveActiveWindow();
+    // The window active when the menu opened becomes active again.
+    static void ReactivateSavedWindow();
+    // The window WM_COMMAND of Item goes to: a main menu's windowed owner,
+    // else the popup list's dispatch window.
+    static HWND CommandWindowOf(const TMenuItem* Item);
 
     std::vector<TQuickPopupMenuWindow*> FOpenWindows;
     TQuickPopupMenuWindow* FCurrentWindow = nullptr;
@@ -223,6 +272,9 @@ private:
     bool FIgnoreRelease = false;
     bool FOpenedByDrag = false;
     bool FDestroying = false;
+    TQuickPopupMenuWindow* FDragWindow = nullptr;
+    TDIB FDragImage;
+    TPoint FDragOffset{};
     // Set while the loop runs: cleared by the destructor, so that the loop
     // and PopupAt return without touching a freed menu.
     bool* FAlive = nullptr;
@@ -254,5 +306,7 @@ void PopupMenusShutdown();
 
 // Steps per tick at which the fades move; the last FadeTo's factor.
 extern float FadeFactor;
+// The system's F1 help message, WM_KEYF1 (missing from some headers).
+constexpr UINT WM_KEYF1_ = 0x4D;
 // Delay before a hovered item's submenu opens (ms).
 constexpr int SubmenuDelay = 300;
