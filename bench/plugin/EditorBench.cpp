@@ -18,7 +18,7 @@
 #include "support/SharedInstall.h"
 #include "host/TestHost.h"
 #include "plugin/SynthEditor.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include "BenchTable.h"
 #include "AllocationCounter.h"

@@ -10,8 +10,9 @@
 #include "base/Debug.h"
 #include "system/OptionalFunctions.h"
 #include "system/QuickRegistry.h"
-#include "text/QuickDispMetrics.h"
-#include "text/QuickDispMetrics_win.h"
+#include "display/QuickDispMetrics.h"
+#include "display/QuickDispMetrics_win.h"
+#include "display/SettingsChanged.h"
 #include "text/QuickFont.h"
 #include "text/QuickFont_Props.h"
 
@@ -558,6 +559,15 @@ void EndRelativeDrag()
 
 // --- module start-up ----------------------------------------------------------------
 
+namespace {
+
+void SmoothingSettingsChanged(uint32_t Changes)
+{
+    if (Changes & scSmoothing) UpdateSmoothingCoefficient();
+}
+
+} // namespace
+
 void CommonControlsStartup()
 {
     if (Started) return;
@@ -575,13 +585,13 @@ void CommonControlsStartup()
     RegisterCommonControlClasses();
     // The buttons stand on the selector; descriptions may name them too.
     RegisterQuickBtnClasses();
-    SmoothingFactorChangedProc = UpdateSmoothingCoefficient;
+    SubscribeSettingsChanged(SmoothingSettingsChanged);
     UpdateSmoothingCoefficient();
 }
 
 void CommonControlsShutdown()
 {
-    SmoothingFactorChangedProc = nullptr;
+    UnsubscribeSettingsChanged(SmoothingSettingsChanged);
     EndRelativeDrag();
     Started = false;
 }

@@ -9,7 +9,7 @@
 #include "graphics/DIBText.h"
 #include "graphics/DIBmp.h"
 #include "text/AnimationTimer.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 #include "text/QuickFont.h"
 #include "text/QuickFont_Props.h"
 #include "text/QuickTimers_win.h"

@@ -4,7 +4,7 @@
 #include "formlib/Menus.h"
 #include "graphics/DIBText.h"
 #include "menus/QuickPopup.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -9,8 +9,9 @@
 #include "system/OptionalFunctions.h"
 #include "forms/DesktopHelpers.h"
 #include "text/AnimationTimer.h"
-#include "text/QuickDispMetrics.h"
-#include "text/QuickDispMetrics_win.h"
+#include "display/QuickDispMetrics.h"
+#include "display/QuickDispMetrics_win.h"
+#include "text/DispMetricsStartup_win.h"
 #include "text/QuickTimers_win.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "system/OptionalFunctions.h"
 #include "forms/DesktopHelpers.h"
 #include "text/AnimationTimer.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,7 +24,7 @@
 #include "support/Pump.h"
 #include "support/SharedInstall.h"
 #include "menus/QuickPopup.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <windows.h>
 

@@ -38,12 +38,7 @@ void ApplyInputDeviceMetrics(const TInputDeviceMetrics& M);
 // The input device type that a detected kind stands for.
 int32_t DeviceTypeOfKind(int32_t Kind);
 
-// Stores a changed type and, unless Flags has bit 0, reloads the cursors
-// through ReloadCursorsHook; then refreshes the popup-menu look through
-// MenuLookHook (changed or not: the display metrics call it to refresh
-// what depends on the type).
+// Stores the type and notifies scInputDevice, changed or not (the display
+// metrics call it to refresh what depends on the type), with scCursors
+// when the type changed unless Flags has bit 0.
 void SetInputDeviceType(int32_t Type, int32_t Flags);
-// Installed by the platform part of the display metrics.
-extern void (*ReloadCursorsHook)();
-// Installed by the popup-menu library while its settings exist.
-extern void (*MenuLookHook)(int32_t Type);
