@@ -16,7 +16,7 @@
 #include "framework/host_interface.h"
 #include "graphics/DIBmp.h"
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "plugin/SynthEditor.h"
 #include "display/QuickDispMetrics.h"
 

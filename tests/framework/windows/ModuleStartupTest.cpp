@@ -3,7 +3,7 @@
 #include "display/SettingsChanged.h"
 #include "forms/DesktopHelpers.h"
 #include "framework/LibraryStartup.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "support/SharedInstall.h"
 #include "system/DSP_IPP.h"
 #include "base/NumberFormat.h"

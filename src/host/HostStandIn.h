@@ -67,13 +67,13 @@ struct HintRecord {
     std::string Text;
 };
 
-class TestHost {
+class HostStandIn {
 public:
     // Creates the host's top-level window, which becomes ApplicationWindow.
-    TestHost();
-    ~TestHost();
-    TestHost(const TestHost&) = delete;
-    TestHost& operator=(const TestHost&) = delete;
+    HostStandIn();
+    ~HostStandIn();
+    HostStandIn(const HostStandIn&) = delete;
+    HostStandIn& operator=(const HostStandIn&) = delete;
 
     TVexoHost* Object() { return &FObject; }
     HWND Window() const { return FWindow; }
@@ -91,7 +91,7 @@ public:
 private:
     static intptr_t DoRequest(TVexoHost* Self, intptr_t Tag, int32_t Number, intptr_t Index, intptr_t Value);
     static void DoSetHintText(TVexoHost* Self, intptr_t Tag, const char* Text);
-    static TestHost* From(TVexoHost* Self);
+    static HostStandIn* From(TVexoHost* Self);
 
     TVexoHost FObject;   // the host object the library sees
     HWND FWindow = nullptr;
@@ -110,7 +110,7 @@ public:
     HMODULE Module() const { return FModule; }
     DWORD Error() const { return FError; }
     // Null when the library cannot serve this slot.
-    PlugObject* Create(TestHost& Host, intptr_t Tag);
+    PlugObject* Create(HostStandIn& Host, intptr_t Tag);
 
 private:
     using CreateFn = void* (*)(TVexoHost* Host, intptr_t Tag);
