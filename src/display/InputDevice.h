@@ -25,11 +25,11 @@ extern TInputDevice InputDevice;
 
 // What the system metrics say, as the detection reads them.
 struct TInputDeviceMetrics {
-    int32_t Digitizer = 0;              // SM_DIGITIZER
-    int32_t TabletPC = 0;               // SM_TABLETPC
-    int32_t ConvertibleSlateMode = 1;   // SM_CONVERTIBLESLATEMODE: 0 in slate mode
-    int32_t SystemDocked = 0;           // SM_SYSTEMDOCKED
-    int32_t MaximumTouches = 0;         // SM_MAXIMUMTOUCHES
+    int32_t Digitizer = 0;            // SM_DIGITIZER
+    int32_t TabletPC = 0;             // SM_TABLETPC
+    int32_t ConvertibleSlateMode = 1; // SM_CONVERTIBLESLATEMODE: 0 in slate mode
+    int32_t SystemDocked = 0;         // SM_SYSTEMDOCKED
+    int32_t MaximumTouches = 0;       // SM_MAXIMUMTOUCHES
 };
 
 // Fills InputDevice from the metrics and makes the detected type the

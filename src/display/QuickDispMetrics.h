@@ -49,9 +49,9 @@ extern TDispMetrics* PopupsDispMetrics;
 extern TDispMetrics* ToolbarsDispMetrics;
 extern TDispMetrics* RoundedDispMetrics;
 
-extern int32_t MonitorTruePPI;      // raw DPI of the first monitor, 96..400, or 0
+extern int32_t MonitorTruePPI; // raw DPI of the first monitor, 96..400, or 0
 extern int32_t CursorsPPI;
-extern int32_t PPIFlags;            // bit 0: line widths follow the full scale
+extern int32_t PPIFlags; // bit 0: line widths follow the full scale
 extern std::wstring ScaleClipNotice;
 extern int32_t DragThreshold;
 extern int32_t FancyAnimations;
@@ -71,7 +71,7 @@ void SetGUIInputDeviceType(int32_t Type, int32_t Flags);
 // What the screen reports; filled by the platform start-up before the
 // settings are applied, and set directly by tests.
 struct TScreenValues {
-    int32_t LogicalPPI = 96;            // the system DPI as the form library sees it
+    int32_t LogicalPPI = 96; // the system DPI as the form library sees it
     int32_t VirtualDesktopHeight = 768;
     // Whether desktop composition is available and on; -1 when the system
     // offers no way to ask.

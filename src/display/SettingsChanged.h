@@ -10,11 +10,11 @@
 
 // What changed; a notification may carry several bits.
 enum : uint32_t {
-    scScale = 0x1,          // ApplyPPISettings recomputed the scales
-    scInputDevice = 0x2,    // the input device type was set (changed or not)
-    scCursors = 0x4,        // the type changed and the cursors should follow it
-    scAnimations = 0x8,     // FancyAnimations changed
-    scSmoothing = 0x10,     // SmoothingFactor was set
+    scScale = 0x1,       // ApplyPPISettings recomputed the scales
+    scInputDevice = 0x2, // the input device type was set (changed or not)
+    scCursors = 0x4,     // the type changed and the cursors should follow it
+    scAnimations = 0x8,  // FancyAnimations changed
+    scSmoothing = 0x10,  // SmoothingFactor was set
 };
 
 using TSettingsListener = void (*)(uint32_t Changes);

@@ -41,7 +41,7 @@ HostStandIn::HostStandIn()
                               CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr),
                               nullptr);
     FObject.Ops = &Ops;
-    FObject.Reserved8 = reinterpret_cast<intptr_t>(this);   // the host's own field: finds this object
+    FObject.Reserved8 = reinterpret_cast<intptr_t>(this); // the host's own field: finds this object
     FObject.ApplicationWindow = reinterpret_cast<intptr_t>(FWindow);
     MainWindowAnswer = reinterpret_cast<intptr_t>(FWindow);
 }
@@ -151,7 +151,8 @@ HRESULT TestStream::Write(const void* Buffer, ULONG Count, ULONG* Done)
 
 HRESULT TestStream::Seek(LARGE_INTEGER Move, DWORD Origin, ULARGE_INTEGER* NewPos)
 {
-    int64_t Base = Origin == STREAM_SEEK_SET ? 0 : Origin == STREAM_SEEK_CUR ? int64_t(Position) : int64_t(Data.size());
+    int64_t Base = Origin == STREAM_SEEK_SET ? 0 : Origin == STREAM_SEEK_CUR ? int64_t(Position)
+                                                                             : int64_t(Data.size());
     int64_t P = Base + Move.QuadPart;
     if (P < 0) return STG_E_INVALIDFUNCTION;
     Position = size_t(P);

@@ -59,7 +59,7 @@ struct RequestRecord {
     int32_t Number;
     intptr_t Index;
     intptr_t Value;
-    std::string Text;   // request 22: the text Value points at
+    std::string Text; // request 22: the text Value points at
 };
 
 struct HintRecord {
@@ -80,8 +80,8 @@ public:
 
     // Answers to the requests that carry one.
     std::string HostText = "Sonvale stand-in host";
-    intptr_t MainWindowAnswer = 0;          // request 46: the host's window, as a host answers
-    intptr_t PathManagerAnswer = 0x7100;    // request 71
+    intptr_t MainWindowAnswer = 0;       // request 46: the host's window, as a host answers
+    intptr_t PathManagerAnswer = 0x7100; // request 71
 
     std::vector<RequestRecord> Requests;
     std::vector<HintRecord> Hints;
@@ -93,7 +93,7 @@ private:
     static void DoSetHintText(TVexoHost* Self, intptr_t Tag, const char* Text);
     static HostStandIn* From(TVexoHost* Self);
 
-    TVexoHost FObject;   // the host object the library sees
+    TVexoHost FObject; // the host object the library sees
     HWND FWindow = nullptr;
     static const TVexoHostOps Ops;
 };
@@ -126,13 +126,13 @@ class TestStream : public IStream {
 public:
     std::vector<uint8_t> Data;
     size_t Position = 0;
-    ULONG MaxPerRead = 0;       // 0: unlimited
-    ULONG MaxPerWrite = 0;      // 0: unlimited
+    ULONG MaxPerRead = 0;  // 0: unlimited
+    ULONG MaxPerWrite = 0; // 0: unlimited
     bool FailStat = false;
-    int64_t StatSize = -1;      // >= 0: the size Stat reports instead of the real one
-    int FailReadAfter = -1;     // >= 0: reads after this many fail
-    int FailWriteAfter = -1;    // >= 0: writes after this many fail
-    HRESULT ShortReadResult = S_FALSE;   // what a read that gives fewer bytes than asked answers
+    int64_t StatSize = -1;             // >= 0: the size Stat reports instead of the real one
+    int FailReadAfter = -1;            // >= 0: reads after this many fail
+    int FailWriteAfter = -1;           // >= 0: writes after this many fail
+    HRESULT ShortReadResult = S_FALSE; // what a read that gives fewer bytes than asked answers
     int ReadCalls = 0;
     int WriteCalls = 0;
     int StatCalls = 0;

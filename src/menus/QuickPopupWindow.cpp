@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double Ln001 = -4.605170185988091;   // ln(0.01)
+constexpr double Ln001 = -4.605170185988091; // ln(0.01)
 
 uint32_t PixelOf(uint32_t C) { return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); }
 
@@ -46,7 +46,7 @@ void WindowTick(void* Object, fontcache::AnimTimer*)
     });
 }
 
-}  // namespace
+} // namespace
 
 // --- TQuickPopupMenuWindow ---------------------------------------------------
 

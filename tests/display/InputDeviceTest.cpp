@@ -16,14 +16,14 @@ TEST(InputDevice, DetectedKindAndMaximumTouchesFollowTheMetrics)
         int32_t Digitizer, TabletPC, SlateMode, MaxTouches;
         int32_t Kind, Touches, Type;
     } Cases[] = {
-        {0, 0, 1, 0, 0, 0, 0},      // a desktop
-        {1, 0, 0, 10, 2, 10, 1},    // a touch screen in slate mode
-        {1, 0, 0, 0, 2, 2, 1},      // one that reports no touches still has two
-        {1, 0, 1, 5, 0, 5, 0},      // a touch screen on a laptop keyboard
-        {4, 0, 1, 0, 1, 0, 0},      // an integrated pen
-        {8, 0, 0, 0, 1, 0, 0},      // an external pen
-        {0, 1, 1, 0, 1, 0, 0},      // a tablet PC
-        {5, 0, 0, 0, 2, 2, 1},      // touch and pen in slate mode
+        {0, 0, 1, 0, 0, 0, 0},   // a desktop
+        {1, 0, 0, 10, 2, 10, 1}, // a touch screen in slate mode
+        {1, 0, 0, 0, 2, 2, 1},   // one that reports no touches still has two
+        {1, 0, 1, 5, 0, 5, 0},   // a touch screen on a laptop keyboard
+        {4, 0, 1, 0, 1, 0, 0},   // an integrated pen
+        {8, 0, 0, 0, 1, 0, 0},   // an external pen
+        {0, 1, 1, 0, 1, 0, 0},   // a tablet PC
+        {5, 0, 0, 0, 2, 2, 1},   // touch and pen in slate mode
     };
     const int32_t Was = GUIInputDeviceType;
     for (const Case& C : Cases) {

@@ -11,8 +11,13 @@
 namespace {
 
 std::string Calls;
-void A(uint32_t C) { Calls += "A" + std::to_string(C); }
-void B(uint32_t C) { Calls += "B" + std::to_string(C); }
+void Note(char Who, uint32_t C)
+{
+    Calls += Who;
+    Calls += std::to_string(C);
+}
+void A(uint32_t C) { Note('A', C); }
+void B(uint32_t C) { Note('B', C); }
 // Leaves during its own call and takes B with it.
 void Leaver(uint32_t)
 {
@@ -40,7 +45,7 @@ TEST_F(SettingsChanged, AListenerSubscribedTwiceIsCalledOnceAndLeavesWithOneUnsu
 {
     SubscribeSettingsChanged(A);
     SubscribeSettingsChanged(B);
-    SubscribeSettingsChanged(A);   // a module started again
+    SubscribeSettingsChanged(A); // a module started again
     SubscribeSettingsChanged(nullptr);
     EXPECT_EQ(SettingsListenerCount(), Before + 2);
     NotifySettingsChanged(scScale | scSmoothing);
@@ -68,9 +73,9 @@ TEST_F(SettingsChanged, TheSettersAnnounceWhatChanged)
     const bool Made = CreateDispMetrics();
     const int32_t Fancy = FancyAnimations, Smoothing = SmoothingFactor;
     SubscribeSettingsChanged(A);
-    SetFancyAnimations(Fancy);   // unchanged: silent
+    SetFancyAnimations(Fancy); // unchanged: silent
     SetFancyAnimations(Fancy + 1);
-    SetSmoothingFactor(Smoothing);   // set again: the timer and controls refresh
+    SetSmoothingFactor(Smoothing); // set again: the timer and controls refresh
     ApplyPPISettings(96, 0, 0, 0, 0);
     EXPECT_EQ(Calls, "A8A16A2A1") << "animations, smoothing, then the device type before the scale";
     UnsubscribeSettingsChanged(A);
