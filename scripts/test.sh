@@ -14,6 +14,9 @@ cd "$root"
 if command -v ninja >/dev/null; then export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}; fi
 scripts/setup.sh
 status=0
+# The lines this branch changed follow .clang-format.
+echo "== format"
+scripts/format-check.sh || status=1
 for preset in native windows; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null

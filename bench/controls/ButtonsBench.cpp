@@ -14,7 +14,7 @@
 #include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
 #include "support/PaintRootPanel.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include "BenchTable.h"
 #include "AllocationCounter.h"

@@ -14,7 +14,7 @@
 #include "graphics/DIBColors.h"
 #include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <cstdio>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "formlib/Forms.h"
 #include "framework/LibraryStartup.h"
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "text/QuickCursors_win.h"
 
 #include <windows.h>
@@ -93,7 +93,7 @@ int main()
     const std::wstring Root = TempFolder(L"CursorBench");
     const std::wstring Saved = Root + L"KVCursors.kvfont";
     CopyFileW(CursorFont.c_str(), Saved.c_str(), FALSE);
-    TestHost Host;
+    HostStandIn Host;
     for (int R = 0; R < 22; ++R) {
         const bool Font = R % 2 == 0;
         if (Font) CopyFileW(Saved.c_str(), CursorFont.c_str(), FALSE);

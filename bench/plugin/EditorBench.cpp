@@ -16,9 +16,9 @@
 #include "framework/host_interface.h"
 #include "graphics/DIBmp.h"
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "plugin/SynthEditor.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include "BenchTable.h"
 #include "AllocationCounter.h"

@@ -9,7 +9,7 @@
 //   library's plain GDI-drawn panel doing the same.
 // Every row first checks that both sides gave the host the same result.
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 
 #include "BenchTable.h"
 
@@ -82,7 +82,7 @@ struct Life {
     std::vector<uint8_t> Saved;
 };
 
-Life LiveOnce(PlugLibrary& Lib, TestHost& Host, const std::vector<uint8_t>& State)
+Life LiveOnce(PlugLibrary& Lib, HostStandIn& Host, const std::vector<uint8_t>& State)
 {
     Life L;
     Host.Requests.clear();
@@ -156,7 +156,7 @@ int main()
     Shared.AddFonts(SharedFonts());
     PlugLibrary Lib(InstallLibrary(Root + L"Generators\\HESK"));
     PlugLibrary Min(MinimalLibrary(Root + L"Minimal\\HESK\\"));
-    TestHost Host;
+    HostStandIn Host;
     ShowWindow(Host.Window(), SW_SHOWNA);
     PlugObject* Plug = Lib.Create(Host, 1);
     if (!Plug || !Min.Loaded()) {

@@ -12,7 +12,7 @@
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 
 #include "BenchTable.h"
 #include "AllocationCounter.h"

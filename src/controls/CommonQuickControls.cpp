@@ -9,8 +9,9 @@
 #include "base/Debug.h"
 #include "system/OptionalFunctions.h"
 #include "system/QuickRegistry.h"
-#include "text/QuickDispMetrics.h"
-#include "text/QuickDispMetrics_win.h"
+#include "display/QuickDispMetrics.h"
+#include "display/QuickDispMetrics_win.h"
+#include "display/SettingsChanged.h"
 #include "text/QuickFont.h"
 
 #include <windows.h>
@@ -527,6 +528,15 @@ void EndRelativeDrag()
 
 // --- module start-up ----------------------------------------------------------------
 
+namespace {
+
+void SmoothingSettingsChanged(uint32_t Changes)
+{
+    if (Changes & scSmoothing) UpdateSmoothingCoefficient();
+}
+
+} // namespace
+
 void CommonControlsStartup()
 {
     if (Started) return;
@@ -541,13 +551,13 @@ void CommonControlsStartup()
     }
     RelativeDrag = TRelativeDragState{};
     RelativeDrag.Limit = Shrunk(CursorClip(), 32);
-    SmoothingFactorChangedProc = UpdateSmoothingCoefficient;
+    SubscribeSettingsChanged(SmoothingSettingsChanged);
     UpdateSmoothingCoefficient();
 }
 
 void CommonControlsShutdown()
 {
-    SmoothingFactorChangedProc = nullptr;
+    UnsubscribeSettingsChanged(SmoothingSettingsChanged);
     EndRelativeDrag();
     Started = false;
 }

@@ -191,7 +191,7 @@ private:
 // --- module state and operations ----------------------------------------------
 
 // The "High Visibility" setting is the display metrics' HighVisibility
-// (text/QuickDispMetrics.h); CommonControlsStartup reads it.
+// (display/QuickDispMetrics.h); CommonControlsStartup reads it.
 
 // Registers TQuickLabel, TCustomSelector and TQuickBorderedControl with the
 // form-description reader (and the control bases before them). Idempotent.

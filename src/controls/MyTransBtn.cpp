@@ -9,7 +9,7 @@
 #include "graphics/DIBmp.h"
 #include "text/AnimationTimer.h"
 #include "text/QuickFont.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 #include "text/QuickTimers.h"
 
 #include <windows.h>

@@ -3,7 +3,7 @@
 #include "controls/PaintGuards.h"
 #include "controls/QuickPaintDetail.h"
 #include "base/Debug.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <algorithm>
 #include <optional>

@@ -7,7 +7,7 @@
 #include "graphics/DIBText.h"
 #include "graphics/DIBmp.h"
 #include "text/AnimationTimer.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 #include "text/QuickFont.h"
 #include "text/QuickTimers_win.h"
 

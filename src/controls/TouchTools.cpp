@@ -4,7 +4,7 @@
 #include "controls/QuickMenuSeam.h"
 #include "formlib/Forms.h"
 #include "system/OptionalFunctions.h"
-#include "text/InputDevice_win.h"
+#include "display/InputDevice_win.h"
 
 #include <cmath>
 #include <vector>

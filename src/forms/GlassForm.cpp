@@ -7,7 +7,7 @@
 #include "graphics/DIBmp.h"
 #include "system/OptionalFunctions.h"
 #include "text/AnimationTimer.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <algorithm>
 #include <climits>

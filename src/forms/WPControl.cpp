@@ -2,7 +2,7 @@
 
 #include "forms/WPForms.h"
 #include "graphics/DIBColors.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <algorithm>
 

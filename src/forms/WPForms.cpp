@@ -7,7 +7,7 @@
 #include "forms/DesktopHelpers.h"
 #include "forms/GlassForm.h"
 #include "graphics/DIBmp.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <algorithm>
 #include <climits>

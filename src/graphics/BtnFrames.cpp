@@ -8,7 +8,7 @@
 #include "graphics/BtnFramesDevice.h"
 #include "graphics/BtnFramesVector.h"
 #include "graphics/DIBmp.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "graphics/BtnFramesVector.h"
 
 #include "graphics/DIBmp.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <algorithm>
 #include <cmath>

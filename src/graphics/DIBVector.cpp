@@ -2,7 +2,7 @@
 // library, and the gradient ramps.
 #include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,8 @@
 #include "graphics/PixelBlock.h"
 #include "graphics/QuickLists.h"
 #include "base/Errors.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
+#include "display/SettingsChanged.h"
 
 #include <cmath>
 #include <cstring>
@@ -675,6 +676,16 @@ TRect TDIBmp::FrameRect(int32_t Index) const
 // ---------------------------------------------------------------------------
 // Scratch-bitmap pool
 
+namespace {
+
+// Pooled bitmaps were sized at the old scale.
+void ScratchSettingsChanged(uint32_t Changes)
+{
+    if (Changes & scScale) FreeScratchDIBs();
+}
+
+} // namespace
+
 TQuickList* ScratchDIBPool() { return GScratchPool; }
 
 TDIB* AcquireScratchDIB(int32_t W, int32_t H, bool MemoryOnly)
@@ -683,7 +694,7 @@ TDIB* AcquireScratchDIB(int32_t W, int32_t H, bool MemoryOnly)
     if (H < 1) H = 1;
     if (!GScratchPool) {
         GScratchPool = new TQuickList(false);
-        FreeScratchBitmapsProc = FreeScratchDIBs;
+        SubscribeSettingsChanged(ScratchSettingsChanged);
     }
     for (int32_t I = 0; I < GScratchPool->Count(); ++I) {
         TDIB* D = static_cast<TDIB*>((*GScratchPool)[I]);
@@ -735,7 +746,7 @@ void DIBmpStartup()
 {
     if (!GScratchPool) GScratchPool = new TQuickList(false);
     // A change of the display scale empties the pool.
-    FreeScratchBitmapsProc = FreeScratchDIBs;
+    SubscribeSettingsChanged(ScratchSettingsChanged);
     // The font-drawn cursors draw in scratch bitmaps.
     InstallDIBCursorOps();
     EmptyDIBImage();
@@ -758,7 +769,7 @@ void* TDIB::GetPalette()
 
 void DIBmpShutdown()
 {
-    if (FreeScratchBitmapsProc == FreeScratchDIBs) FreeScratchBitmapsProc = nullptr;
+    UnsubscribeSettingsChanged(ScratchSettingsChanged);
     RemoveDIBCursorOps();
     FreeScratchDIBs();
     delete GScratchPool;

@@ -9,7 +9,7 @@
 //                                 made by another program (the installer)
 #include "graphics/DIBmp.h"
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "framework/host_interface.h"
 #include "plugin/Identities.h"
 
@@ -62,7 +62,7 @@ std::vector<std::vector<uint8_t>> States()
 
 // Shows the editor in the host's window, takes its picture and writes it
 // to File; answers the picture's size (0 x 0 on failure).
-SIZE ShowAndPicture(PlugObject* Plug, TestHost& Host, const std::wstring& File)
+SIZE ShowAndPicture(PlugObject* Plug, HostStandIn& Host, const std::wstring& File)
 {
     ShowWindow(Host.Window(), SW_SHOWNA);
     Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
@@ -103,7 +103,7 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     SharedInstall Shared(SupportLibraries(), Folder + L"Shared\\");
     Shared.AddFonts(SharedFonts());
     PlugLibrary Lib(InstallLibrary(Folder + L"Generators\\HESK"));
-    TestHost Host;
+    HostStandIn Host;
     PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
     if (!Plug) return 2;
     DIBmpStartup();
@@ -139,7 +139,7 @@ int Probe(std::wstring Root)
     for (const wchar_t* Folder : IdentityFolders) {
         const std::string Name = Narrow(Folder);
         PlugLibrary Lib(Root + Folder + L"\\Dummy_x64.dll");
-        TestHost Host;
+        HostStandIn Host;
         PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
         const TPlugInfo* Expected = MatchIdentity(Root + Folder + L"\\");
         const bool Ok = Plug && Expected && std::string(Plug->Info->LongName) == Expected->LongName &&
@@ -229,7 +229,7 @@ int wmain(int Argc, wchar_t** Argv)
             continue;
         }
         PlugLibrary Lib(Dll);
-        TestHost Host;
+        HostStandIn Host;
         PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
         if (!Plug) {
             std::printf("%-36s no plug-in (load error %lu)\n", Name.c_str(), Lib.Error());
@@ -265,7 +265,7 @@ int wmain(int Argc, wchar_t** Argv)
         Settings.SetString(HKEY_CURRENT_USER, L"Software\\Korvane\\Shared\\General", L"Main PPI", L"192");
         std::wstring Dll = InstallLibrary(Root + L"Scaled\\HESK");
         PlugLibrary Lib(Dll);
-        TestHost Host;
+        HostStandIn Host;
         PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
         SIZE Pic = Plug ? ShowAndPicture(Plug, Host, Pictures + L"HESK-192ppi.png") : SIZE{0, 0};
         if (Plug) Plug->Ops->Release(Plug);
@@ -289,7 +289,7 @@ int wmain(int Argc, wchar_t** Argv)
     {
         SharedInstall NoFonts(SupportLibraries(), Root + L"SharedWithoutFonts\\");
         PlugLibrary Lib(InstallLibrary(Root + L"WithoutFonts\\HESK"));
-        TestHost Host;
+        HostStandIn Host;
         PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
         SIZE Pic = Plug ? ShowAndPicture(Plug, Host, Pictures + L"HESK-without-fonts.png") : SIZE{0, 0};
         if (Plug) Plug->Ops->Release(Plug);

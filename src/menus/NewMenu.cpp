@@ -5,7 +5,7 @@
 #include "graphics/DIBColors.h"
 #include "graphics/DIBText.h"
 #include "menus/QuickPopup.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -1,7 +1,8 @@
 #include "menus/QuickMenuProp.h"
 
 #include "graphics/DIBColors.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
+#include "display/SettingsChanged.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,11 @@ int32_t R(double V) { return RoundEven(V); }
 void SetSharedMargins(int32_t Fancy)
 {
     if (SharedMenuProp) SharedMenuProp->ItemMargins.SetAll(Fancy >= 3 ? 2 : 0);
+}
+
+void MenuLookSettingsChanged(uint32_t Changes)
+{
+    if (Changes & scAnimations) SetSharedMargins(FancyAnimations);
 }
 
 }  // namespace
@@ -164,13 +170,13 @@ void MenuPropStartup()
     P->TextMargin = 0;
     P->ApplyScale(PopupScale);
     SharedMenuProp = P;
-    MenuLookMarginsProc = &SetSharedMargins;
+    SubscribeSettingsChanged(MenuLookSettingsChanged);
 }
 
 void MenuPropShutdown()
 {
     if (StartCount == 0 || --StartCount > 0) return;
-    MenuLookMarginsProc = nullptr;
+    UnsubscribeSettingsChanged(MenuLookSettingsChanged);
     TQuickMenuProp* P = SharedMenuProp;
     SharedMenuProp = nullptr;
     delete P;

@@ -1,9 +1,20 @@
 #include "text/AnimationTimer.h"
 
+#include "display/SettingsChanged.h"
 #include "text/QuickFont.h"
 
 fontcache::AnimTimer* AnimationTimer = nullptr;
 int32_t AnimationInterval = 16;
+
+namespace {
+
+// A new smoothing factor hands the timer its frame interval again.
+void TimerSettingsChanged(uint32_t Changes)
+{
+    if ((Changes & scSmoothing) && AnimationTimer) AnimationTimer->Ops->SetInterval(AnimationTimer, AnimationInterval);
+}
+
+} // namespace
 
 fontcache::AnimTimer* AcquireAnimationTimer()
 {
@@ -11,7 +22,10 @@ fontcache::AnimTimer* AcquireAnimationTimer()
         AnimationTimer = FontCache.AcquireSharedAnimTimer();
         // The display's frame period, measured at start-up, reaches the
         // timer however late it is first needed.
-        if (AnimationTimer) AnimationTimer->Ops->SetInterval(AnimationTimer, AnimationInterval);
+        if (AnimationTimer) {
+            AnimationTimer->Ops->SetInterval(AnimationTimer, AnimationInterval);
+            SubscribeSettingsChanged(TimerSettingsChanged);
+        }
     }
     return AnimationTimer;
 }
@@ -20,6 +34,7 @@ void ReleaseAnimationTimer()
 {
     fontcache::AnimTimer* T = AnimationTimer;
     AnimationTimer = nullptr;
+    UnsubscribeSettingsChanged(TimerSettingsChanged);
     if (T) T->Ops->ReleaseTimer(T);
 }
 

@@ -2,7 +2,8 @@
 
 #include "base/Debug.h"
 #include "formlib/Forms.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
+#include "display/SettingsChanged.h"
 #include "text/QuickFont.h"
 
 #include <algorithm>
@@ -180,8 +181,19 @@ void BuildCursors()
     for (int32_t I = LastStandardCursor; I <= 0; ++I) BuildOne(I);
 }
 
+namespace {
+
+void CursorSettingsChanged(uint32_t Changes)
+{
+    if (Changes & scCursors) ReloadCursors();
+}
+
+} // namespace
+
 void PrepareCursors()
 {
+    // A changed input device type rebuilds the cursors while they exist.
+    SubscribeSettingsChanged(CursorSettingsChanged);
     for (int32_t I = FirstToolkitCursor; I <= LastToolkitCursor; ++I) PrepareOne(I);
     for (int32_t I = LastStandardCursor; I <= 0; ++I) PrepareOne(I);
 }
@@ -190,6 +202,7 @@ const std::vector<int32_t>& BuiltCursorIndices() { return Built; }
 
 void ResetCursors()
 {
+    UnsubscribeSettingsChanged(CursorSettingsChanged);
     if (Screen)
         for (int32_t I : Built) Screen->SetCursors(I, nullptr);
     Built.clear();

@@ -11,8 +11,8 @@
 #include "graphics/DIBColors.h"
 #include "graphics/DIBmp.h"
 #include "system/OptionalFunctions.h"
-#include "text/QuickDispMetrics.h"
-#include "text/QuickDispMetrics_win.h"
+#include "display/QuickDispMetrics.h"
+#include "display/QuickDispMetrics_win.h"
 #include "text/QuickFont_win.h"
 #include "text/QuickFont.h"
 

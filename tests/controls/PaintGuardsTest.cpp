@@ -4,7 +4,7 @@
 #include "controls/PaintGuards.h"
 #include "controls/QuickControls.h"
 #include "graphics/DIBmp.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <gtest/gtest.h>
 

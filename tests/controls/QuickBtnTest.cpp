@@ -18,7 +18,7 @@
 #include "graphics/DIBVector.h"
 #include "graphics/DIBmp.h"
 #include "text/AnimationTimer.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 #include "text/QuickFont.h"
 
 #include <gtest/gtest.h>

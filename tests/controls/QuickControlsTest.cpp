@@ -3,7 +3,7 @@
 #include "controls/QuickControls.h"
 #include "graphics/DIBmp.h"
 #include "text/AnimationTimer.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 #include "text/QuickFont.h"
 #include "fontcache/FontCache.h"
 #include "support/Pump.h"

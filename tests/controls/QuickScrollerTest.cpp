@@ -19,8 +19,8 @@
 #include "graphics/DIBmp.h"
 #include "system/OptionalFunctions.h"
 #include "text/AnimationTimer.h"
-#include "text/QuickDispMetrics.h"
-#include "text/QuickDispMetrics_win.h"
+#include "display/QuickDispMetrics.h"
+#include "display/QuickDispMetrics_win.h"
 #include "text/QuickFont.h"
 #include "text/QuickTimers_win.h"
 

@@ -8,7 +8,7 @@
 #include "support/Pump.h"
 #include "support/TouchFake.h"
 #include "system/OptionalFunctions.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <gtest/gtest.h>
 

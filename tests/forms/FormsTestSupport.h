@@ -9,7 +9,7 @@
 #include "graphics/DIBmp.h"
 #include "support/Pump.h"
 #include "support/RecordingWindow.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "graphics/BtnFrames.h"
 #include "graphics/DIBColors.h"
 #include "graphics/DIBmp.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <gtest/gtest.h>
 

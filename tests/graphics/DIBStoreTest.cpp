@@ -2,7 +2,8 @@
 #include "graphics/PixelBlock.h"
 #include "graphics/QuickLists.h"
 #include "base/Errors.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
+#include "display/SettingsChanged.h"
 
 #include <gtest/gtest.h>
 
@@ -360,9 +361,12 @@ TEST(ScratchPool, AppliedPPISettingsEmptyIt)
         EXPECT_EQ(ScratchDIBPool()->Count(), 0);
         if (Made) DoneDispMetrics();
     }
+    const size_t Subscribed = SettingsListenerCount();
     DIBmpShutdown();
-    EXPECT_EQ(FreeScratchBitmapsProc, nullptr) << "no call into a pool that is gone";
+    EXPECT_EQ(SettingsListenerCount(), Subscribed - 1) << "no call into a pool that is gone";
     DIBmpStartup();
+    ReleaseScratchDIB(AcquireScratchDIB(1, 1, true));
+    EXPECT_EQ(SettingsListenerCount(), Subscribed) << "started again, the pool listens once";
 }
 
 TEST(ScratchPool, ReusesAndGrowsBlocks)

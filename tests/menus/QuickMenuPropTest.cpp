@@ -4,7 +4,7 @@
 #include "menus/QuickMenuProp.h"
 
 #include "graphics/DIBColors.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <gtest/gtest.h>
 

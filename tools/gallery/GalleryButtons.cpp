@@ -9,7 +9,7 @@
 #include "support/Input.h"
 #include "support/PaintRootPanel.h"
 #include "support/Pump.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 #include "controls/QuickPaint.h"
 #include "formlib/Application.h"
 #include "graphics/DIBmp.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <windows.h>
 

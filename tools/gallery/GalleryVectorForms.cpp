@@ -5,7 +5,7 @@
 #include "forms/GlassForm.h"
 #include "graphics/DIBmp.h"
 #include "system/OptionalFunctions.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <windows.h>
 

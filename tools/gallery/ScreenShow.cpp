@@ -18,13 +18,13 @@
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
 #include "DemoMenu.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "support/Input.h"
 #include "support/PaintRootPanel.h"
 #include "support/Pump.h"
 #include "support/SharedInstall.h"
 #include "menus/QuickPopup.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <windows.h>
 
@@ -161,7 +161,7 @@ public:
 // The host stand-in's window sized to a client area of W x H at the
 // screen's top-left corner, with the panel attached.
 struct THostScene {
-    host::TestHost Host;
+    host::HostStandIn Host;
     TScenePanel* Panel = nullptr;
     THostScene(int W, int H)
     {

@@ -6,7 +6,7 @@
 #include "forms/GlassForm.h"
 #include "graphics/DIBmp.h"
 #include "support/Pump.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <windows.h>
 

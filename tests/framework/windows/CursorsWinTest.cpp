@@ -7,9 +7,9 @@
 #include "framework/LibraryStartup.h"
 #include "support/CursorShape.h"
 #include "support/SharedInstall.h"
-#include "text/InputDevice.h"
+#include "display/InputDevice.h"
 #include "text/QuickCursors_win.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // the prefix would start at the changed DPI, so this program runs alone.
 #include "framework/LibraryStartup.h"
 #include "support/SharedInstall.h"
-#include "text/QuickDispMetrics.h"
-#include "text/QuickDispMetrics_win.h"
+#include "display/QuickDispMetrics.h"
+#include "display/QuickDispMetrics_win.h"
 
 #include <gtest/gtest.h>
 

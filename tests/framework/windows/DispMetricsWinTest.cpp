@@ -2,8 +2,9 @@
 // values and the GUI settings read from the registry.
 #include "framework/LibraryStartup.h"
 #include "support/SharedInstall.h"
-#include "text/QuickDispMetrics.h"
-#include "text/QuickDispMetrics_win.h"
+#include "display/QuickDispMetrics.h"
+#include "display/QuickDispMetrics_win.h"
+#include "text/DispMetricsStartup_win.h"
 
 #include <gtest/gtest.h>
 

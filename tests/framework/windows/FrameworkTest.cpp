@@ -4,7 +4,7 @@
 #include "framework/LibraryStartup.h"
 #include "framework/PlugHelper.h"
 #include "framework/VP_NativePlug.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "plugin/Identities.h"
 #include "plugin/TestPlug.h"
 #include "support/Pump.h"
@@ -70,7 +70,7 @@ TEST_F(Framework, SlotsSitAtTheirContractedPositions)
 
 TEST_F(Framework, ConstructionSendsItsRequestsInOrderAndSetsEveryField)
 {
-    host::TestHost Host;
+    host::HostStandIn Host;
     Host.HostText = "caf\xC3\xA9";
     auto* P = new TTestPlug(77, Host.Object());
     const std::vector<int32_t> Want = {13, 46, 71, 29, 33};
@@ -103,7 +103,7 @@ TEST_F(Framework, ConstructionSendsItsRequestsInOrderAndSetsEveryField)
 
 TEST_F(Framework, TheLastConstructedInstanceGivesTheMainFormHandle)
 {
-    host::TestHost A, B;
+    host::HostStandIn A, B;
     A.MainWindowAnswer = 0x1111;
     B.MainWindowAnswer = 0x2222;
     auto* PA = new TTestPlug(1, A.Object());
@@ -116,11 +116,11 @@ TEST_F(Framework, TheLastConstructedInstanceGivesTheMainFormHandle)
 
 TEST_F(Framework, IdleRequestGoesThroughTheInstanceInTheFirstSlot)
 {
-    host::TestHost HA, HB, HC;
+    host::HostStandIn HA, HB, HC;
     auto* A = new TTestPlug(1, HA.Object());
     auto* B = new TTestPlug(2, HB.Object());
     auto* C = new TTestPlug(3, HC.Object());
-    auto Idles = [](const host::TestHost& H) {
+    auto Idles = [](const host::HostStandIn& H) {
         int N = 0;
         for (const auto& R : H.Requests) N += R.Number == REQ_Idle;
         return N;
@@ -143,7 +143,7 @@ TEST_F(Framework, IdleRequestGoesThroughTheInstanceInTheFirstSlot)
 
 TEST_F(Framework, ProgressLettersRunFromAToU)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto* P = new TTestPlug(5, H.Object());
     ProgressText = L"Loading";
     struct Case { int32_t Position, Total; const char* Text; };
@@ -165,7 +165,7 @@ TEST_F(Framework, ProgressLettersRunFromAToU)
 
 TEST_F(Framework, ProgressHookFollowsTheFirstRemainingInstance)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto* A = new TTestPlug(1, H.Object());
     auto* B = new TTestPlug(2, H.Object());
     EXPECT_EQ(ProgressHook.Object, B);
@@ -178,7 +178,7 @@ TEST_F(Framework, ProgressHookFollowsTheFirstRemainingInstance)
 
 TEST_F(Framework, FrameworkSlotsAnswerTheirDefaults)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto* P = new BarePlug(9, H.Object());
     P->Info = IdentityKeys[2].Generator;
     EXPECT_EQ(P->HostSlot5(2, 55), 0);
@@ -202,7 +202,7 @@ TEST_F(Framework, FrameworkSlotsAnswerTheirDefaults)
 
 TEST_F(Framework, ShowHintSendsUtf8ToTheHost)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto* P = new TTestPlug(4, H.Object());
     P->ShowHint(L"Gain \u2013 d\u00e9cor");
     ASSERT_EQ(H.Hints.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(Framework, ShowHintSendsUtf8ToTheHost)
 
 TEST_F(Framework, HintEventForwardsTheLongPartOnlyWhileAnEditorIsListed)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto* P = new TTestPlug(4, H.Object());
     Application->SetHint(L"Short|The long part");
     EXPECT_TRUE(H.Hints.empty());
@@ -230,7 +230,7 @@ TEST_F(Framework, HintEventForwardsTheLongPartOnlyWhileAnEditorIsListed)
 
 TEST_F(Framework, RestoreThenSaveKeepsTheLatestBlock)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto* P = new TTestPlug(1, H.Object());
     host::TestStream Ten, Three;
     Ten.Data.assign(10, 0x11);
@@ -248,7 +248,7 @@ TEST_F(Framework, RestoreThenSaveKeepsTheLatestBlock)
 
 TEST_F(Framework, ShutdownClearsTheApplicationEventsAndTheRegistry)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto* P = new TTestPlug(1, H.Object());
     P->Release();
     ASSERT_TRUE(Application->OnHint);
@@ -268,7 +268,7 @@ TEST_F(Framework, ShutdownClearsTheApplicationEventsAndTheRegistry)
 
 TEST_F(Framework, ReleaseRemovesEveryTickOfTheInstance)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto* P = new TTestPlug(1, H.Object());
     fontcache::AnimTimer* T = AcquireAnimationTimer();
     ASSERT_NE(T, nullptr) << "the font cache library's timer is available to tests";
@@ -293,7 +293,7 @@ TEST_F(Framework, TheTimerCallsSlot22WhileTheEditorShowsAndAfterItsHideOnlyWithK
 {
     for (const bool Keep : {false, true}) {
         SCOPED_TRACE(Keep ? "KeepTickOnHide" : "no KeepTickOnHide");
-        host::TestHost H;
+        host::HostStandIn H;
         auto* P = new TickingPlug(5, H.Object());
         P->Info = IdentityKeys[2].Generator;
         P->KeepTickOnHide = Keep;

@@ -4,7 +4,7 @@
 #include "formlib/Forms.h"
 #include "framework/LibraryStartup.h"
 #include "framework/PlugHelper.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "menus/QuickPopup.h"
 #include "plugin/Identities.h"
 #include "plugin/TestPlug.h"
@@ -59,7 +59,7 @@ TEST(HostNavigate, Command23SteersTheEditorsMenuAndItsHintReachesTheHost)
 {
     ASSERT_TRUE(RunModuleStartups());
     SelectedInfo = IdentityKeys[2].Generator;
-    host::TestHost Host;
+    host::HostStandIn Host;
     auto* P = new TTestPlug(5, Host.Object());
     ASSERT_EQ(HostCommand(P, 0, 0, reinterpret_cast<intptr_t>(Host.Window())), 0);
     ASSERT_NE(P->EditorForm, nullptr);

@@ -1,8 +1,9 @@
 // The system services' rows of the library's module table: what their
 // start-ups leave in place and their shutdowns take away again.
+#include "display/SettingsChanged.h"
 #include "forms/DesktopHelpers.h"
 #include "framework/LibraryStartup.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "support/SharedInstall.h"
 #include "system/DSP_IPP.h"
 #include "base/NumberFormat.h"
@@ -61,6 +62,30 @@ TEST(ModuleTable, SystemServicesStartInOrderAndStopAtUnload)
     EXPECT_EQ(ExeFolder, L"");
     EXPECT_EQ(SharedFolder, L"");
     IppMessageHook = nullptr;
+    SharedPathsKey = SharedPathsKeyName;
+}
+
+// The last instance's release shuts the table down and the next one starts
+// it again in the same load: every module that listens to the settings must
+// have left at the shutdown and listen once after the restart.
+TEST(ModuleTable, SettingsListenersLeaveAtShutdownAndDoNotPileUpAcrossRestarts)
+{
+    SharedPathsKey = systest::UniqueKey(L"Paths");
+    const size_t Before = SettingsListenerCount();
+    ASSERT_TRUE(RunModuleStartups());
+    const size_t First = SettingsListenerCount();
+    // The cursors, the scratch pool, the smoothing coefficient and the menu
+    // look at least (the animation timer too when the font cache is there).
+    EXPECT_GE(First, Before + 4);
+    for (int Round = 1; Round <= 2; ++Round) {
+        SCOPED_TRACE(Round);
+        RunModuleShutdowns();
+        EXPECT_EQ(SettingsListenerCount(), Before);
+        ASSERT_TRUE(RunModuleStartups());
+        EXPECT_EQ(SettingsListenerCount(), First);
+    }
+    RunModuleShutdowns();
+    EXPECT_EQ(SettingsListenerCount(), Before);
     SharedPathsKey = SharedPathsKeyName;
 }
 

@@ -11,7 +11,7 @@
 #include "menus/NewMenu.h"
 #include "support/PaintRootPanel.h"
 #include "support/TouchFake.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <memory>
 

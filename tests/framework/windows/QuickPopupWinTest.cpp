@@ -6,7 +6,7 @@
 #include "controls/Numb.h"
 #include "formlib/Forms.h"
 #include "system/OptionalFunctions.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <cstring>
 #include <memory>

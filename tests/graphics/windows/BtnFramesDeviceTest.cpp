@@ -5,7 +5,7 @@
 #include "graphics/DIBColors.h"
 #include "graphics/DIBmp.h"
 #include "formlib/Graphics.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "support/Input.h"
 #include "support/Pump.h"
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ TEST_P(ProductCursors, AMouseMoveOverTheEditorShowsTheFontDrawnArrow)
         {
             PlugLibrary Lib(InstallLibrary(Root + L"Generators\\HESK"));
             ASSERT_TRUE(Lib.Loaded()) << Lib.Error();
-            TestHost Host;
+            HostStandIn Host;
             // The cursor shown is that of the thread whose window is in front.
             SetWindowPos(Host.Window(), HWND_TOP, 10, 10, 640, 480, SWP_SHOWWINDOW);
             SetForegroundWindow(Host.Window());

@@ -4,7 +4,7 @@
 // the host can still load libraries by name afterwards.
 #include "support/BoxWatcher.h"
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ protected:
         PlugLibrary Lib(Path);
         EXPECT_TRUE(Lib.Loaded()) << "load error " << Lib.Error();
         if (!Lib.Loaded()) return O;
-        TestHost Host;
+        HostStandIn Host;
         PlugObject* P = Lib.Create(Host, 3);
         if (!P) return O;
         O.Created = true;

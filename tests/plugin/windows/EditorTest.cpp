@@ -11,7 +11,7 @@
 #include "framework/VP_NativePlug.h"
 #include "framework/host_interface.h"
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "support/Pump.h"
 
 #include "EditorPicture.h"
@@ -59,7 +59,7 @@ protected:
 
     void SetUp() override { SelectedInfo = IdentityKeys[5].Generator; }   // HESK
 
-    std::unique_ptr<TTestPlug> NewPlug(host::TestHost& H, intptr_t Tag)
+    std::unique_ptr<TTestPlug> NewPlug(host::HostStandIn& H, intptr_t Tag)
     {
         H.MainWindowAnswer = intptr_t(H.Window());
         ShowWindow(H.Window(), SW_SHOWNA);
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(Editor, PanelMovesIntoTheHostWindowAndBack)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto P = NewPlug(H, 1);
     EXPECT_EQ(P->EditorHandle, 0);
     auto* Form = dynamic_cast<TSynthEditorForm*>(P->EditorForm);
@@ -137,7 +137,7 @@ int ThreadWindows()
 // leaves none.
 TEST_F(Editor, AnInstanceMakesNoWindowUntilItsEditorIsShown)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     const int Before = ThreadWindows();
     auto P = NewPlug(H, 1);
     EXPECT_EQ(ThreadWindows(), Before);
@@ -159,7 +159,7 @@ TEST_F(Editor, AnInstanceMakesNoWindowUntilItsEditorIsShown)
 // still comes and goes.
 TEST_F(Editor, AHostWhoseMainWindowIsNoWindowStillGetsItsEditor)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     ShowWindow(H.Window(), SW_SHOWNA);
     for (intptr_t Answer : {intptr_t(0x4600), intptr_t(0)}) {
         H.MainWindowAnswer = Answer;
@@ -184,7 +184,7 @@ TEST_F(Editor, AHostWhoseMainWindowIsNoWindowStillGetsItsEditor)
 
 TEST_F(Editor, PictureHoldsTheNameAndTheThreeLinesCentredOnTheBackground)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto P = NewPlug(H, 1);
     P->Command(CMD_ShowEditor, 0, intptr_t(H.Window()));
     Picture Pic(400, 300);
@@ -222,7 +222,7 @@ TEST_F(Editor, NameRowFollowsTheIdentity)
 {
     auto Take = [&](int Key) {
         SelectedInfo = IdentityKeys[Key].Generator;
-        host::TestHost H;
+        host::HostStandIn H;
         auto P = NewPlug(H, 1);
         P->Command(CMD_ShowEditor, 0, intptr_t(H.Window()));
         Picture Pic(356, 201);
@@ -247,7 +247,7 @@ TEST_F(Editor, EveryIdentityShowsItsLongNameAndTheThreeLines)
         for (const TPlugInfo* Info : {Key.Generator, Key.Effect}) {
             SCOPED_TRACE(Key.FolderKey);
             SelectedInfo = Info;
-            host::TestHost H;
+            host::HostStandIn H;
             auto P = NewPlug(H, 1);
             P->Command(CMD_ShowEditor, 0, intptr_t(H.Window()));
             auto* Form = dynamic_cast<TSynthEditorForm*>(P->EditorForm);
@@ -266,7 +266,7 @@ TEST_F(Editor, EveryIdentityShowsItsLongNameAndTheThreeLines)
 
 TEST_F(Editor, PictureRecordIsClippedFlippedAndLeftAloneWhenFilled)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     auto P = NewPlug(H, 1);
     Picture None(10, 10);
     P->Command(CMD_TakePicture, 0, intptr_t(&None.Record));
@@ -295,7 +295,7 @@ TEST_F(Editor, PictureRecordIsClippedFlippedAndLeftAloneWhenFilled)
 
 TEST_F(Editor, HintTrackerStaysRegisteredExactlyWhileAnEditorIsShown)
 {
-    host::TestHost H1, H2;
+    host::HostStandIn H1, H2;
     auto A = NewPlug(H1, 1);
     auto B = NewPlug(H2, 2);
     const int Base = HandlerCount();
@@ -317,7 +317,7 @@ TEST_F(Editor, HintTrackerStaysRegisteredExactlyWhileAnEditorIsShown)
 
 TEST_F(Editor, HintOfTheControlUnderTheMouseReachesItsEditorsHost)
 {
-    host::TestHost H1, H2;
+    host::HostStandIn H1, H2;
     SetWindowPos(H1.Window(), HWND_TOP, 0, 0, 400, 300, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     SetWindowPos(H2.Window(), HWND_TOP, 420, 0, 400, 300, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     auto A = NewPlug(H1, 1);
@@ -362,7 +362,7 @@ TEST_F(Editor, HintOfTheControlUnderTheMouseReachesItsEditorsHost)
 
 TEST_F(Editor, ReleasingWithTheEditorShownLeavesNothingBehind)
 {
-    host::TestHost H;
+    host::HostStandIn H;
     const int Base = HandlerCount();
     auto P = NewPlug(H, 1);
     P->Command(CMD_ShowEditor, 0, intptr_t(H.Window()));

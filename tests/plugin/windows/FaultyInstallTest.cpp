@@ -7,7 +7,7 @@
 #include "support/BoxWatcher.h"
 #include "support/Pump.h"
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 
 #include "EditorPicture.h"
 #include "InstalledCopies.h"
@@ -49,7 +49,7 @@ TEST_F(FaultyInstall, MissingFontCacheIsReportedOncePerProcess)
     const wchar_t* const Folders[] = {L"Generators\\HESK", L"Generators\\Tolvex", L"Effects\\Jorvinworks",
                                       L"Generators\\HESK ZR"};
     struct Slot {
-        TestHost Host;
+        HostStandIn Host;
         PlugObject* Plug = nullptr;
     };
     std::vector<std::unique_ptr<Slot>> Slots;
@@ -116,7 +116,7 @@ TEST_F(FaultyInstall, EditorTextIsReadableWithoutTheFontCache)
 
         BoxWatcher Watcher(30000);   // closes the box, if this process shows one
         PlugLibrary& Lib = Load(L"Case" + Tag + L"\\Generators\\HESK");
-        TestHost Host;
+        HostStandIn Host;
         ShowWindow(Host.Window(), SW_SHOWNA);
         PlugObject* Plug = Lib.Create(Host, 1);
         ASSERT_NE(Plug, nullptr);

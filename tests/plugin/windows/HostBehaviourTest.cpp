@@ -2,7 +2,7 @@
 // threads, load and unload cycles with editors and timers alive, and what an
 // unload leaves behind. The copies are the product with one more export
 // (DummyStartupRecord) through which the module table is watched.
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "support/SharedInstall.h"
 
 #include "framework/LibraryStartup.h"
@@ -110,7 +110,7 @@ TEST_P(RacingFirstCalls, StartOnceAndKeepEveryState)
     std::vector<std::thread> Pool;
     for (int T = 0; T < Threads; ++T) {
         Pool.emplace_back([&, T] {
-            TestHost Host;
+            HostStandIn Host;
             WaitForSingleObject(Go, INFINITE);
             PlugObject* First = Copy.Library->Create(Host, 1000 + T);
             if (First) ++Created;
@@ -171,7 +171,7 @@ size_t HeapInUse()
 
 // One cycle as a host that scans and opens a project: load, 50 instances
 // whose editors are shown and hidden, released in random order, unload.
-void EditorCycle(const std::wstring& Path, TestHost& Host, unsigned Seed)
+void EditorCycle(const std::wstring& Path, HostStandIn& Host, unsigned Seed)
 {
     PlugLibrary Lib(Path);
     ASSERT_TRUE(Lib.Loaded());
@@ -193,7 +193,7 @@ TEST_F(HostBehaviour, LoadUnloadCyclesLeaveNoHeapBehind)
 {
     const std::wstring Path = InstallLibrary(Root + L"Generators\\Tolvex");
     ASSERT_FALSE(Path.empty());
-    TestHost Host;
+    HostStandIn Host;
     std::vector<size_t> InUse;
     for (int Cycle = 0; Cycle < 20; ++Cycle) {
         EditorCycle(Path, Host, unsigned(Cycle) * 131u);
@@ -290,7 +290,7 @@ int ThreadsOfProcess()
 TEST_F(HostBehaviour, AnUnloadLeavesNothingOfOursAndRunsNothingUnderTheLoaderLock)
 {
     ProbeCopy Copy(Root, L"Effects\\Jorvinworks");
-    TestHost Host;
+    HostStandIn Host;
     int ThreadsBefore = -1;
     for (int Cycle = 0; Cycle < 4; ++Cycle) {
         SCOPED_TRACE("cycle " + std::to_string(Cycle));
@@ -367,7 +367,7 @@ TEST_F(HostBehaviour, TheTableStartsAgainAfterTheLastRelease)
     ProbeCopy Copy(Root, L"Generators\\SV Klamb");
     ASSERT_TRUE(Copy.Load());
     ASSERT_NE(Copy.Record, nullptr) << "not a probe copy";
-    TestHost Host;
+    HostStandIn Host;
     for (int Round = 1; Round <= 3; ++Round) {
         PlugObject* P = Copy.Library->Create(Host, Round);
         ASSERT_NE(P, nullptr);

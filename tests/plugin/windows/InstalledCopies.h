@@ -3,7 +3,7 @@
 // after the test.
 #pragma once
 
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "support/SharedInstall.h"
 
 #include <gtest/gtest.h>

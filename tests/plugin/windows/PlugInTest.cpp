@@ -1,6 +1,6 @@
 // The product as a host sees it: copies of Dummy_x64.dll in real folders,
 // loaded by path, reached only through CreatePlugInstance and the slot table.
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "support/SharedInstall.h"
 
 #include "InstalledCopies.h"
@@ -38,7 +38,7 @@ TEST_F(Installation, FolderNameSelectsTheIdentity)
     for (const Case& C : Cases) {
         SCOPED_TRACE(Narrow(C.Folder));
         PlugLibrary& Lib = Load(C.Folder);
-        TestHost Host;
+        HostStandIn Host;
         PlugObject* P = Lib.Create(Host, 42);
         if (!C.LongName) {
             EXPECT_EQ(P, nullptr);
@@ -66,7 +66,7 @@ TEST_F(Installation, FolderWithATrailingSpaceMatchesNothing)
     {
         PlugLibrary Lib(Dll);
         ASSERT_TRUE(Lib.Loaded()) << Lib.Error();
-        TestHost Host;
+        HostStandIn Host;
         EXPECT_EQ(Lib.Create(Host, 1), nullptr);
     }
     DeleteFileW(Dll.c_str());
@@ -94,7 +94,7 @@ protected:
         return N;
     }
 
-    TestHost Host;
+    HostStandIn Host;
     PlugLibrary* Lib = nullptr;
     PlugObject* Plug = nullptr;
 };
@@ -330,7 +330,7 @@ TEST_F(Installation, InstancesOfOneLibraryShareItsIdentityAndUnloadCleanly)
 {
     for (int Round = 0; Round < 3; ++Round) {
         PlugLibrary& Lib = Load(L"Round" + std::to_wstring(Round) + L"\\Effects\\Jorvinworks");
-        TestHost H1, H2;
+        HostStandIn H1, H2;
         PlugObject* A = Lib.Create(H1, 1);
         PlugObject* B = Lib.Create(H2, 2);
         ASSERT_TRUE(A && B);

@@ -4,7 +4,7 @@
 // a host, the check names each damage, the uninstall leaves the folders as
 // they were and nothing that is not ours is ever overwritten or removed.
 #include "support/SharedInstall.h"
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "plugin/Identities.h"
 
 #include <windows.h>
@@ -175,7 +175,7 @@ TEST_F(Setup, InstalledCopiesServeEveryIdentityAndTheUninstallLeavesTheFoldersAs
         const std::string Shown = Narrow(Place);
         PlugLibrary Lib(CopyOf(Place));
         ASSERT_TRUE(Lib.Loaded()) << Shown << ": load error " << Lib.Error();
-        TestHost Host;
+        HostStandIn Host;
         PlugObject* P = Lib.Create(Host, 1);
         ASSERT_NE(P, nullptr) << Shown;
         const TPlugInfo* Expected = MatchIdentity(Plugins + Place + L"\\");

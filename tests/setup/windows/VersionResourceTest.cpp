@@ -1,6 +1,6 @@
 // Every file of the product carries the project's version, its description
 // and the product name, as the system reads them (GetFileVersionInfoW).
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 #include "support/SharedInstall.h"
 
 #include <windows.h>

@@ -10,7 +10,7 @@
 #include "system/Timing.h"
 #include "support/Pump.h"
 #include "text/AnimationTimer.h"
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 #include "text/QuickFont.h"
 #include "text/QuickTimers_win.h"
 

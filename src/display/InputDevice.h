@@ -25,11 +25,11 @@ extern TInputDevice InputDevice;
 
 // What the system metrics say, as the detection reads them.
 struct TInputDeviceMetrics {
-    int32_t Digitizer = 0;              // SM_DIGITIZER
-    int32_t TabletPC = 0;               // SM_TABLETPC
-    int32_t ConvertibleSlateMode = 1;   // SM_CONVERTIBLESLATEMODE: 0 in slate mode
-    int32_t SystemDocked = 0;           // SM_SYSTEMDOCKED
-    int32_t MaximumTouches = 0;         // SM_MAXIMUMTOUCHES
+    int32_t Digitizer = 0;            // SM_DIGITIZER
+    int32_t TabletPC = 0;             // SM_TABLETPC
+    int32_t ConvertibleSlateMode = 1; // SM_CONVERTIBLESLATEMODE: 0 in slate mode
+    int32_t SystemDocked = 0;         // SM_SYSTEMDOCKED
+    int32_t MaximumTouches = 0;       // SM_MAXIMUMTOUCHES
 };
 
 // Fills InputDevice from the metrics and makes the detected type the
@@ -38,12 +38,7 @@ void ApplyInputDeviceMetrics(const TInputDeviceMetrics& M);
 // The input device type that a detected kind stands for.
 int32_t DeviceTypeOfKind(int32_t Kind);
 
-// Stores a changed type and, unless Flags has bit 0, reloads the cursors
-// through ReloadCursorsHook; then refreshes the popup-menu look through
-// MenuLookHook (changed or not: the display metrics call it to refresh
-// what depends on the type).
+// Stores the type and notifies scInputDevice, changed or not (the display
+// metrics call it to refresh what depends on the type), with scCursors
+// when the type changed unless Flags has bit 0.
 void SetInputDeviceType(int32_t Type, int32_t Flags);
-// Installed by the platform part of the display metrics.
-extern void (*ReloadCursorsHook)();
-// Installed by the popup-menu library while its settings exist.
-extern void (*MenuLookHook)(int32_t Type);

@@ -1,4 +1,4 @@
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,21 @@ namespace {
 
 TEST(ScaledRound, FloorsButForgivesValuesJustBelowAWholeNumber)
 {
-    struct Case { double V; int32_t R; };
+    struct Case {
+        double V;
+        int32_t R;
+    };
     const Case Cases[] = {
-        {0.0, 0}, {0.99, 0}, {1.0, 1}, {1.5, 1}, {1.9999, 1}, {2.0 - 1.0 / (1 << 26), 2},
-        {2.0 - 1.0 / (1 << 24), 1}, {12.5, 12}, {2.75, 2}, {-0.5, -1},
+        {0.0, 0},
+        {0.99, 0},
+        {1.0, 1},
+        {1.5, 1},
+        {1.9999, 1},
+        {2.0 - 1.0 / (1 << 26), 2},
+        {2.0 - 1.0 / (1 << 24), 1},
+        {12.5, 12},
+        {2.75, 2},
+        {-0.5, -1},
     };
     for (const Case& C : Cases) EXPECT_EQ(ScaledRound(C.V), C.R) << C.V;
 }
@@ -95,7 +106,9 @@ TEST_F(DispMetrics, ScaleIntAndDragThreshold)
     EXPECT_EQ(M.ScaleF(10), 12.5f);
     M.SetPPIs(144, 144);
     EXPECT_EQ(M.ScaleInt(10), 15);
-    struct Case { int32_t True, Drag; };
+    struct Case {
+        int32_t True, Drag;
+    };
     for (Case C : {Case{96, 2}, Case{144, 3}, Case{120, 2}}) {
         M.SetPPIs(96, C.True);
         EXPECT_EQ(DragThreshold, C.Drag) << C.True;
@@ -127,7 +140,9 @@ TEST_F(DispMetrics, UnsetValuesFollowTheScreenAndTheMainValue)
 {
     ScreenValues.VirtualDesktopHeight = 2160;
     ScreenValues.LogicalPPI = 120;
-    struct Case { int32_t Main, Rounded, WantMain, WantRounded; };
+    struct Case {
+        int32_t Main, Rounded, WantMain, WantRounded;
+    };
     const Case Cases[] = {{144, 0, 144, 192}, {143, 0, 144, 96}, {0, 0, 120, 96}, {0, 250, 120, 288}};
     for (const Case& C : Cases) {
         ApplyPPISettings(C.Main, 0, 0, C.Rounded, 0);
@@ -152,13 +167,20 @@ TEST_F(DispMetrics, TruePPIComesFromTheMonitorWhenKnown)
 
 TEST_F(DispMetrics, MenuTransparencyModeFollowsItsInputs)
 {
-    struct Case { bool Transparent; int32_t Fancy, Composition, Mode; };
+    struct Case {
+        bool Transparent;
+        int32_t Fancy, Composition, Mode;
+    };
     const Case Cases[] = {
-        {true, 2, -1, 1}, {true, 2, 1, 2}, {true, 2, 0, 0}, {false, 2, 1, 0}, {true, 0, 1, 0},
+        {true, 2, -1, 1},
+        {true, 2, 1, 2},
+        {true, 2, 0, 0},
+        {false, 2, 1, 0},
+        {true, 0, 1, 0},
     };
     for (const Case& C : Cases) {
         ScreenValues.Composition = C.Composition;
-        SetFancyAnimations(C.Fancy == 2 ? 3 : 2);   // force a change so the mode is recomputed
+        SetFancyAnimations(C.Fancy == 2 ? 3 : 2); // force a change so the mode is recomputed
         SetFancyAnimations(C.Fancy);
         SetMenuTransparency(C.Transparent);
         EXPECT_EQ(MenuTransparencyMode, C.Mode);

@@ -1,13 +1,11 @@
-#include "text/InputDevice_win.h"
+#include "display/InputDevice_win.h"
 
-#include "text/InputDevice.h"
-#include "text/QuickCursors_win.h"
+#include "display/InputDevice.h"
 
 #include <windows.h>
 
 void DetectInputDevice()
 {
-    ReloadCursorsHook = ReloadCursors;
     if (InputDevice.Detected) return;
     TInputDeviceMetrics M;
     M.Digitizer = GetSystemMetrics(SM_DIGITIZER);

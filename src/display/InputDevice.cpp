@@ -1,10 +1,9 @@
-#include "text/InputDevice.h"
+#include "display/InputDevice.h"
 
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
+#include "display/SettingsChanged.h"
 
 TInputDevice InputDevice;
-void (*ReloadCursorsHook)() = nullptr;
-void (*MenuLookHook)(int32_t Type) = nullptr;
 
 namespace {
 constexpr int32_t NID_INTEGRATED_TOUCH_ = 0x1;
@@ -32,9 +31,10 @@ void ApplyInputDeviceMetrics(const TInputDeviceMetrics& M)
 
 void SetInputDeviceType(int32_t Type, int32_t Flags)
 {
+    uint32_t Changes = scInputDevice;
     if (Type != GUIInputDeviceType) {
         GUIInputDeviceType = Type;
-        if (!(Flags & 1) && ReloadCursorsHook) ReloadCursorsHook();
+        if (!(Flags & 1)) Changes |= scCursors;
     }
-    if (MenuLookHook) MenuLookHook(GUIInputDeviceType);
+    NotifySettingsChanged(Changes);
 }

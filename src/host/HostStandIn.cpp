@@ -1,4 +1,4 @@
-#include "host/TestHost.h"
+#include "host/HostStandIn.h"
 
 #include <shlwapi.h>
 
@@ -8,11 +8,11 @@
 
 namespace host {
 
-const TVexoHostOps TestHost::Ops = {&TestHost::DoRequest, nullptr, &TestHost::DoSetHintText};
+const TVexoHostOps HostStandIn::Ops = {&HostStandIn::DoRequest, nullptr, &HostStandIn::DoSetHintText};
 
 namespace {
 
-const wchar_t WindowClass[] = L"DummyX64TestHost";
+const wchar_t WindowClass[] = L"DummyX64HostStandIn";
 
 LRESULT CALLBACK HostWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L)
 {
@@ -34,31 +34,31 @@ void RegisterHostClass()
 
 } // namespace
 
-TestHost::TestHost()
+HostStandIn::HostStandIn()
 {
     RegisterHostClass();
     FWindow = CreateWindowExW(0, WindowClass, L"Sonvale stand-in", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                               CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr),
                               nullptr);
     FObject.Ops = &Ops;
-    FObject.Reserved8 = reinterpret_cast<intptr_t>(this);   // the host's own field: finds this object
+    FObject.Reserved8 = reinterpret_cast<intptr_t>(this); // the host's own field: finds this object
     FObject.ApplicationWindow = reinterpret_cast<intptr_t>(FWindow);
     MainWindowAnswer = reinterpret_cast<intptr_t>(FWindow);
 }
 
-TestHost::~TestHost()
+HostStandIn::~HostStandIn()
 {
     if (FWindow) DestroyWindow(FWindow);
 }
 
-TestHost* TestHost::From(TVexoHost* Self)
+HostStandIn* HostStandIn::From(TVexoHost* Self)
 {
-    return reinterpret_cast<TestHost*>(Self->Reserved8);
+    return reinterpret_cast<HostStandIn*>(Self->Reserved8);
 }
 
-intptr_t TestHost::DoRequest(TVexoHost* Self, intptr_t Tag, int32_t Number, intptr_t Index, intptr_t Value)
+intptr_t HostStandIn::DoRequest(TVexoHost* Self, intptr_t Tag, int32_t Number, intptr_t Index, intptr_t Value)
 {
-    TestHost* H = From(Self);
+    HostStandIn* H = From(Self);
     RequestRecord R{Tag, Number, Index, Value, {}};
     if (Number == REQ_Progress && Value) R.Text = reinterpret_cast<const char*>(Value);
     H->Requests.push_back(std::move(R));
@@ -70,12 +70,12 @@ intptr_t TestHost::DoRequest(TVexoHost* Self, intptr_t Tag, int32_t Number, intp
     }
 }
 
-void TestHost::DoSetHintText(TVexoHost* Self, intptr_t Tag, const char* Text)
+void HostStandIn::DoSetHintText(TVexoHost* Self, intptr_t Tag, const char* Text)
 {
     From(Self)->Hints.push_back({Tag, Text ? Text : ""});
 }
 
-std::vector<int32_t> TestHost::RequestNumbers() const
+std::vector<int32_t> HostStandIn::RequestNumbers() const
 {
     std::vector<int32_t> N;
     for (const RequestRecord& R : Requests) N.push_back(R.Number);
@@ -97,7 +97,7 @@ PlugLibrary::~PlugLibrary()
     if (FModule) FreeLibrary(FModule);
 }
 
-PlugObject* PlugLibrary::Create(TestHost& Host, intptr_t Tag)
+PlugObject* PlugLibrary::Create(HostStandIn& Host, intptr_t Tag)
 {
     if (!FCreate) return nullptr;
     return static_cast<PlugObject*>(FCreate(Host.Object(), Tag));
@@ -151,7 +151,8 @@ HRESULT TestStream::Write(const void* Buffer, ULONG Count, ULONG* Done)
 
 HRESULT TestStream::Seek(LARGE_INTEGER Move, DWORD Origin, ULARGE_INTEGER* NewPos)
 {
-    int64_t Base = Origin == STREAM_SEEK_SET ? 0 : Origin == STREAM_SEEK_CUR ? int64_t(Position) : int64_t(Data.size());
+    int64_t Base = Origin == STREAM_SEEK_SET ? 0 : Origin == STREAM_SEEK_CUR ? int64_t(Position)
+                                                                             : int64_t(Data.size());
     int64_t P = Base + Move.QuadPart;
     if (P < 0) return STG_E_INVALIDFUNCTION;
     Position = size_t(P);

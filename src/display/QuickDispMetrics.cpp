@@ -1,8 +1,7 @@
-#include "text/QuickDispMetrics.h"
+#include "display/QuickDispMetrics.h"
 
-#include "text/InputDevice.h"
-
-#include "text/AnimationTimer.h"
+#include "display/InputDevice.h"
+#include "display/SettingsChanged.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,8 +62,6 @@ bool MenuTransparency = true;
 int32_t MenuTransparencyMode = 0;
 bool HighVisibility = false;
 int32_t GUIInputDeviceType = 0;
-void (*FreeScratchBitmapsProc)() = nullptr;
-void (*SmoothingFactorChangedProc)() = nullptr;
 TScreenValues ScreenValues;
 
 bool CreateDispMetrics()
@@ -130,7 +127,7 @@ void ApplyPPISettings(int32_t Main, int32_t Popups, int32_t Toolbars, int32_t Ro
     ToolbarsDispMetrics->SetPPIs(Toolbars, True);
     RoundedDispMetrics->SetPPIs(Rounded, True);
     SetGUIInputDeviceType(GUIInputDeviceType, 0);
-    if (FreeScratchBitmapsProc) FreeScratchBitmapsProc();
+    NotifySettingsChanged(scScale);
 }
 
 void SetGUIInputDeviceType(int32_t Type, int32_t Flags)
@@ -138,21 +135,18 @@ void SetGUIInputDeviceType(int32_t Type, int32_t Flags)
     SetInputDeviceType(Type, Flags);
 }
 
-void (*MenuLookMarginsProc)(int32_t FancyAnimations) = nullptr;
-
 void SetFancyAnimations(int32_t V)
 {
     if (V == FancyAnimations) return;
     FancyAnimations = V;
     UpdateMenuTransparencyMode();
-    if (MenuLookMarginsProc) MenuLookMarginsProc(V);
+    NotifySettingsChanged(scAnimations);
 }
 
 void SetSmoothingFactor(int32_t V)
 {
     SmoothingFactor = V;
-    if (AnimationTimer) AnimationTimer->Ops->SetInterval(AnimationTimer, AnimationInterval);
-    if (SmoothingFactorChangedProc) SmoothingFactorChangedProc();
+    NotifySettingsChanged(scSmoothing);
 }
 
 void SetMenuTransparency(bool B)

@@ -1,13 +1,11 @@
-#include "text/QuickDispMetrics_win.h"
+#include "display/QuickDispMetrics_win.h"
 
 #include "formlib/Forms.h"
 #include "base/Debug.h"
 #include "system/OptionalFunctions.h"
 #include "system/QuickRegistry.h"
-#include "text/InputDevice_win.h"
-#include "text/QuickCursors_win.h"
-#include "text/QuickDispMetrics.h"
-#include "text/QuickFont.h"
+#include "display/InputDevice_win.h"
+#include "display/QuickDispMetrics.h"
 
 #include <windows.h>
 
@@ -66,9 +64,9 @@ void LoadGUISettings()
     ApplyPPISettings(S.MainPPI, S.PopupsPPI, S.ToolbarsPPI, S.RoundedPPI, S.TruePPI);
 }
 
-void InitDispMetrics()
+bool StartDisplayMetrics()
 {
-    if (!CreateDispMetrics()) return;
+    if (!CreateDispMetrics()) return false;
     // The settings' default device type is the detected one.
     DetectInputDevice();
     ReadScreenValues();
@@ -78,7 +76,5 @@ void InitDispMetrics()
         ApplyPPISettings(D, D, D, D, D);
     }
     LoadGUISettings();
-    // Whichever of the two start-ups comes first builds the presets.
-    InitFonts();
-    PrepareCursors();
+    return true;
 }

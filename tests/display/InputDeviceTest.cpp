@@ -1,7 +1,8 @@
 // The input device detection from the system metrics and the device type
 // setter's hand-overs.
-#include "text/InputDevice.h"
-#include "text/QuickDispMetrics.h"
+#include "display/InputDevice.h"
+#include "display/QuickDispMetrics.h"
+#include "display/SettingsChanged.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,14 @@ TEST(InputDevice, DetectedKindAndMaximumTouchesFollowTheMetrics)
         int32_t Digitizer, TabletPC, SlateMode, MaxTouches;
         int32_t Kind, Touches, Type;
     } Cases[] = {
-        {0, 0, 1, 0, 0, 0, 0},      // a desktop
-        {1, 0, 0, 10, 2, 10, 1},    // a touch screen in slate mode
-        {1, 0, 0, 0, 2, 2, 1},      // one that reports no touches still has two
-        {1, 0, 1, 5, 0, 5, 0},      // a touch screen on a laptop keyboard
-        {4, 0, 1, 0, 1, 0, 0},      // an integrated pen
-        {8, 0, 0, 0, 1, 0, 0},      // an external pen
-        {0, 1, 1, 0, 1, 0, 0},      // a tablet PC
-        {5, 0, 0, 0, 2, 2, 1},      // touch and pen in slate mode
+        {0, 0, 1, 0, 0, 0, 0},   // a desktop
+        {1, 0, 0, 10, 2, 10, 1}, // a touch screen in slate mode
+        {1, 0, 0, 0, 2, 2, 1},   // one that reports no touches still has two
+        {1, 0, 1, 5, 0, 5, 0},   // a touch screen on a laptop keyboard
+        {4, 0, 1, 0, 1, 0, 0},   // an integrated pen
+        {8, 0, 0, 0, 1, 0, 0},   // an external pen
+        {0, 1, 1, 0, 1, 0, 0},   // a tablet PC
+        {5, 0, 0, 0, 2, 2, 1},   // touch and pen in slate mode
     };
     const int32_t Was = GUIInputDeviceType;
     for (const Case& C : Cases) {
@@ -43,29 +44,32 @@ TEST(InputDevice, DetectedKindAndMaximumTouchesFollowTheMetrics)
     GUIInputDeviceType = Was;
 }
 
-std::vector<int32_t> MenuLooks;
-int Reloads = 0;
+std::vector<uint32_t> Notes;
 
 TEST(InputDevice, AChangedTypeReloadsTheCursorsUnlessAskedNotToAndTheMenuLookFollowsAlways)
 {
     const int32_t Was = GUIInputDeviceType;
-    ReloadCursorsHook = [] { ++Reloads; };
-    MenuLookHook = [](int32_t T) { MenuLooks.push_back(T); };
+    const auto Listener = [](uint32_t Changes) { Notes.push_back(Changes); };
+    SubscribeSettingsChanged(Listener);
     GUIInputDeviceType = 0;
+    // Every call announces the type; only a change without bit 0 asks the
+    // cursors to follow.
+    constexpr uint32_t Set = scInputDevice, Reload = scInputDevice | scCursors;
     struct Step {
-        int32_t Type, Flags, Reloads;
-    } Steps[] = {{0, 0, 0}, {1, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}, {0, 0, 2}};
+        int32_t Type, Flags;
+        uint32_t Note;
+    } Steps[] = {{0, 0, Set}, {1, 0, Reload}, {1, 0, Set}, {0, 1, Set}, {1, 1, Set}, {0, 0, Reload}};
     for (const Step& S : Steps) {
+        Notes.clear();
         SetInputDeviceType(S.Type, S.Flags);
         EXPECT_EQ(GUIInputDeviceType, S.Type);
-        EXPECT_EQ(Reloads, S.Reloads);
+        EXPECT_EQ(Notes, std::vector<uint32_t>{S.Note}) << S.Type << " flags " << S.Flags;
     }
-    EXPECT_EQ(MenuLooks, (std::vector<int32_t>{0, 1, 1, 0, 1, 0}));
     // The display metrics hand their settings over through the same path.
+    Notes.clear();
     SetGUIInputDeviceType(1, 0);
-    EXPECT_EQ(Reloads, 3);
-    ReloadCursorsHook = nullptr;
-    MenuLookHook = nullptr;
+    EXPECT_EQ(Notes, std::vector<uint32_t>{Reload});
+    UnsubscribeSettingsChanged(Listener);
     GUIInputDeviceType = Was;
 }
 

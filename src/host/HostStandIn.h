@@ -59,7 +59,7 @@ struct RequestRecord {
     int32_t Number;
     intptr_t Index;
     intptr_t Value;
-    std::string Text;   // request 22: the text Value points at
+    std::string Text; // request 22: the text Value points at
 };
 
 struct HintRecord {
@@ -67,21 +67,21 @@ struct HintRecord {
     std::string Text;
 };
 
-class TestHost {
+class HostStandIn {
 public:
     // Creates the host's top-level window, which becomes ApplicationWindow.
-    TestHost();
-    ~TestHost();
-    TestHost(const TestHost&) = delete;
-    TestHost& operator=(const TestHost&) = delete;
+    HostStandIn();
+    ~HostStandIn();
+    HostStandIn(const HostStandIn&) = delete;
+    HostStandIn& operator=(const HostStandIn&) = delete;
 
     TVexoHost* Object() { return &FObject; }
     HWND Window() const { return FWindow; }
 
     // Answers to the requests that carry one.
     std::string HostText = "Sonvale stand-in host";
-    intptr_t MainWindowAnswer = 0;          // request 46: the host's window, as a host answers
-    intptr_t PathManagerAnswer = 0x7100;    // request 71
+    intptr_t MainWindowAnswer = 0;       // request 46: the host's window, as a host answers
+    intptr_t PathManagerAnswer = 0x7100; // request 71
 
     std::vector<RequestRecord> Requests;
     std::vector<HintRecord> Hints;
@@ -91,9 +91,9 @@ public:
 private:
     static intptr_t DoRequest(TVexoHost* Self, intptr_t Tag, int32_t Number, intptr_t Index, intptr_t Value);
     static void DoSetHintText(TVexoHost* Self, intptr_t Tag, const char* Text);
-    static TestHost* From(TVexoHost* Self);
+    static HostStandIn* From(TVexoHost* Self);
 
-    TVexoHost FObject;   // the host object the library sees
+    TVexoHost FObject; // the host object the library sees
     HWND FWindow = nullptr;
     static const TVexoHostOps Ops;
 };
@@ -110,7 +110,7 @@ public:
     HMODULE Module() const { return FModule; }
     DWORD Error() const { return FError; }
     // Null when the library cannot serve this slot.
-    PlugObject* Create(TestHost& Host, intptr_t Tag);
+    PlugObject* Create(HostStandIn& Host, intptr_t Tag);
 
 private:
     using CreateFn = void* (*)(TVexoHost* Host, intptr_t Tag);
@@ -126,13 +126,13 @@ class TestStream : public IStream {
 public:
     std::vector<uint8_t> Data;
     size_t Position = 0;
-    ULONG MaxPerRead = 0;       // 0: unlimited
-    ULONG MaxPerWrite = 0;      // 0: unlimited
+    ULONG MaxPerRead = 0;  // 0: unlimited
+    ULONG MaxPerWrite = 0; // 0: unlimited
     bool FailStat = false;
-    int64_t StatSize = -1;      // >= 0: the size Stat reports instead of the real one
-    int FailReadAfter = -1;     // >= 0: reads after this many fail
-    int FailWriteAfter = -1;    // >= 0: writes after this many fail
-    HRESULT ShortReadResult = S_FALSE;   // what a read that gives fewer bytes than asked answers
+    int64_t StatSize = -1;             // >= 0: the size Stat reports instead of the real one
+    int FailReadAfter = -1;            // >= 0: reads after this many fail
+    int FailWriteAfter = -1;           // >= 0: writes after this many fail
+    HRESULT ShortReadResult = S_FALSE; // what a read that gives fewer bytes than asked answers
     int ReadCalls = 0;
     int WriteCalls = 0;
     int StatCalls = 0;

@@ -49,9 +49,9 @@ extern TDispMetrics* PopupsDispMetrics;
 extern TDispMetrics* ToolbarsDispMetrics;
 extern TDispMetrics* RoundedDispMetrics;
 
-extern int32_t MonitorTruePPI;      // raw DPI of the first monitor, 96..400, or 0
+extern int32_t MonitorTruePPI; // raw DPI of the first monitor, 96..400, or 0
 extern int32_t CursorsPPI;
-extern int32_t PPIFlags;            // bit 0: line widths follow the full scale
+extern int32_t PPIFlags; // bit 0: line widths follow the full scale
 extern std::wstring ScaleClipNotice;
 extern int32_t DragThreshold;
 extern int32_t FancyAnimations;
@@ -63,14 +63,6 @@ extern bool HighVisibility;
 // default of the next read of "Input device type".
 extern int32_t GUIInputDeviceType;
 
-// Set by the bitmap module while it is started: empties the scratch-bitmap
-// pool, whose bitmaps were sized at the old scale. Called at the end of
-// every ApplyPPISettings.
-extern void (*FreeScratchBitmapsProc)();
-// Set by the controls while they are started: recomputes what they derive
-// from the "Smoothing factor". Called at the end of every SetSmoothingFactor.
-extern void (*SmoothingFactorChangedProc)();
-
 // Stores the input device type. Flags bit 0: no cursor reload should the
 // type change (the settings read passes it; ApplyPPISettings passes 0 to
 // refresh what depends on the type).
@@ -79,7 +71,7 @@ void SetGUIInputDeviceType(int32_t Type, int32_t Flags);
 // What the screen reports; filled by the platform start-up before the
 // settings are applied, and set directly by tests.
 struct TScreenValues {
-    int32_t LogicalPPI = 96;            // the system DPI as the form library sees it
+    int32_t LogicalPPI = 96; // the system DPI as the form library sees it
     int32_t VirtualDesktopHeight = 768;
     // Whether desktop composition is available and on; -1 when the system
     // offers no way to ask.
@@ -92,13 +84,14 @@ bool CreateDispMetrics();
 void DoneDispMetrics();
 
 // Computes the four settable instances from the settings (values below 96
-// mean "not set").
+// mean "not set"), refreshes what depends on the input device type, then
+// notifies scScale (the scratch bitmaps were sized at the old scale).
 void ApplyPPISettings(int32_t Main, int32_t Popups, int32_t Toolbars, int32_t Rounded, int32_t True);
 
-// Set by the popup-menu module while its shared look exists: the look's
-// item margins follow the animation level.
-extern void (*MenuLookMarginsProc)(int32_t FancyAnimations);
-
+// A changed value notifies scAnimations (the menu look's item margins
+// follow it).
 void SetFancyAnimations(int32_t V);
+// Notifies scSmoothing: the animation timer takes its interval again and
+// the controls recompute what they derive from the factor.
 void SetSmoothingFactor(int32_t V);
 void SetMenuTransparency(bool B);
