@@ -125,8 +125,8 @@ void FormLibShutdown()
 
 bool TApplication::HelpContext(int Context)
 {
-    bool Handled = false;
-    if (OnHelp) OnHelp(uint16_t(HELP_CONTEXT), intptr_t(Context), Handled);
+    bool Handled = false, CallHelp = true;
+    if (OnHelp) OnHelp(uint16_t(HELP_CONTEXT), intptr_t(Context), CallHelp, Handled);
     // FIXME: no help viewer is bound (the application has no help file);
     // a request no OnHelp handler takes shows nothing.
     return Handled;

@@ -19,9 +19,6 @@ class TControl;
 using TGetHandleEvent = TEvent<HWND&>;
 using TIdleEvent = TEvent<TObject*, bool&>;
 using TMessageEvent = TEvent<MSG&, bool&>;
-// (Command, Data, var Handled): a help request, HELP_CONTEXT with its
-// context number; a handler that shows the help sets Handled.
-using THelpEvent = TEvent<uint16_t, intptr_t, bool&>;
 
 class TApplication : public TComponent {
 public:

@@ -73,7 +73,10 @@ enum : TModalResult {
 
 using TCloseEvent = TEvent<TObject*, TCloseAction&>;
 using TCloseQueryEvent = TEvent<TObject*, bool&>;
-// (Command, Data, var CallHelp, var Handled)
+// (Command, Data, var CallHelp, var Handled): a help request, HELP_CONTEXT
+// with its context number; a handler that shows the help sets Handled, one
+// that wants the system's help viewer left out clears CallHelp. The
+// application's OnHelp and a form's take the same handlers.
 using THelpEvent = TEvent<uint16_t, intptr_t, bool&, bool&>;
 
 class TCustomForm : public TWinControl {

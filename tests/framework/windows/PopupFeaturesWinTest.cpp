@@ -209,7 +209,7 @@ TEST_F(PopupFeatures, ADraggableItemDraggedOutIsUsedWithItsPictureAndWindow)
 
 struct THelpLog : TObject {
     std::vector<std::pair<uint16_t, intptr_t>> Calls;
-    void Help(uint16_t Command, intptr_t Data, bool& Handled)
+    void Help(uint16_t Command, intptr_t Data, bool&, bool& Handled)
     {
         Calls.push_back({Command, Data});
         Handled = true;
