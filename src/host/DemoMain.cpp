@@ -109,6 +109,11 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     DIBmpStartup();
     SetWindowPos(Host.Window(), HWND_TOP, 0, 0, 800, 500, SWP_SHOWWINDOW);
     SIZE Pic = ShowAndPicture(Plug, Host, Folder + L"editor-picture.png");
+    // The window fits the editor, as a host sizes it: no empty client area
+    // beside the panel.
+    RECT Fit{0, 0, Pic.cx, Pic.cy};
+    AdjustWindowRectEx(&Fit, DWORD(GetWindowLongPtrW(Host.Window(), GWL_STYLE)), FALSE, 0);
+    if (Pic.cx > 0) SetWindowPos(Host.Window(), HWND_TOP, 0, 0, Fit.right - Fit.left, Fit.bottom - Fit.top, SWP_SHOWWINDOW);
     Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
     RECT R{};
     GetWindowRect(reinterpret_cast<HWND>(Plug->EditorHandle), &R);
@@ -118,6 +123,10 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
         std::fclose(F);
     }
     std::printf("editor shown at %ld,%ld, picture %ldx%ld\n", R.left, R.top, long(Pic.cx), long(Pic.cy));
+    RECT Client{};
+    GetClientRect(Host.Window(), &Client);
+    const bool Fits = Client.right == Pic.cx && Client.bottom == Pic.cy;
+    if (!Fits) std::printf("the host's client area is %ldx%ld, not the editor's size\n", Client.right, Client.bottom);
     std::fflush(stdout);
     for (int I = 0; I < 600 && !Exists(Folder + L"done"); ++I) {
         MSG M;
@@ -126,7 +135,7 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     }
     Plug->Ops->Command(Plug, CMD_ShowEditor, 0, 0);
     Plug->Ops->Release(Plug);
-    return Pic.cx > 0 ? 0 : 1;
+    return Pic.cx > 0 && Fits ? 0 : 1;
 }
 
 // Every identity's copy in an installation someone else made: it loads,
