@@ -78,6 +78,8 @@ SIZE ShowAndPicture(PlugObject* Plug, TestHost& Host, const std::wstring& File)
         // The record's rows are bottom-up: the first row in memory is the last.
         std::unique_ptr<TDIB> Rows(TDIB::CreateOnMemory(Pixels.data() + size_t(R.Height - 1) * R.Width * 3, R.Width,
                                                         R.Height, -3 * R.Width, 24));
+        // FIXME: the picture says 96 PPI whatever the scale the editor was drawn at (HESK-192ppi.png too);
+        // the host does not yet learn that scale from the plug-in.
         TDIB Copy(R.Width, R.Height, 24, true);
         Rows->CopyTo(Copy, 0, 0, TRect{0, 0, R.Width, R.Height});
         Copy.SaveToFile(Narrow(File));
