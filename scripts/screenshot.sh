@@ -3,7 +3,9 @@
 # virtual X display with Wine's X11 driver, and compared pixel for pixel with
 # the picture the editor gives the host (command 35).
 #   scripts/screenshot.sh     writes build/screenshot/<ppi>/{screen,editor-screen,editor-picture}.png
-#                             for a "Main PPI" of 96 and of 192 (twice the size)
+#                             for a "Main PPI" of 96 and of 192 (twice the size), and
+#                             docs/editor-screenshot.png, docs/editor-screenshot-192ppi.png
+#                             (the host's window fits the editor; each says its PPI)
 # Uses a Wine prefix of its own (build/wineprefix-x11), so the tests' headless
 # prefix keeps its null driver.
 set -euo pipefail
@@ -56,14 +58,22 @@ shot() {
   sleep 1
   import -display "$display" -window root "$out/screen.png"
   touch "$out/done"
-  wait "$host"
+  wait "$host" || { echo "screenshot: the host failed at Main PPI $ppi"; return 1; }
   local x y w h
   read -r x y w h < "$out/panel.txt"
   convert "$out/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$out/editor-screen.png"
   local diff
   diff=$(compare -metric AE "$out/editor-screen.png" "$out/editor-picture.png" null: 2>&1 || true)
   echo "screenshot: Main PPI $ppi: editor at ${x},${y} ${w}x${h}; pixels differing from the command-35 picture: $diff"
-  [ "$diff" = 0 ]
+  [ "$diff" = 0 ] || return 1
+  local doc=docs/editor-screenshot.png
+  [ "$ppi" = 96 ] || doc=docs/editor-screenshot-${ppi}ppi.png
+  convert "$out/editor-screen.png" +profile '*' -units PixelsPerInch -density "$ppi" \
+    -define png:exclude-chunks=date,time "$doc"
+  local said
+  said=$(identify -units PixelsPerInch -format '%x' "$doc")
+  [ "$(printf '%.0f' "$said")" = "$ppi" ] || { echo "screenshot: $doc says $said PPI, not $ppi"; return 1; }
+  echo "screenshot: $doc ($ppi PPI)"
 }
 shot 96
 shot 192

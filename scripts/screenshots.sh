@@ -82,7 +82,8 @@ shot() {
   wait "$prog" || rc=$?
   local x y w h
   read -r x y w h < "$out/$scene.ready"
-  convert "$out/$scene-screen.png" -crop "${w}x${h}+${x}+${y}" +repage -strip -define png:exclude-chunks=date,time "docs/screen-$scene.png"
+  convert "$out/$scene-screen.png" -crop "${w}x${h}+${x}+${y}" +repage +profile '*' -units PixelsPerInch -density 96 \
+    -define png:exclude-chunks=date,time "docs/screen-$scene.png"
   echo "screenshots: docs/screen-$scene.png (${w}x${h} at ${x},${y})"
   [ "$rc" = 0 ] || { echo "screenshots: $scene: the program failed ($rc)"; return 1; }
 }

@@ -78,6 +78,8 @@ SIZE ShowAndPicture(PlugObject* Plug, HostStandIn& Host, const std::wstring& Fil
         // The record's rows are bottom-up: the first row in memory is the last.
         std::unique_ptr<TDIB> Rows(TDIB::CreateOnMemory(Pixels.data() + size_t(R.Height - 1) * R.Width * 3, R.Width,
                                                         R.Height, -3 * R.Width, 24));
+        // FIXME: the picture says 96 PPI whatever the scale the editor was drawn at (HESK-192ppi.png too);
+        // the host does not yet learn that scale from the plug-in.
         TDIB Copy(R.Width, R.Height, 24, true);
         Rows->CopyTo(Copy, 0, 0, TRect{0, 0, R.Width, R.Height});
         Copy.SaveToFile(Narrow(File));
@@ -109,6 +111,11 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     DIBmpStartup();
     SetWindowPos(Host.Window(), HWND_TOP, 0, 0, 800, 500, SWP_SHOWWINDOW);
     SIZE Pic = ShowAndPicture(Plug, Host, Folder + L"editor-picture.png");
+    // The window fits the editor, as a host sizes it: no empty client area
+    // beside the panel.
+    RECT Fit{0, 0, Pic.cx, Pic.cy};
+    AdjustWindowRectEx(&Fit, DWORD(GetWindowLongPtrW(Host.Window(), GWL_STYLE)), FALSE, 0);
+    if (Pic.cx > 0) SetWindowPos(Host.Window(), HWND_TOP, 0, 0, Fit.right - Fit.left, Fit.bottom - Fit.top, SWP_SHOWWINDOW);
     Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
     RECT R{};
     GetWindowRect(reinterpret_cast<HWND>(Plug->EditorHandle), &R);
@@ -118,6 +125,10 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
         std::fclose(F);
     }
     std::printf("editor shown at %ld,%ld, picture %ldx%ld\n", R.left, R.top, long(Pic.cx), long(Pic.cy));
+    RECT Client{};
+    GetClientRect(Host.Window(), &Client);
+    const bool Fits = Client.right == Pic.cx && Client.bottom == Pic.cy;
+    if (!Fits) std::printf("the host's client area is %ldx%ld, not the editor's size\n", Client.right, Client.bottom);
     std::fflush(stdout);
     for (int I = 0; I < 600 && !Exists(Folder + L"done"); ++I) {
         MSG M;
@@ -126,7 +137,7 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     }
     Plug->Ops->Command(Plug, CMD_ShowEditor, 0, 0);
     Plug->Ops->Release(Plug);
-    return Pic.cx > 0 ? 0 : 1;
+    return Pic.cx > 0 && Fits ? 0 : 1;
 }
 
 // Every identity's copy in an installation someone else made: it loads,

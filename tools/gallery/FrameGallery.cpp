@@ -79,6 +79,11 @@ struct TLook {
 const TLook Looks[] = {{L"up", 0}, {L"hover", 0.5f}, {L"down", 1}};
 
 constexpr COLORREF Background = RGB(58, 62, 68);
+// The colour behind the bordered controls, the base of their schemes. It
+// differs from the gallery's background: styles without a drawing of their
+// own fill their band with it, and in the background's colour they would
+// look borderless.
+constexpr COLORREF BorderBack = RGB(112, 120, 132);
 constexpr COLORREF Face = RGB(118, 128, 142);
 constexpr COLORREF Ink = RGB(220, 224, 230);
 constexpr COLORREF Second = RGB(226, 150, 64);
@@ -135,7 +140,7 @@ public:
         }
         Text(8, Y + 8, L"border style");
         Y += HeaderH;
-        TColorScheme Scheme = FrameScheme(Background);
+        TColorScheme Scheme = FrameScheme(BorderBack);
         for (int32_t I = 0; I < BorderStyleCount; ++I) {
             const int32_t X = 8 + (I % BorderCols) * BorderCellW, Top = Y + (I / BorderCols) * BorderCellH;
             // A darker control face under the whole box: the border, drawn
@@ -175,18 +180,25 @@ private:
         return false;
     }
 
-    // Whether the band of width B around R is drawn all over.
+    // Whether the band of width B around R is drawn all over, and its outer
+    // ring stands out from the gallery's background somewhere (a ring in
+    // the background's colour looks like no border at all).
     bool CheckBand(const TRect& R, int32_t B, const wchar_t* Name)
     {
+        bool RingShows = B == 0;
         for (int32_t Y = R.Top; Y < R.Bottom; ++Y)
             for (int32_t X = R.Left; X < R.Right; ++X) {
                 const bool Band = X < R.Left + B || Y < R.Top + B || X >= R.Right - B || Y >= R.Bottom - B;
-                if (Band && (FDib.GetPixel(X, Y) & 0xFFFFFF) == (PixelOf(ControlFace) & 0xFFFFFF)) {
+                const bool Ring = X == R.Left || Y == R.Top || X == R.Right - 1 || Y == R.Bottom - 1;
+                const uint32_t P = FDib.GetPixel(X, Y) & 0xFFFFFF;
+                if (Band && P == (PixelOf(ControlFace) & 0xFFFFFF)) {
                     std::fwprintf(stderr, L"framegallery: %ls left its band at %d,%d\n", Name, X - R.Left, Y - R.Top);
                     return false;
                 }
+                if (Band && Ring && P != (PixelOf(Background) & 0xFFFFFF)) RingShows = true;
             }
-        return true;
+        if (!RingShows) std::fwprintf(stderr, L"framegallery: %ls paints its ring in the background's colour\n", Name);
+        return RingShows;
     }
 
     int32_t FHeight, FWidth;

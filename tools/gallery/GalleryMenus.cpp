@@ -32,6 +32,7 @@ struct TShot {
     int Phase = 0;
     bool Read = false;
     bool Done = false;
+    int Contrast = 0;
 };
 TShot* Shot = nullptr;
 
@@ -84,6 +85,7 @@ void CALLBACK Step(HWND, UINT, UINT_PTR Id, DWORD)
         PaintControlToDIB(S.Button->Parent(), *S.Dib, 0, 0);
         for (int I = 0; I < M->WindowCount(); ++I) Copy(M->Window(I), *S.Dib, Origin);
         S.Read = M->WindowCount() == 2;
+        S.Contrast = host::TitleContrast(M->Window(0), M->Items()->Items(0));
         // Then the second column: a radio item highlighted, scrolled into
         // view through the number bar.
         M->CloseSubmenusOf(M->Window(0));
@@ -137,6 +139,7 @@ bool DrawMenu(const std::string& FileName)
     Button->SetBounds(8, 6, 124, 24);
     Button->SetCaption(L"Document");
     Button->SetStyle(FS_GolFlat2);
+    Button->SetOptions(BtnOption(tbOwnPopupProp));
     Form->Show();
     TShot S{&Menu, Button, Recent, Root->Items(Root->Count() - 4), &Dib};
     Shot = &S;
@@ -150,6 +153,10 @@ bool DrawMenu(const std::string& FileName)
     }
     Dib.SaveToFile(FileName);
     std::printf("framegallery: saved %s\n", FileName.c_str());
+    if (S.Contrast < host::MinTitleContrast) {
+        std::fprintf(stderr, "framegallery: the menu's title stands out by %d levels only\n", S.Contrast);
+        return false;
+    }
     return S.Read;
 }
 

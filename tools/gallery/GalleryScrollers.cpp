@@ -10,6 +10,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -30,7 +33,7 @@ constexpr TKind Kinds[] = {
     {L"selection", nbHideArrows | nbCanSelect, trHorizontal, FS_Gol3D, 20, 45},
     {L"pages", nbPages | nbHideArrows, trHorizontal, FS_Raised, 40, 0},
     {L"elastic, pulled past the end", nbHideArrows | nbElastic, trHorizontal, FS_GolFlat, 160, 0},
-    {L"reversed, arrows", nbReversed, trHorizontal, FS_Plain, 25, 0},
+    {L"reversed, arrows", nbReversed, trHorizontal, FS_GolFlat2, 25, 0},
     {L"vector frames (FS_Sober), arrows", nbSlideKnob, trHorizontal, FS_Sober, 70, 0},
     {L"menu bar look (FS_VectorTransparent)", nbSlideKnob, trHorizontal, FS_VectorTransparent, 45, 0},
     {L"no grip", nbHideArrows | nbSlideKnob | nbNoGrip, trHorizontal, FS_GolFlat2, 30, 0},
@@ -44,6 +47,37 @@ constexpr TKind Kinds[] = {
     {L"ssRoundedEnds, knob only", nbHideArrows | nbSlideKnob, trHorizontal, FS_SoberLight, 55, 0, ssRoundedEnds},
     {L"disabled", nbHideArrows, trHorizontal, FS_GolFlat2, 50, 0},
 };
+
+}  // namespace
+
+void ReversedKnobWidth(void*, TQuickScroller* S, int32_t& Width)
+{
+    Width = std::max(Width, (S->Orientation() == trVertical ? S->Height() : S->Width()) / 6);
+}
+
+bool KnobStandsOut(TQuickScroller& S, TDIB& Dib, int X, int Y, const wchar_t* Name)
+{
+    if (!S.Enabled()) return true;
+    const TRect K = S.KnobRect();
+    const bool Vertical = S.Orientation() == trVertical;
+    const int Along = Vertical ? K.Height() : K.Width();
+    std::map<uint32_t, int> Count;
+    for (int PY = 0; PY < S.Height(); ++PY)
+        for (int PX = 0; PX < S.Width(); ++PX) ++Count[Dib.GetPixel(X + PX, Y + PY) & 0xFFFFFF];
+    const uint32_t Track =
+        std::max_element(Count.begin(), Count.end(), [](auto& A, auto& B) { return A.second < B.second; })->first;
+    int Differ = 0;
+    for (int PY = K.Top; PY < K.Bottom; ++PY)
+        for (int PX = K.Left; PX < K.Right; ++PX) Differ += (Dib.GetPixel(X + PX, Y + PY) & 0xFFFFFF) != Track;
+    // An elastic bar pulled past its end squeezes its knob on purpose.
+    const int MinAlong = (S.Options() & nbElastic) ? 3 : 11;
+    if (Along >= MinAlong && Differ * 2 >= K.Width() + K.Height()) return true;
+    std::fwprintf(stderr, L"framegallery: the knob of \"%ls\" is %d pixels long, %d of its pixels stand out\n", Name,
+                  Along, Differ);
+    return false;
+}
+
+namespace {
 
 constexpr int32_t Margin = 8, Row = 30, BarW = 260, BarH = 19, LabelW = 230, VertW = 19, VertH = 180;
 
@@ -80,6 +114,7 @@ bool DrawScrollerGallery(const std::string& Png)
         S.SetOrientation(K.Orientation);
         S.SetBtnStyle(K.Frame);
         S.SetStyle(K.Style);
+        if (K.Options & nbReversed) S.OnSetKnobWidth = TSetKnobWidthEvent{nullptr, &ReversedKnobWidth};
         if (K.Options & nbElastic) {
             S.TQuickScroller::SetRange(-100, 200, 0);
             S.TQuickScroller::SetMoveMin(0);
@@ -90,6 +125,7 @@ bool DrawScrollerGallery(const std::string& Png)
         if (I == Rows - 1) S.SetEnabled(false);
         int32_t Y = Margin + I * Row;
         Paint(S, Margin * 2 + LabelW, Y);
+        Drawn &= KnobStandsOut(S, Dib, Margin * 2 + LabelW, Y, K.Label);
         HDC DC = static_cast<HDC>(Dib.DC());
         if (DC) {
             HGDIOBJ Old = SelectObject(DC, Font);
@@ -112,6 +148,7 @@ bool DrawScrollerGallery(const std::string& Png)
         S.SetPosition(I == 0 ? 70 : 30);
         if (I == 1) S.SetSelLength(40);
         Paint(S, Margin * 3 + LabelW + BarW + I * (VertW + Margin), Margin);
+        Drawn &= KnobStandsOut(S, Dib, Margin * 3 + LabelW + BarW + I * (VertW + Margin), Margin, L"vertical");
     }
     Dib.SetOpaque(TRect{0, 0, W, H});
     Dib.SaveToFile(Png);

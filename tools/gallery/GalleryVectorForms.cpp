@@ -9,13 +9,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int32_t CellW = 240, CellH = 170, FormW = 200, FormH = 130, Cols = 2, LabelH = 22;
+constexpr int32_t CellW = 260, CellH = 170, FormW = 200, FormH = 130, Cols = 2, LabelH = 22;
 
 BOOL Composition = FALSE;
 HRESULT WINAPI GalleryComposition(BOOL* Enabled)
@@ -69,6 +71,11 @@ bool DrawVectorFormsGallery(const std::string& FrameGalleryName)
     TDIB Sheet(CellW * Cols, CellH * Rows, 32, false);
     Sheet.FillRect({0, 0, Sheet.Width(), Sheet.Height()}, 0xFF202428, 256);
     bool AllDrawn = true;
+    // The body's colour of the inactive and the active vector form: an
+    // inactive form is lightened by its InactiveLightening, 4 levels, too
+    // little to see, so the labels name both colours.
+    uint32_t Body[2] = {};
+    int32_t Lightening = 0;
     for (int I = 0; I < int(std::size(Cells)); ++I) {
         const TCell& C = Cells[I];
         const int X = (I % Cols) * CellW + 20, Y = (I / Cols) * CellH + LabelH;
@@ -90,13 +97,31 @@ bool DrawVectorFormsGallery(const std::string& FrameGalleryName)
         if (C.Active) F->Perform(WM_NCACTIVATE, 1, 0);
         TDIB Paint(FormW, FormH, 32, false);
         PaintControlToDIB(F.get(), Paint, 0, 0);
-        AllDrawn &= (*reinterpret_cast<uint32_t*>(Paint.ScanLine(FormH / 2) + FormW / 2 * 4) >> 24) != 0;
+        const uint32_t Middle = *reinterpret_cast<uint32_t*>(Paint.ScanLine(FormH / 2) + FormW / 2 * 4);
+        AllDrawn &= (Middle >> 24) != 0;
         Paint.BlendTo(Sheet, X, Y, Bounds(0, 0, FormW, FormH), 256);
-        Label(Sheet, X - 10, Y - LabelH + 4, C.Name);
+        std::wstring Name = C.Name;
+        if (!C.Glass) {
+            Body[C.Active] = Middle & 0xFFFFFF;
+            Lightening = F->InactiveLightening;
+            wchar_t Hex[16];
+            std::swprintf(Hex, std::size(Hex), L" #%06X", unsigned(Middle & 0xFFFFFF));
+            Name += Hex;
+        }
+        Label(Sheet, X - 10, Y - LabelH + 4, Name.c_str());
         F->Hide();
     }
     Sheet.SetOpaque({0, 0, Sheet.Width(), Sheet.Height()});
     ReplaceOptionalFunctions(Saved);
+    for (int Ch = 0; Ch < 3; ++Ch) {
+        const int Inactive = int(Body[0] >> (8 * Ch) & 0xFF), Active = int(Body[1] >> (8 * Ch) & 0xFF);
+        if (Inactive != std::min(Active + Lightening, 255)) {
+            std::fprintf(stderr, "framegallery: the inactive vector form is not the active one lightened by %d\n",
+                         int(Lightening));
+            AllDrawn = false;
+            break;
+        }
+    }
 
     std::string Name = FrameGalleryName;
     const size_t Slash = Name.find_last_of("/\\");

@@ -17,6 +17,8 @@
 #include "forms/WPForms.h"
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
+#include "ButtonChecks.h"
+#include "GalleryScrollers.h"
 #include "DemoMenu.h"
 #include "host/HostStandIn.h"
 #include "support/Input.h"
@@ -184,18 +186,10 @@ struct THostScene {
     }
 };
 
-const wchar_t* const StyleNames[FrameStyleCount] = {
-    L"Bitmap", L"Transparent", L"Gol3D", L"Gol3D2", L"GolFlat", L"GolFlat2", L"GolGradient", L"Raised",
-    L"Engraved", L"Plain", L"FlatBorder", L"Glass", L"Glass2", L"GolFlatOld", L"VectorTransparent", L"Sober",
-    L"SoberCombo", L"SoberDarkBottom", L"SoberFlat", L"SoberLight", L"SoberLightFill", L"SoberGlass",
-    L"SoberPlain", L"Pad", L"TitleBar", L"DigiWheel", L"SoberSunken", L"SoberOutline", L"SoberOutlineColor",
-    L"SoberOutlineTransparent", L"SoberOutlineSwitch", L"SoberOutlineFill", L"SoberPlainFadeIn", L"Channel",
-    L"PanelTab", L"DistinctArrow", L"ColorBtn", L"Pad2Color",
-};
-
 bool ShowButtons()
 {
-    constexpr int Cols = 4, CW = 186, CH = 34, BW = 178, BH = 26;
+    // Wide enough for the longest name, "SoberOutlineTransparent".
+    constexpr int Cols = 4, CW = 204, CH = 34, BW = 196, BH = 26;
     const int Rows = (FrameStyleCount + Cols - 1) / Cols;
     THostScene S(Cols * CW + 8, Rows * CH + 8);
     TQuickBtn* Pressed = nullptr;
@@ -210,7 +204,7 @@ bool ShowButtons()
         B->SetColor(TColor(0x8C8076));
         B->SetExtraColor(TColor(0x40A0E0));
         B->SetBounds(4 + (I % Cols) * CW, 4 + (I / Cols) * CH, BW, BH);
-        B->SetCaption(StyleNames[I]);
+        B->SetCaption(FrameStyleNames[I]);
         // The vector styles fade towards their down look under the pointer.
         if (IsVectorFrame(TBtnFrameStyle(I))) {
             B->SetFXType(FX_Blend);
@@ -220,6 +214,7 @@ bool ShowButtons()
         if (I == FS_Gol3D) Pressed = B;
         if (I == FS_SoberLight) Hovered = B;
     }
+    ChooseCaptionInk(S.Panel, Buttons);
     PumpFor(300);
     const std::vector<COLORREF> PressedUp = PixelsOf(Pressed), HoveredUp = PixelsOf(Hovered);
     // A real click leaves the stay-down button down; the pointer then rests
@@ -239,6 +234,7 @@ bool ShowButtons()
     if (!Hovered->Hovered()) Ok = Fail("the pointer did not hover \"SoberLight\"");
     if (PixelsOf(Pressed) == PressedUp) Ok = Fail("\"Gol3D\" looks the same down as up on the screen");
     if (PixelsOf(Hovered) == HoveredUp) Ok = Fail("\"SoberLight\" looks the same hovered as up on the screen");
+    if (!CaptionsReadable(S.Panel, Buttons, "screenshow")) Ok = false;
     S.Panel->Repaint();
     if (DrawnPixels(S.Panel->Handle()) < 1000) Ok = Fail("the panel drew nothing on the screen");
     SignalReady(Union({S.Panel->Handle()}));
@@ -305,7 +301,7 @@ constexpr TKind Kinds[] = {
     {L"arrows", nbSlideKnob, FS_GolFlat2, 60, 0},
     {L"selection", nbHideArrows | nbCanSelect, FS_Gol3D, 20, 45},
     {L"pages", nbPages | nbHideArrows, FS_Raised, 40, 0},
-    {L"reversed, arrows", nbReversed, FS_Plain, 25, 0},
+    {L"reversed, arrows", nbReversed, FS_GolFlat2, 25, 0},
     {L"vector frames (Sober), arrows", nbSlideKnob, FS_Sober, 70, 0},
     {L"disabled", nbHideArrows, FS_GolFlat2, 50, 0},
 };
@@ -322,6 +318,8 @@ bool ShowScrollers()
         B->SetParent(S.Panel);
         B->SetBounds(8 + LabelW, 8 + I * Row, BarW, BarH);
         B->SetColor(TColor(0x8C8680));
+        // Before the options and the position: they place the knob.
+        if (K.Options & nbReversed) B->OnSetKnobWidth = TSetKnobWidthEvent{nullptr, &ReversedKnobWidth};
         B->SetOptions(K.Options);
         B->SetBtnStyle(K.Frame);
         B->TQuickScroller::SetPosition(K.Position);
@@ -352,6 +350,12 @@ bool ShowScrollers()
     if (Bars[1]->Position() == Before) Ok = Fail("the wheel did not move the scroller under the pointer");
     MoveTo(P.x, P.y + 400);  // out of the way
     PumpFor(200);
+    for (size_t I = 0; I < Bars.size(); ++I) {
+        TDIB Bar(Bars[I]->Width(), Bars[I]->Height(), 32, false);
+        PaintControlToDIB(Bars[I], Bar, 0, 0);
+        if (!KnobStandsOut(*Bars[I], Bar, 0, 0, I < std::size(Kinds) ? Kinds[I].Label : L"vertical"))
+            Ok = Fail("a knob does not stand out from its track");
+    }
     S.Panel->Repaint();
     if (DrawnPixels(S.Panel->Handle()) < 1000) Ok = Fail("the panel drew nothing on the screen");
     SignalReady(Union({S.Panel->Handle()}));
@@ -366,6 +370,7 @@ struct TMenuScene {
     int Phase = 0;
     DWORD Since = 0;
     bool Ready = false;
+    int TitleContrast = 0;
 };
 TMenuScene* MenuScene = nullptr;
 
@@ -407,6 +412,7 @@ void CALLBACK MenuStep(HWND, UINT, UINT_PTR, DWORD)
         }
         M.Ready = Menu->WindowCount() == 2 && DrawnPixels(Menu->Window(0)->Handle()) > 200 &&
                   DrawnPixels(Menu->Window(1)->Handle()) > 100;
+        M.TitleContrast = host::TitleContrast(Menu->Window(0), Menu->Items()->Items(0));
         SignalReady(U);
         M.Phase = 3;
         M.Since = Now;
@@ -453,6 +459,7 @@ bool ShowMenu()
     MenuScene = nullptr;
     if (M.Phase == 0) return Fail("the press on the button opened no menu");
     if (!M.Ready) return Fail("the submenu did not open, or a menu window drew nothing");
+    if (M.TitleContrast < host::MinTitleContrast) return Fail("the menu's title does not stand out from its band");
     return true;
 }
 
