@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -82,6 +83,11 @@ Pair Derived(const std::vector<double>& OursTimes, const std::vector<double>& Pe
     P.Peer = Summarise(P.PeerTimes);
     P.Repetitions = int(P.OursTimes.size());
     return P;
+}
+
+inline Pair FromTimes(const std::vector<double>& OursTimes, const std::vector<double>& PeerTimes)
+{
+    return Derived(OursTimes, PeerTimes, [](double A, double B) { return std::pair{A, B}; });
 }
 
 // Seconds per call of each side: every repetition times a batch of calls
