@@ -44,6 +44,18 @@ struct TSimdKernels {
         }
         const R C = V::Set32(c);
         size_t i = 0;
+        if (n >= P) {
+            // One unaligned store covers the head up to the first aligned
+            // address, another the tail: every pixel gets the same bytes
+            // however often it is written, and no pixel loop is left.
+            V::Store(d, C);
+            V::Store(d + (n - P) * 4, C);
+            const uintptr_t Mis = reinterpret_cast<uintptr_t>(d) & (sizeof(R) - 1);
+            if (Mis % 4 == 0) {
+                i = Mis ? (sizeof(R) - Mis) / 4 : 0;
+                n = i + (n - i) / P * P;   // whole registers; the tail is written
+            }
+        }
         // Align the stores when the row allows it; the bytes stay the same.
         while (i < n && (reinterpret_cast<uintptr_t>(d + i * 4) & (sizeof(R) - 1))) {
             std::memcpy(d + i * 4, &c, 4);
@@ -104,8 +116,13 @@ struct TSimdKernels {
     }
     static R Over(R s, R d)
     {
+        const R z = V::Zero();
+        return Over(s, V::UnpackLo(s, z), V::UnpackHi(s, z), d);
+    }
+    // The same with the source also given widened, as a scaled source has it.
+    static R Over(R s, R slo, R shi, R d)
+    {
         const R z = V::Zero(), k255 = V::Set16(255);
-        const R slo = V::UnpackLo(s, z), shi = V::UnpackHi(s, z);
         const R ialo = V::Sub16(k255, V::BroadcastAlpha16(slo));
         const R iahi = V::Sub16(k255, V::BroadcastAlpha16(shi));
         const R t = V::Pack(OverHalf(V::UnpackLo(d, z), ialo), OverHalf(V::UnpackHi(d, z), iahi));
@@ -115,6 +132,19 @@ struct TSimdKernels {
     static void BlendOver32(const uint8_t* s, uint8_t* d, size_t n)
     {
         size_t i = 0;
+        // Two registers a step, one test for both: opaque and empty runs are
+        // skipped as a pair, mixed ones blended without further branches.
+        for (; i + 2 * P <= n; i += 2 * P) {
+            const R S0 = V::Load(s + i * 4), S1 = V::Load(s + i * 4 + sizeof(R));
+            if ((V::AlphaMask(S0) & V::AlphaMask(S1)) == V::AllAlpha) {
+                V::Store(d + i * 4, S0);
+                V::Store(d + i * 4 + sizeof(R), S1);
+            } else if (!V::IsZero(V::Or(S0, S1))) {
+                const R D0 = V::Load(d + i * 4), D1 = V::Load(d + i * 4 + sizeof(R));
+                V::Store(d + i * 4, Over(S0, D0));
+                V::Store(d + i * 4 + sizeof(R), Over(S1, D1));
+            }
+        }
         for (; i + P <= n; i += P) {
             const R S = V::Load(s + i * 4);
             // Opaque sources replace, empty ones leave the destination as it is:
@@ -135,11 +165,21 @@ struct TSimdKernels {
     {
         const R O = V::Set16(o), z = V::Zero();
         size_t i = 0;
+        auto Scaled = [&](R S, R D) {
+            const R Lo = V::Srl8(V::Mul16(V::UnpackLo(S, z), O)), Hi = V::Srl8(V::Mul16(V::UnpackHi(S, z), O));
+            return Over(V::Pack(Lo, Hi), Lo, Hi, D);
+        };
+        for (; i + 2 * P <= n; i += 2 * P) {
+            const R S0 = V::Load(s + i * 4), S1 = V::Load(s + i * 4 + sizeof(R));
+            if (V::IsZero(V::Or(S0, S1))) continue;
+            const R D0 = V::Load(d + i * 4), D1 = V::Load(d + i * 4 + sizeof(R));
+            V::Store(d + i * 4, Scaled(S0, D0));
+            V::Store(d + i * 4 + sizeof(R), Scaled(S1, D1));
+        }
         for (; i + P <= n; i += P) {
             const R S = V::Load(s + i * 4);
             if (V::IsZero(S)) continue;
-            const R T = V::Pack(V::Srl8(V::Mul16(V::UnpackLo(S, z), O)), V::Srl8(V::Mul16(V::UnpackHi(S, z), O)));
-            V::Store(d + i * 4, Over(T, V::Load(d + i * 4)));
+            V::Store(d + i * 4, Scaled(S, V::Load(d + i * 4)));
         }
         if (i < n) ScalarPixelKernels().BlendScaled32(s + i * 4, d + i * 4, n - i, o);
     }
