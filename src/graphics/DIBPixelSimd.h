@@ -61,14 +61,18 @@ struct TSimdKernels {
             std::memcpy(d + i * 4, &c, 4);
             ++i;
         }
-        for (; i + 4 * P <= n; i += 4 * P) {
-            V::StoreA(d + i * 4, C);
-            V::StoreA(d + i * 4 + sizeof(R), C);
-            V::StoreA(d + i * 4 + 2 * sizeof(R), C);
-            V::StoreA(d + i * 4 + 3 * sizeof(R), C);
+        // Stores through a moving pointer, not base plus index: an indexed
+        // store address takes the slower address unit on many cores.
+        uint8_t* q = d + i * 4;
+        uint8_t* const end = d + n * 4;
+        for (; q + 4 * sizeof(R) <= end; q += 4 * sizeof(R)) {
+            V::StoreA(q, C);
+            V::StoreA(q + sizeof(R), C);
+            V::StoreA(q + 2 * sizeof(R), C);
+            V::StoreA(q + 3 * sizeof(R), C);
         }
-        for (; i + P <= n; i += P) V::StoreA(d + i * 4, C);
-        for (; i < n; ++i) std::memcpy(d + i * 4, &c, 4);
+        for (; q + sizeof(R) <= end; q += sizeof(R)) V::StoreA(q, C);
+        for (; q < end; q += 4) std::memcpy(q, &c, 4);
     }
 
     // (a x wa + b x wb) shr 8 on 16-bit lanes, then narrowed.
