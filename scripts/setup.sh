@@ -19,7 +19,7 @@ fi
 
 packages=(cmake g++ clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix mingw-w64-tools
   libz-mingw-w64-dev zlib1g-dev wine64 libstb-dev fonts-open-sans googletest libbenchmark-dev
-  libpixman-1-dev libpng-dev libdeflate-dev libfreetype-dev libagg-dev libcairo2-dev python3-fonttools fonts-dejavu-extra
+  libpixman-1-dev libpng-dev libfreetype-dev libagg-dev libcairo2-dev python3-fonttools fonts-dejavu-extra
   fonts-freefont-ttf)
 missing=()
 for p in "${packages[@]}"; do
@@ -31,6 +31,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+# Sources of libraries Debian builds for Linux only, linked into the DLLs.
+"$root/scripts/fetch-sources.sh"
 
 mkdir -p "$(dirname "$WINEPREFIX")"
 if [ ! -f "$WINEPREFIX/.dummy-ready" ]; then

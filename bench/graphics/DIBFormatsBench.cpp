@@ -330,12 +330,12 @@ int main()
         bench::Check(A == B, Row, "the two files decode to different pixels");
         bench::Check(FilteredRows(Mine) == FilteredRows(Theirs), Row,
                      "the two encoders chose different filters: not the same work for deflate");
-        // The same settings give the same compressed stream; the files differ
-        // only by how the stream is cut into chunks.
+        // Our deflate is libdeflate's: at the same level its file is no more
+        // than a chunk header or two larger than zlib's, usually smaller.
         const double Ratio = double(Mine.size()) / double(Theirs.size());
-        bench::Check(Ratio > 0.99 && Ratio < 1.01, Row,
+        bench::Check(Ratio < 1.01, Row,
                      "file sizes " + std::to_string(Mine.size()) + " and " + std::to_string(Theirs.size()) +
-                         " differ by more than 1 %: not the same settings");
+                         ": ours more than 1 % larger");
         bench::Row(Row, bench::Interleaved(Ours, Peer, 9, 0.05), bench::Kind::Time, 1.0);
 
         // libdeflate at its own default level, 6, or stored blocks.
