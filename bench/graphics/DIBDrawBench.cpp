@@ -94,11 +94,14 @@ void CheckReference(const std::string& Row, TSurface& Ours, const TSurface& Befo
 std::string SizeName(int W, int H) { return std::to_string(W) + "x" + std::to_string(H); }
 
 // The premultiplied OVER of the toolkit's formula, eight pixels a step with
-// no test of the source's alpha: the plain AVX2 kernel any blend is held to.
-// Opacity 256 leaves the source as it is.
-__attribute__((target("avx2"))) inline __m256i Alpha(__m256i V)
+// no test of the source's alpha: the plain AVX2 kernel any blend is held to,
+// with the best arithmetic we know (the alphas widened by one byte shuffle
+// where the source needs no widening). Opacity 256 leaves the source as it is.
+__attribute__((target("avx2"))) inline __m256i AlphaBytes(__m256i V, int Lo)
 {
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(V, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const char A = char(Lo ? 3 : 11), B = char(Lo ? 7 : 15);
+    return _mm256_shuffle_epi8(V, _mm256_setr_epi8(A, -1, A, -1, A, -1, A, -1, B, -1, B, -1, B, -1, B, -1, A, -1, A, -1,
+                                                   A, -1, A, -1, B, -1, B, -1, B, -1, B, -1));
 }
 
 __attribute__((target("avx2"))) void BranchFreeOver(const uint8_t* S, uint8_t* D, size_t N, unsigned Opacity)
@@ -109,16 +112,16 @@ __attribute__((target("avx2"))) void BranchFreeOver(const uint8_t* S, uint8_t* D
     for (; I + 8 <= N; I += 8) {
         __m256i Sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + I * 4));
         const __m256i Dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D + I * 4));
-        __m256i SL = _mm256_unpacklo_epi8(Sv, Z), SH = _mm256_unpackhi_epi8(Sv, Z);
         if (Opacity < 256) {
-            SL = _mm256_srli_epi16(_mm256_mullo_epi16(SL, O), 8);
-            SH = _mm256_srli_epi16(_mm256_mullo_epi16(SH, O), 8);
+            const __m256i SL = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(Sv, Z), O), 8);
+            const __m256i SH = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(Sv, Z), O), 8);
             Sv = _mm256_packus_epi16(SL, SH);
         }
+        const __m256i AL = AlphaBytes(Sv, 1), AH = AlphaBytes(Sv, 0);
         const __m256i TL = _mm256_srli_epi16(
-            _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(Dv, Z), One), _mm256_sub_epi16(K255, Alpha(SL))), 8);
+            _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(Dv, Z), One), _mm256_sub_epi16(K255, AL)), 8);
         const __m256i TH = _mm256_srli_epi16(
-            _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(Dv, Z), One), _mm256_sub_epi16(K255, Alpha(SH))), 8);
+            _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(Dv, Z), One), _mm256_sub_epi16(K255, AH)), 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + I * 4), _mm256_adds_epu8(Sv, _mm256_packus_epi16(TL, TH)));
     }
     if (I < N) {

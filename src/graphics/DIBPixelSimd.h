@@ -120,15 +120,19 @@ struct TSimdKernels {
     }
     static R Over(R s, R d)
     {
-        const R z = V::Zero();
-        return Over(s, V::UnpackLo(s, z), V::UnpackHi(s, z), d);
+        const R k255 = V::Set16(255);
+        return OverBy(s, V::Sub16(k255, V::AlphaLo16(s)), V::Sub16(k255, V::AlphaHi16(s)), d);
     }
     // The same with the source also given widened, as a scaled source has it.
     static R Over(R s, R slo, R shi, R d)
     {
-        const R z = V::Zero(), k255 = V::Set16(255);
-        const R ialo = V::Sub16(k255, V::BroadcastAlpha16(slo));
-        const R iahi = V::Sub16(k255, V::BroadcastAlpha16(shi));
+        const R k255 = V::Set16(255);
+        return OverBy(s, V::Sub16(k255, V::BroadcastAlpha16(slo)), V::Sub16(k255, V::BroadcastAlpha16(shi)), d);
+    }
+    // s + d x (255 - sA) given (255 - sA) widened for both halves.
+    static R OverBy(R s, R ialo, R iahi, R d)
+    {
+        const R z = V::Zero();
         const R t = V::Pack(OverHalf(V::UnpackLo(d, z), ialo), OverHalf(V::UnpackHi(d, z), iahi));
         return V::AddSat8(s, t);
     }
@@ -136,17 +140,24 @@ struct TSimdKernels {
     static void BlendOver32(const uint8_t* s, uint8_t* d, size_t n)
     {
         size_t i = 0;
-        // Two registers a step, one test for both: opaque and empty runs are
-        // skipped as a pair, mixed ones blended without further branches.
-        for (; i + 2 * P <= n; i += 2 * P) {
-            const R S0 = V::Load(s + i * 4), S1 = V::Load(s + i * 4 + sizeof(R));
-            if ((V::AlphaMask(S0) & V::AlphaMask(S1)) == V::AllAlpha) {
-                V::Store(d + i * 4, S0);
-                V::Store(d + i * 4 + sizeof(R), S1);
-            } else if (!V::IsZero(V::Or(S0, S1))) {
-                const R D0 = V::Load(d + i * 4), D1 = V::Load(d + i * 4 + sizeof(R));
-                V::Store(d + i * 4, Over(S0, D0));
-                V::Store(d + i * 4 + sizeof(R), Over(S1, D1));
+        // Four registers a step, one test for all: opaque and empty runs are
+        // copied or skipped whole, mixed ones blended without further
+        // branches, so the tests cost little where they do not pay.
+        for (; i + 4 * P <= n; i += 4 * P) {
+            const uint8_t* q = s + i * 4;
+            uint8_t* p = d + i * 4;
+            const R S0 = V::Load(q), S1 = V::Load(q + sizeof(R)), S2 = V::Load(q + 2 * sizeof(R)),
+                    S3 = V::Load(q + 3 * sizeof(R));
+            if (V::AlphaMask(V::And(V::And(S0, S1), V::And(S2, S3))) == V::AllAlpha) {
+                V::Store(p, S0);
+                V::Store(p + sizeof(R), S1);
+                V::Store(p + 2 * sizeof(R), S2);
+                V::Store(p + 3 * sizeof(R), S3);
+            } else if (!V::IsZero(V::Or(V::Or(S0, S1), V::Or(S2, S3)))) {
+                V::Store(p, Over(S0, V::Load(p)));
+                V::Store(p + sizeof(R), Over(S1, V::Load(p + sizeof(R))));
+                V::Store(p + 2 * sizeof(R), Over(S2, V::Load(p + 2 * sizeof(R))));
+                V::Store(p + 3 * sizeof(R), Over(S3, V::Load(p + 3 * sizeof(R))));
             }
         }
         for (; i + P <= n; i += P) {
@@ -171,14 +182,20 @@ struct TSimdKernels {
         size_t i = 0;
         auto Scaled = [&](R S, R D) {
             const R Lo = V::Srl8(V::Mul16(V::UnpackLo(S, z), O)), Hi = V::Srl8(V::Mul16(V::UnpackHi(S, z), O));
-            return Over(V::Pack(Lo, Hi), Lo, Hi, D);
+            const R T = V::Pack(Lo, Hi);
+            if constexpr (V::ByteShuffle) return Over(T, D);
+            else return Over(T, Lo, Hi, D);
         };
-        for (; i + 2 * P <= n; i += 2 * P) {
-            const R S0 = V::Load(s + i * 4), S1 = V::Load(s + i * 4 + sizeof(R));
-            if (V::IsZero(V::Or(S0, S1))) continue;
-            const R D0 = V::Load(d + i * 4), D1 = V::Load(d + i * 4 + sizeof(R));
-            V::Store(d + i * 4, Scaled(S0, D0));
-            V::Store(d + i * 4 + sizeof(R), Scaled(S1, D1));
+        for (; i + 4 * P <= n; i += 4 * P) {
+            const uint8_t* q = s + i * 4;
+            uint8_t* p = d + i * 4;
+            const R S0 = V::Load(q), S1 = V::Load(q + sizeof(R)), S2 = V::Load(q + 2 * sizeof(R)),
+                    S3 = V::Load(q + 3 * sizeof(R));
+            if (V::IsZero(V::Or(V::Or(S0, S1), V::Or(S2, S3)))) continue;
+            V::Store(p, Scaled(S0, V::Load(p)));
+            V::Store(p + sizeof(R), Scaled(S1, V::Load(p + sizeof(R))));
+            V::Store(p + 2 * sizeof(R), Scaled(S2, V::Load(p + 2 * sizeof(R))));
+            V::Store(p + 3 * sizeof(R), Scaled(S3, V::Load(p + 3 * sizeof(R))));
         }
         for (; i + P <= n; i += P) {
             const R S = V::Load(s + i * 4);

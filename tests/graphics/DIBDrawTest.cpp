@@ -72,14 +72,19 @@ TEST(DIBPixelKernels, EveryTableMatchesTheScalarReference)
     const TDIBPixelKernels& Ref = ScalarPixelKernels();
     for (uint32_t Seed = 1; Seed <= 400; ++Seed) {
         TTestRandom Rnd(Seed);
-        const size_t N = Rnd.Next() % 70, Shift = Rnd.Next() % 4;
+        const size_t N = Rnd.Next() % 140, Shift = Rnd.Next() % 4;
         std::vector<uint8_t> S(N * 4 + Guard * 2), D(N * 4 + Guard * 2);
-        // Mostly random pixels, with runs of opaque and empty ones for the shortcuts.
+        // Mostly random pixels, with runs of opaque and empty ones for the
+        // shortcuts, some long enough to cover the widest kernels' blocks of
+        // four registers (32 pixels).
         for (size_t I = 0; I < S.size(); ++I) S[I] = uint8_t(Rnd.Next());
-        for (size_t P = 0; P < N; ++P) {
+        for (size_t P = 0; P < N;) {
             const uint32_t Kind = Rnd.Next() % 4;
-            if (Kind == 0) S[Guard + P * 4 + 3] = 255;
-            if (Kind == 1) std::memset(&S[Guard + P * 4], 0, 4);
+            const size_t Run = std::min(N - P, size_t(Kind < 2 && Rnd.Next() % 3 == 0 ? 1 + Rnd.Next() % 48 : 1));
+            for (size_t E = P + Run; P < E; ++P) {
+                if (Kind == 0) S[Guard + P * 4 + 3] = 255;
+                if (Kind == 1) std::memset(&S[Guard + P * 4], 0, 4);
+            }
         }
         for (auto& B : D) B = uint8_t(Rnd.Next());
         const uint32_t C = Rnd.Next();
