@@ -211,7 +211,16 @@ int main()
                     ScalarPixelKernels().BlendScaled32(Src, D, N, 128);
                 }, &S);
             auto Ours = [&] { S.Dib->BlendTo(*A.Dib, 0, 0, All, Opacity); };
+            // A reference kernel over the whole surface: one call when the
+            // rows follow each other without a gap (as BlendTo then makes it),
+            // else one a row.
             auto Rows = [&](TSurface& D, auto&& Kernel) {
+                const int Step = S.Dib->WidthBytes();
+                if (Step == D.Dib->WidthBytes() && (Step == W * 4 || Step == -W * 4)) {
+                    const int First = Step > 0 ? 0 : H - 1;
+                    Kernel(S.Dib->ScanLine(First), D.Dib->ScanLine(First), size_t(W) * size_t(H));
+                    return;
+                }
                 for (int Y = 0; Y < H; ++Y) Kernel(S.Dib->ScanLine(Y), D.Dib->ScanLine(Y), size_t(W));
             };
             auto BranchFree = [&](const uint8_t* Sr, uint8_t* Dr, size_t N) { BranchFreeOver(Sr, Dr, N, unsigned(Opacity)); };
