@@ -8,7 +8,14 @@
 //
 // The ratio is always stated the way its target is: "speed" rows give the
 // peer's time over ours (more is better, target ">= x"), "time" rows give
-// our time over the peer's (less is better, target "<= x").
+// our time over the peer's (less is better, target "<= x"). A row's spread
+// is that of the ratio of each repetition's pair, (max - min) / median; a
+// target is met or missed only by a margin larger than that spread, else
+// the verdict is "within noise".
+//
+// With DUMMY_BENCH_QUICK set in the environment (scripts/bench.sh --quick,
+// run once by CI) every row runs three short repetitions: the same checks
+// of both sides' results, figures worth nothing.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -44,7 +52,43 @@ inline Stats Summarise(std::vector<double> T)
 struct Pair {
     Stats Ours, Peer;
     int Repetitions = 0;
+    // Seconds per call of each repetition, in the order they ran; empty when
+    // the row was summarised elsewhere.
+    std::vector<double> OursTimes, PeerTimes;
 };
+
+inline bool Quick()
+{
+    static const bool Q = [] {
+        const char* E = std::getenv("DUMMY_BENCH_QUICK");
+        return E && *E && *E != '0';
+    }();
+    return Q;
+}
+
+inline int Repeat(int Repetitions) { return Quick() ? std::min(Repetitions, 3) : Repetitions; }
+inline double BatchSeconds(double MinBatch) { return Quick() ? std::min(MinBatch, 0.002) : MinBatch; }
+
+// Each repetition's figures from its two sides' seconds per call.
+template <class F>
+Pair Derived(const std::vector<double>& OursTimes, const std::vector<double>& PeerTimes, F&& Figure)
+{
+    Pair P;
+    for (size_t I = 0; I < OursTimes.size() && I < PeerTimes.size(); ++I) {
+        const auto [A, B] = Figure(OursTimes[I], PeerTimes[I]);
+        P.OursTimes.push_back(A);
+        P.PeerTimes.push_back(B);
+    }
+    P.Ours = Summarise(P.OursTimes);
+    P.Peer = Summarise(P.PeerTimes);
+    P.Repetitions = int(P.OursTimes.size());
+    return P;
+}
+
+inline Pair FromTimes(const std::vector<double>& OursTimes, const std::vector<double>& PeerTimes)
+{
+    return Derived(OursTimes, PeerTimes, [](double A, double B) { return std::pair{A, B}; });
+}
 
 // Seconds per call of each side: every repetition times a batch of calls
 // long enough to be well above the clock's resolution (about MinBatch
@@ -52,6 +96,8 @@ struct Pair {
 template <class A, class B>
 Pair Interleaved(A&& Ours, B&& Peer, int Repetitions = 11, double MinBatch = 0.02)
 {
+    Repetitions = Repeat(Repetitions);
+    MinBatch = BatchSeconds(MinBatch);
     Ours();   // warm up: page in buffers, fill caches and lazy tables
     Peer();
     auto Batch = [&](auto& F) {
@@ -80,7 +126,7 @@ Pair Interleaved(A&& Ours, B&& Peer, int Repetitions = 11, double MinBatch = 0.0
             TA.push_back(Time(Ours, NA));
         }
     }
-    return {Summarise(TA), Summarise(TB), Repetitions};
+    return {Summarise(TA), Summarise(TB), Repetitions, TA, TB};
 }
 
 enum class Kind { Speed, Time };
@@ -94,33 +140,62 @@ inline std::string Format(double Seconds)
     return B;
 }
 
-// Prints one row and answers whether it met its target.
-inline bool Row(const std::string& Name, const Pair& P, Kind K, double Target)
+inline double RatioOf(double Ours, double Peer, Kind K) { return K == Kind::Speed ? Peer / Ours : Ours / Peer; }
+
+// The spread of the ratio over the repetitions' pairs; without the pairs,
+// the two sides' spreads added.
+inline double RatioSpread(const Pair& P, Kind K)
 {
-    const double Ratio = K == Kind::Speed ? P.Peer.Median / P.Ours.Median : P.Ours.Median / P.Peer.Median;
-    const bool Ok = K == Kind::Speed ? Ratio >= Target : Ratio <= Target;
-    char Spread[48], Tgt[32];
-    std::snprintf(Spread, sizeof Spread, "%.0f%%/%.0f%% (n=%d)", P.Ours.Spread * 100, P.Peer.Spread * 100,
-                  P.Repetitions);
-    std::snprintf(Tgt, sizeof Tgt, "%s %.2f", K == Kind::Speed ? ">=" : "<=", Target);
-    std::printf("ROW\t%s\t%s\t%s\t%s\t%.2f\t%s\t%s\t%s\n", Name.c_str(), Format(P.Ours.Median).c_str(),
-                Format(P.Peer.Median).c_str(), "per call", Ratio, Spread, Tgt, Ok ? "yes" : "NO");
+    if (P.OursTimes.empty() || P.OursTimes.size() != P.PeerTimes.size()) return P.Ours.Spread + P.Peer.Spread;
+    std::vector<double> R;
+    for (size_t I = 0; I < P.OursTimes.size(); ++I) R.push_back(RatioOf(P.OursTimes[I], P.PeerTimes[I], K));
+    return Summarise(R).Spread;
+}
+
+inline void PrintRow(const std::string& Name, const Pair& P, Kind K, const char* Target, const char* Verdict,
+                     const char* Unit = "per call")
+{
+    char Spread[64];
+    std::snprintf(Spread, sizeof Spread, "%.0f%% (%.0f%%/%.0f%%, n=%d)", RatioSpread(P, K) * 100, P.Ours.Spread * 100,
+                  P.Peer.Spread * 100, P.Repetitions);
+    auto Figure = [Unit](double V) {
+        if (std::string(Unit) == "per call") return Format(V);
+        char B[32];
+        std::snprintf(B, sizeof B, "%.3g", V);
+        return std::string(B);
+    };
+    std::printf("ROW\t%s\t%s\t%s\t%s\t%.2f\t%s\t%s\t%s\n", Name.c_str(), Figure(P.Ours.Median).c_str(),
+                Figure(P.Peer.Median).c_str(), Unit, RatioOf(P.Ours.Median, P.Peer.Median, K), Spread, Target, Verdict);
     std::fflush(stdout);
-    return Ok;
+}
+
+enum class Verdict { Met, Missed, Noise };
+
+// Met or missed only by more than the row's spread.
+inline Verdict Judge(const Pair& P, Kind K, double Target)
+{
+    const double Ratio = RatioOf(P.Ours.Median, P.Peer.Median, K);
+    const bool Ok = K == Kind::Speed ? Ratio >= Target : Ratio <= Target;
+    const double Margin = std::fabs(Ratio / Target - 1);
+    if (Margin <= RatioSpread(P, K)) return Verdict::Noise;
+    return Ok ? Verdict::Met : Verdict::Missed;
+}
+
+// Prints one row and answers whether it met its target.
+inline bool Row(const std::string& Name, const Pair& P, Kind K, double Target, const char* Unit = "per call")
+{
+    char Tgt[32];
+    std::snprintf(Tgt, sizeof Tgt, "%s %.2f", K == Kind::Speed ? ">=" : "<=", Target);
+    const Verdict V = Judge(P, K, Target);
+    PrintRow(Name, P, K, Tgt, V == Verdict::Met ? "yes" : V == Verdict::Missed ? "NO" : "within noise", Unit);
+    return V == Verdict::Met;
 }
 
 // A row without a target, printed for scale with "-" as its verdict; its
 // ratio is stated as Kind says.
-inline void Info(const std::string& Name, const Pair& P, Kind K = Kind::Time)
+inline void Info(const std::string& Name, const Pair& P, Kind K = Kind::Time, const char* Unit = "per call")
 {
-    const double Ratio = K == Kind::Speed ? P.Peer.Median / P.Ours.Median : P.Ours.Median / P.Peer.Median;
-    char Spread[48];
-    std::snprintf(Spread, sizeof Spread, "%.0f%%/%.0f%% (n=%d)", P.Ours.Spread * 100, P.Peer.Spread * 100,
-                  P.Repetitions);
-    std::printf("ROW\t%s\t%s\t%s\t%s\t%.2f\t%s\t%s\t%s\n", Name.c_str(), Format(P.Ours.Median).c_str(),
-                Format(P.Peer.Median).c_str(), "per call", Ratio, Spread, K == Kind::Speed ? "(speed)" : "(time)",
-                "-");
-    std::fflush(stdout);
+    PrintRow(Name, P, K, K == Kind::Speed ? "(speed)" : "(time)", "-", Unit);
 }
 
 // The two sides did not produce the same result: no figure is worth

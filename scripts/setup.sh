@@ -37,6 +37,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+# Sources of libraries Debian builds for Linux only, linked into the DLLs.
+"$root/scripts/fetch-sources.sh"
+
 mkdir -p "$(dirname "$WINEPREFIX")"
 if [ ! -f "$WINEPREFIX/.dummy-ready" ]; then
   echo "setup: creating Wine prefix $WINEPREFIX"

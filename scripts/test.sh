@@ -27,6 +27,10 @@ done
 # under Wine.
 echo "== package"
 scripts/package.sh --check || status=1
+# Every benchmark program once, briefly: a missing one or two sides that
+# disagree fail; no timing is judged.
+echo "== bench (quick)"
+scripts/bench.sh --quick || status=1
 # Every reader of outside input is fuzzed for a short bounded time.
 echo "== fuzz"
 scripts/fuzz.sh 20 || status=1

@@ -3,8 +3,9 @@
 // a rounded rectangle of 120 x 32 and a closed path of 200 cubic segments,
 // filled and stroked into a 256 x 128 premultiplied buffer. Before timing,
 // each peer's curve setting is chosen as the coarsest that comes as close to
-// a finely cut reference as we do (strokes against cairo: the same ink);
-// the rows are interleaved medians (bench/BenchTable.h).
+// a finely cut reference as the shared bar of 4 coverage levels (or its own
+// best, where it never gets that close), and each is also timed at its own
+// default setting; the rows are interleaved medians (bench/BenchTable.h).
 #include "dsp/AggRenderer.h"
 
 #include "ShapeReplay.h"
@@ -152,59 +153,71 @@ int main()
         ours.Clear();
         Ours(ours, r, c.shape, c.stroke);
         const int mine = MaxDiff(ours, ref);
-        double scale = 0;
-        for (double s : {1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0, 128.0, 256.0}) {
+        // The shared bar: within 4 coverage levels of the truth, a difference
+        // nobody sees. Each peer gets the coarsest setting of its flattening
+        // that reaches the bar, or its own best where no setting does.
+        constexpr int Bar = 4;
+        const std::string aggRow = std::string("renderer ") + c.name + " vs AGG's own pipeline";
+        const std::string cairoRow = std::string("renderer ") + c.name + " vs cairo";
+        bench::Check(mine <= Bar, aggRow, "ours is " + std::to_string(mine) + " levels from the reference");
+        auto aggAt = [&](double s) {
             agg.Clear();
             AggFull(agg, c.shape, c.stroke, s);
-            if (MaxDiff(agg, ref) <= mine) {
+            return MaxDiff(agg, ref);
+        };
+        const double scales[] = {1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0, 128.0, 256.0};
+        const int aggGoal = std::max(Bar, aggAt(scales[std::size(scales) - 1]));
+        double scale = 0;
+        for (double s : scales)
+            if (aggAt(s) <= aggGoal) {
                 scale = s;
                 break;
             }
-        }
-        const std::string aggRow = std::string("renderer ") + c.name + " vs AGG's own pipeline";
-        bench::Check(scale > 0, aggRow, "no curve scale of AGG's reaches our accuracy");
-        // cairo rasterises by another method and comes no closer to the
-        // truth than a few levels whatever its tolerance: its fills get the
-        // coarsest tolerance that reaches its own best (that of the finest
-        // tolerance). Its stroker draws joins and thin outlines a little
-        // differently from AGG's, so strokes are held to the same ink as ours
-        // (within 2%) at a tolerance no coarser than 0.01 pixel.
+        bench::Check(scale > 0, aggRow, "no curve scale of AGG's reaches the bar");
         const double tolerances[] = {0.25, 0.1, 0.05, 0.025, 0.01, 0.005, 0.0025};
         auto cairoAt = [&](double t) {
             cai.Clear();
             cairo_set_tolerance(cr, t);
             Cairo(cr, c.shape, c.stroke);
             cairo_surface_flush(surf);
+            return MaxDiff(cai, ref);
         };
-        cairoAt(tolerances[std::size(tolerances) - 1]);
-        const int cairoBest = MaxDiff(cai, ref);
+        const int cairoGoal = std::max(Bar, cairoAt(tolerances[std::size(tolerances) - 1]));
         double tolerance = 0;
-        for (double t : tolerances) {
-            cairoAt(t);
-            const bool same = c.stroke ? (t <= 0.01 && std::fabs(cai.Ink() - ours.Ink()) <= 0.02 * ours.Ink())
-                                       : MaxDiff(cai, ref) <= cairoBest;
-            if (same) {
+        for (double t : tolerances)
+            if (cairoAt(t) <= cairoGoal) {
                 tolerance = t;
                 break;
             }
-        }
-        const std::string cairoRow = std::string("renderer ") + c.name + " vs cairo";
-        bench::Check(tolerance > 0, cairoRow, "no tolerance of cairo's reaches our result");
-        std::printf("%s: ours %d levels from the reference, AGG at curve scale %g, cairo %d at tolerance %g\n",
-                    c.name, mine, scale, c.stroke ? -1 : cairoBest, tolerance);
-        cairo_set_tolerance(cr, tolerance);
-        bench::Row(aggRow,
-                   bench::Interleaved([&] { Ours(ours, r, c.shape, c.stroke); },
-                                      [&] { AggFull(agg, c.shape, c.stroke, scale); }, 15),
-                   bench::Kind::Time, 1.0);
-        bench::Row(cairoRow,
-                   bench::Interleaved([&] { Ours(ours, r, c.shape, c.stroke); },
-                                      [&] {
-                                          Cairo(cr, c.shape, c.stroke);
-                                          cairo_surface_flush(surf);
-                                      },
-                                      15),
-                   bench::Kind::Time, 1.0);
+        bench::Check(tolerance > 0, cairoRow, "no tolerance of cairo's reaches the bar");
+        // Strokes: cairo's stroker draws joins a little differently, so its
+        // ink must also be ours within 2 %.
+        cairoAt(tolerance);
+        bench::Check(!c.stroke || std::fabs(cai.Ink() - ours.Ink()) <= 0.02 * ours.Ink(), cairoRow,
+                     "cairo's stroke has other ink than ours");
+        // Their own defaults: AGG's approximation scale 1, cairo's tolerance 0.1.
+        const int aggDefault = aggAt(1.0), cairoDefault = cairoAt(0.1);
+        std::printf("%s: ours %d levels from the reference; at the bar AGG scale %g (%d levels), cairo tolerance %g "
+                    "(%d levels); at their defaults AGG %d, cairo %d levels\n",
+                    c.name, mine, scale, aggAt(scale), tolerance, cairoAt(tolerance), aggDefault, cairoDefault);
+        auto oursSide = [&] { Ours(ours, r, c.shape, c.stroke); };
+        auto aggSide = [&](double s) { return [&, s] { AggFull(agg, c.shape, c.stroke, s); }; };
+        auto cairoSide = [&](double t) {
+            return [&, t] {
+                cairo_set_tolerance(cr, t);
+                Cairo(cr, c.shape, c.stroke);
+                cairo_surface_flush(surf);
+            };
+        };
+        char at[64];
+        std::snprintf(at, sizeof at, " (scale %g, %d levels)", scale, aggAt(scale));
+        bench::Row(aggRow + at, bench::Interleaved(oursSide, aggSide(scale), 15), bench::Kind::Time, 1.0);
+        std::snprintf(at, sizeof at, " (tolerance %g, %d levels)", tolerance, cairoAt(tolerance));
+        bench::Row(cairoRow + at, bench::Interleaved(oursSide, cairoSide(tolerance), 15), bench::Kind::Time, 1.0);
+        std::snprintf(at, sizeof at, " at its default (scale 1, %d levels)", aggDefault);
+        bench::Info(aggRow + at, bench::Interleaved(oursSide, aggSide(1.0), 15));
+        std::snprintf(at, sizeof at, " at its default (tolerance 0.1, %d levels)", cairoDefault);
+        bench::Info(cairoRow + at, bench::Interleaved(oursSide, cairoSide(0.1), 15));
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surf);

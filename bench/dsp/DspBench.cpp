@@ -1,6 +1,7 @@
 // The signal-processing library side by side with the limit or a peer
-// doing the same work on the same bytes: memcpy and memset for copies and
-// fills, pixman's OVER of an opaque source through a constant mask for the
+// doing the same work on the same bytes: memcpy and memset, an aligned AVX2
+// copy and store loop and the string instructions for copies and fills
+// (natively and under Wine), pixman's OVER of an opaque source through a constant mask for the
 // constant-opacity cross-fade, and straightforward scalar loops for the
 // premultiplication, the box filter and the area-average and Lanczos
 // resizes. Every row first checks that both sides gave the same bytes
@@ -9,8 +10,11 @@
 #include "dsp/DspFunctions.h"
 
 #include "BenchTable.h"
+#include "MemoryLimits.h"
 
+#ifdef DUMMY_BENCH_PIXMAN
 #include <pixman.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +116,7 @@ void ScalarLanczosDouble(const Ipp8u* s, int sStep, Ipp8u* d, int dStep, int n, 
             return 1.0;
         if (t >= 3)
             return 0.0;
-        double a = M_PI * t;
+        double a = 3.14159265358979323846 * t;
         return 3 * std::sin(a) * std::sin(a / 3) / (a * a);
     };
     tmp.resize(size_t(n) * dn * 4);
@@ -154,18 +158,27 @@ int main()
 {
     for (int n : {64, 2048}) {
         for (int ch : {4, 3}) {
-            const std::string row = "ippiCopy_8u_C" + std::to_string(ch) + "R " + Px(n) + " vs memcpy";
-            Buffer s(n, n, ch), a(n, n, ch, 2), b(n, n, ch, 3);
-            auto ours = [&] {
-                if (ch == 4) ippiCopy_8u_C4R(s.data(), s.step, a.data(), a.step, {n, n});
-                else ippiCopy_8u_C3R(s.data(), s.step, a.data(), a.step, {n, n});
-            };
-            auto limit = [&] { std::memcpy(b.data(), s.data(), s.size(n)); };
-            ours();
-            limit();
-            Same(row, a.data(), s.data(), s.size(n), 0);
-            Same(row, b.data(), s.data(), s.size(n), 0);
-            bench::Info(row, bench::Interleaved(ours, limit), bench::Kind::Speed);
+            struct {
+                const char* name;
+                void (*copy)(uint8_t*, const uint8_t*, size_t);
+            } limits[] = {{"memcpy", [](uint8_t* d, const uint8_t* q, size_t k) { std::memcpy(d, q, k); }},
+                          {"aligned AVX2 copy", bench::CopyAvx2},
+                          {"rep movsb", bench::RepMovsb}};
+            for (const auto& l : limits) {
+                if (l.copy == bench::CopyAvx2 && !bench::HasAvx2()) continue;
+                const std::string row = "ippiCopy_8u_C" + std::to_string(ch) + "R " + Px(n) + " vs " + l.name;
+                Buffer s(n, n, ch), a(n, n, ch, 2), b(n, n, ch, 3);
+                auto ours = [&] {
+                    if (ch == 4) ippiCopy_8u_C4R(s.data(), s.step, a.data(), a.step, {n, n});
+                    else ippiCopy_8u_C3R(s.data(), s.step, a.data(), a.step, {n, n});
+                };
+                auto limit = [&] { l.copy(b.data(), s.data(), s.size(n)); };
+                ours();
+                limit();
+                Same(row, a.data(), s.data(), s.size(n), 0);
+                Same(row, b.data(), s.data(), s.size(n), 0);
+                bench::Info(row, bench::Interleaved(ours, limit), bench::Kind::Speed);
+            }
         }
     }
     for (int n : {2048, 4096}) {
@@ -194,14 +207,23 @@ int main()
         }
         {
             // A value of four equal bytes, so that memset writes the same.
-            const std::string row = "ippsSet_32s " + Px(n) + " vs memset";
-            Buffer a(n, n, 4), b(n, n, 4, 2);
-            auto ours = [&] { ippsSet_32s(0x5A5A5A5A, reinterpret_cast<Ipp32s*>(a.data()), n * n); };
-            auto limit = [&] { std::memset(b.data(), 0x5A, b.size(n)); };
-            ours();
-            limit();
-            Same(row, a.data(), b.data(), a.size(n), 0);
-            bench::Info(row, bench::Interleaved(ours, limit), bench::Kind::Speed);
+            struct {
+                const char* name;
+                void (*fill)(uint8_t*, size_t);
+            } limits[] = {{"memset", [](uint8_t* d, size_t k) { std::memset(d, 0x5A, k); }},
+                          {"aligned AVX2 store loop", [](uint8_t* d, size_t k) { bench::StoreLoopAvx2(d, 0x5A5A5A5A, k); }},
+                          {"rep stosd", [](uint8_t* d, size_t k) { bench::RepStosd(d, 0x5A5A5A5A, k / 4); }}};
+            for (const auto& l : limits) {
+                if (std::string(l.name).find("AVX2") != std::string::npos && !bench::HasAvx2()) continue;
+                const std::string row = "ippsSet_32s " + Px(n) + " vs " + l.name;
+                Buffer a(n, n, 4), b(n, n, 4, 2);
+                auto ours = [&] { ippsSet_32s(0x5A5A5A5A, reinterpret_cast<Ipp32s*>(a.data()), n * n); };
+                auto limit = [&] { l.fill(b.data(), b.size(n)); };
+                ours();
+                limit();
+                Same(row, a.data(), b.data(), a.size(n), 0);
+                bench::Info(row, bench::Interleaved(ours, limit), bench::Kind::Speed);
+            }
         }
         {
             const std::string row = "ippiSet_8u_C3R " + Px(n) + " vs memset";
@@ -214,6 +236,7 @@ int main()
             Same(row, a.data(), b.data(), a.size(n), 0);
             bench::Info(row, bench::Interleaved(ours, limit), bench::Kind::Speed);
         }
+#ifdef DUMMY_BENCH_PIXMAN
         {
             // A constant-opacity cross-fade: ippAlphaOver with alpha 128 over
             // alpha 255 of an opaque source is (s x 128 + d x 127) / 255,
@@ -244,6 +267,7 @@ int main()
             pixman_image_unref(mask);
             pixman_image_unref(dst);
         }
+#endif
         {
             const std::string row = "ippiAlphaPremul_8u_AC4IR " + Px(n) + " vs scalar loop";
             Buffer start(n, n, 4), a(n, n, 4), b(n, n, 4);

@@ -130,7 +130,10 @@ int main()
                 Clear(D);
                 FillSide();
                 bench::Check(Covers(D, R, true, false), Name, "the fill does not cover its rectangle");
-                bench::Info(Name, bench::Interleaved(FrameSide, FillSide, 11, 0.01));
+                // At 192 PPI every vector style is held to 20 fills of its rectangle.
+                const bench::Pair P = bench::Interleaved(FrameSide, FillSide, 11, 0.01);
+                if (Vector && PPI == 192) bench::Row(Name, P, bench::Kind::Time, 20.0);
+                else bench::Info(Name, P);
             }
         }
     }

@@ -56,7 +56,7 @@ struct TIdleProbe {
     int W = 0, H = 0;
     void (*Work)(TIdleProbe&) = nullptr;
     long HoverAllocations = -1;
-    bench::Stats Hover, HoverFill;
+    bench::Pair HoverTimes;
     void Idle(TObject*, bool& Done)
     {
         Done = true;
@@ -103,10 +103,8 @@ void Hovering(TIdleProbe& P)
     const long Before = Allocations.load();
     for (int I = 0; I < 1000; ++I) Change();
     P.HoverAllocations = Allocations.load() - Before;
-    const bench::Pair T =
+    P.HoverTimes =
         bench::Interleaved(Change, [&] { Fill.FillRect(TRect{0, 0, R.Width(), R.Height()}, 0xFFC7C2B9u, 256); });
-    P.Hover = T.Ours;
-    P.HoverFill = T.Peer;
 }
 
 }  // namespace
@@ -146,7 +144,8 @@ int main()
         // Interleaved repetitions: each takes the median of a few openings
         // and a batch of fills.
         std::vector<double> Ours, Peer;
-        for (int R = 0; R < 11; ++R) {
+        const int Repetitions = bench::Repeat(11);
+        for (int R = 0; R < Repetitions; ++R) {
             auto Open = [&] {
                 std::vector<double> S;
                 for (int K = 0; K < 5; ++K) {
@@ -172,12 +171,12 @@ int main()
         char Name[128];
         std::snprintf(Name, sizeof Name, "menu of 30 items, 2 submenus: Popup to first frame (%dx%d) / one fill",
                       Probe.W, Probe.H);
-        bench::Info(Name, bench::Pair{bench::Summarise(Ours), bench::Summarise(Peer), 11});
+        bench::Info(Name, bench::Pair{bench::Summarise(Ours), bench::Summarise(Peer), Repetitions, Ours, Peer});
 
         Probe.Work = &Hovering;
         OpenOnce();
         Probe.Work = nullptr;
-        bench::Info("hover change between neighbouring items / one fill of an item", bench::Pair{Probe.Hover, Probe.HoverFill, 11});
+        bench::Info("hover change between neighbouring items / one fill of an item", Probe.HoverTimes);
         const bool Zero = Probe.HoverAllocations == 0;
         std::printf("ROW\theap allocations in 1000 hover changes\t%ld\t0\tallocations\t-\t-\t= 0\t%s\n",
                     Probe.HoverAllocations, Zero ? "yes" : "NO");

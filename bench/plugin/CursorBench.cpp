@@ -11,6 +11,8 @@
 #include "host/HostStandIn.h"
 #include "text/QuickCursors_win.h"
 
+#include "BenchTable.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -65,7 +67,8 @@ int main()
     // What the start-ups do (measure and place every glyph), and what
     // making every platform cursor at once costs.
     std::vector<double> Prepares, Makes;
-    for (int I = 0; I < 15; ++I) {
+    const int Rebuilds = bench::Quick() ? 3 : 15;
+    for (int I = 0; I < Rebuilds; ++I) {
         ResetCursors();
         double A = Now();
         PrepareCursors();
@@ -75,7 +78,7 @@ int main()
         BuildCursors();
         Makes.push_back(Now() - A);
     }
-    if (BuiltCursorIndices().size() != Built || Built == 0 || Makes.size() != 15) {
+    if (BuiltCursorIndices().size() != Built || Built == 0 || Makes.size() != size_t(Rebuilds)) {
         std::fprintf(stderr, "the rebuilds did not give the same cursors\n");
         return 1;
     }
@@ -94,7 +97,8 @@ int main()
     const std::wstring Saved = Root + L"KVCursors.kvfont";
     CopyFileW(CursorFont.c_str(), Saved.c_str(), FALSE);
     HostStandIn Host;
-    for (int R = 0; R < 22; ++R) {
+    const int Runs = bench::Quick() ? 4 : 22;
+    for (int R = 0; R < Runs; ++R) {
         const bool Font = R % 2 == 0;
         if (Font) CopyFileW(Saved.c_str(), CursorFont.c_str(), FALSE);
         else DeleteFileW(CursorFont.c_str());

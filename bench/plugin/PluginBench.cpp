@@ -1,10 +1,13 @@
 // The placeholder through the host interface, as a host drives it, side by
 // side with a reference in the same process:
-// - state restore plus save against two memcpy calls of the same size;
-// - the effect slot against memcpy;
+// - state restore plus save against two copies of the same size by rep
+//   movsb, which under Wine is faster than msvcrt's memcpy;
+// - the effect slot against rep movsb;
 // - an instance's life (create, restore up to 4 KB, save, release) against
 //   a minimal library that keeps the same contract (MinimalPlug.cpp), both
-//   loaded by the same host code and driven interleaved;
+//   loaded by the same host code and driven interleaved, with the host
+//   side's own share (its two memory streams copying the bytes, answering
+//   and recording the same requests) timed beside them and taken off both;
 // - the editor shown, pictured (command 35) and hidden, against the minimal
 //   library's plain GDI-drawn panel doing the same.
 // Every row first checks that both sides gave the host the same result.
@@ -12,6 +15,7 @@
 #include "host/HostStandIn.h"
 
 #include "BenchTable.h"
+#include "MemoryLimits.h"
 
 #include <psapi.h>
 
@@ -166,7 +170,7 @@ int main()
     const PlugOps* Ops = Plug->Ops;
 
     for (size_t Size : {size_t(1) << 20, size_t(64) << 20}) {
-        const std::string Name = "state restore+save " + std::to_string(Size >> 20) + " MB vs 2 memcpy";
+        const std::string Name = "state restore+save " + std::to_string(Size >> 20) + " MB vs 2 rep movsb";
         std::vector<uint8_t> In(Size), Out(Size, 0), Mid(Size), RefOut(Size, 0);
         for (size_t I = 0; I < Size; ++I) In[I] = uint8_t(I * 7 + (I >> 12));
         FixedStream S;
@@ -180,8 +184,8 @@ int main()
             Ops->SaveRestoreState(Plug, &S, 1);
         };
         auto Ref = [&] {
-            std::memcpy(Mid.data(), In.data(), Size);
-            std::memcpy(RefOut.data(), Mid.data(), Size);
+            bench::RepMovsb(Mid.data(), In.data(), Size);
+            bench::RepMovsb(RefOut.data(), Mid.data(), Size);
         };
         Mine();
         Ref();
@@ -191,11 +195,11 @@ int main()
     }
 
     for (int32_t N : {512, 8192}) {
-        const std::string Name = "effect slot " + std::to_string(N) + " doubles vs memcpy";
+        const std::string Name = "effect slot " + std::to_string(N) + " doubles vs rep movsb";
         std::vector<double> A(static_cast<size_t>(N)), B(static_cast<size_t>(N), -1.0), C(static_cast<size_t>(N), -1.0);
         for (int32_t I = 0; I < N; ++I) A[size_t(I)] = std::sin(I * 0.01);
         auto Mine = [&] { Ops->RenderEffect(Plug, A.data(), B.data(), N); };
-        auto Ref = [&] { std::memcpy(C.data(), A.data(), size_t(N) * 8); };
+        auto Ref = [&] { bench::RepMovsb(reinterpret_cast<uint8_t*>(C.data()), reinterpret_cast<const uint8_t*>(A.data()), size_t(N) * 8); };
         Mine();
         Ref();
         bench::Check(B == A, Name, "the effect output is not its input");
@@ -222,12 +226,74 @@ int main()
             bench::Check(A.Name == B.Name && A.Flags == B.Flags && A.Params == B.Params, Name,
                          "the two libraries answered different info records");
         }
-        size_t K = 0, J = 0;
+        // What the host does in one life without any library: the same
+        // requests answered and recorded, the state read out of one memory
+        // stream and written into another, the saved bytes taken back.
+        const std::vector<RequestRecord> Sent = [&] {
+            Host.Requests.clear();
+            PlugObject* P = Min.Create(Host, 2);
+            IStream* In = MemStream(States.back());
+            P->Ops->SaveRestoreState(P, In, 0);
+            In->Release();
+            P->Ops->Release(P);
+            std::vector<RequestRecord> R = Host.Requests;
+            Host.Requests.clear();
+            return R;
+        }();
+        std::vector<uint8_t> Block(4096);
+        auto HostSide = [&](const std::vector<uint8_t>& St) {
+            Host.Requests.clear();
+            TVexoHost* H = Host.Object();
+            for (const RequestRecord& R : Sent) H->Ops->Request(H, R.Tag, R.Number, R.Index, R.Value);
+            IStream* In = MemStream(St);
+            STATSTG Stat{};
+            In->Stat(&Stat, STATFLAG_NONAME);
+            if (!St.empty()) In->Read(Block.data(), ULONG(Stat.cbSize.QuadPart), nullptr);
+            In->Release();
+            IStream* Out = MemStream({});
+            if (!St.empty()) Out->Write(Block.data(), ULONG(St.size()), nullptr);
+            const std::vector<uint8_t> Saved = StreamBytes(Out);
+            Out->Release();
+            const std::vector<int32_t> Numbers = Host.RequestNumbers();
+            Host.Requests.clear();
+            return Saved.size() == St.size() && Numbers.size() == Sent.size();
+        };
+        for (const auto& St : States) bench::Check(HostSide(St), Name, "the host side alone lost bytes or requests");
+        size_t K = 0, J = 0, L = 0;
         auto Mine = [&] { LiveOnce(Lib, Host, States[K++ % States.size()]); };
         auto Ref = [&] { LiveOnce(Min, Host, States[J++ % States.size()]); };
+        auto Alone = [&] { HostSide(States[L++ % States.size()]); };
         for (int I = 0; I < 1000; ++I) Mine();   // reach the allocators' steady state
         const size_t Before = CommittedBytes();
-        bench::Row(Name, bench::Interleaved(Mine, Ref, 11, 0.05), bench::Kind::Time, 3.0);
+        // Three sides in turn, each repetition a batch of lives per side.
+        const int Repetitions = bench::Repeat(11);
+        const long Lives = bench::Quick() ? 50 : 2000;
+        std::vector<double> TM, TR, TH;
+        auto Time = [&](auto& F, std::vector<double>& Out) {
+            const double T0 = bench::Now();
+            for (long I = 0; I < Lives; ++I) F();
+            Out.push_back((bench::Now() - T0) / double(Lives));
+        };
+        for (int R = 0; R < Repetitions; ++R) {
+            if (R % 2 == 0) {
+                Time(Mine, TM);
+                Time(Alone, TH);
+                Time(Ref, TR);
+            } else {
+                Time(Ref, TR);
+                Time(Alone, TH);
+                Time(Mine, TM);
+            }
+        }
+        bench::Info(Name, bench::FromTimes(TM, TR));
+        bench::Info("instance life: the host side alone vs the minimal library's whole life", bench::FromTimes(TH, TR));
+        std::vector<double> OwnM, OwnR;
+        for (size_t I = 0; I < TM.size(); ++I) {
+            OwnM.push_back(TM[I] - TH[I]);
+            OwnR.push_back(TR[I] - TH[I]);
+        }
+        bench::Row("instance life: the libraries' own cost (life minus the host side) vs minimal library's",
+                   bench::FromTimes(OwnM, OwnR), bench::Kind::Time, 3.0);
         const size_t After = CommittedBytes();
         std::printf("ROW\tinstance lives: committed bytes before and after\t%zu\t%zu\tbytes\t-\t-\t= (no growth)\t%s\n",
                     Before, After, After <= Before ? "yes" : "NO");

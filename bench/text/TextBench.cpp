@@ -1,8 +1,13 @@
 // A 40-character line in "P_Normal" measured and drawn the way a label
 // does it (TQuickFont.TextExtent, DrawText into a TDIB, glyphs from the
 // font cache), against FreeType rendering the same text from a glyph
-// cache of the same kind: coverage kept per glyph and quarter-pixel x
-// phase, advances and kerning from the font, light (vertical) hinting.
+// cache of the same kind at its fastest: coverage kept per glyph and
+// quarter-pixel x phase in a flat array indexed by glyph, kerning pairs in
+// a sorted array, advances and kerning from the font, light (vertical)
+// hinting, and the font cache's own blend (a coverage table, two channels
+// per word, no division). Then the cold paths: a font file opened and its
+// first glyph drawn, and a new size of an open font drawing a 20-glyph
+// label.
 // Measuring is the same work on both sides: advances, kerning and the ink
 // bounds of the glyphs at their drawing phase. Before timing, both measure
 // the text (widths within 5 %) and draw it once on a clear surface (ink
@@ -25,7 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
+#include <cstring>
 #include <vector>
 
 #include <unistd.h>
@@ -68,6 +73,13 @@ Presets& Toolkit()
 // FreeType with a coverage cache keyed by glyph and x phase.
 class FreeTypeLine {
 public:
+    struct Cached {
+        bool Loaded = false;
+        int Left = 0, Top = 0, Width = 0, Rows = 0;
+        long Advance = 0;   // 26.6
+        std::vector<uint8_t> Coverage;
+    };
+
     explicit FreeTypeLine(const TQuickFont& F)
     {
         FT_Init_FreeType(&FLib);
@@ -115,45 +127,67 @@ public:
 
     void Draw(const char16_t* Text, uint32_t* Pixels, int Width, int Height, int X, int Y, uint32_t C)
     {
-        const uint32_t A = C >> 24;
-        const uint32_t S[3] = {(C & 0xFF) * A / 255, ((C >> 8) & 0xFF) * A / 255, ((C >> 16) & 0xFF) * A / 255};
+        Prepare(C);
         long Pen = long(X) * 64;
         FT_UInt Prev = 0;
         const int Baseline = Y + FAscent;
         for (const char16_t* P = Text; *P; ++P) {
             FT_UInt G = Index(*P);
             if (Prev) Pen += Kern(Prev, G);
-            const int Phase = int((Pen & 63) >> 4);
-            const Cached& K = Glyph(G, Phase);
-            const int Left = int(Pen >> 6) + K.Left, Top = Baseline - K.Top;
-            for (int Row = 0; Row < K.Rows; ++Row) {
-                const int Ty = Top + Row;
-                if (Ty < 0 || Ty >= Height) continue;
-                const uint8_t* Cov = K.Coverage.data() + size_t(Row) * size_t(K.Width);
-                uint32_t* D = Pixels + size_t(Ty) * size_t(Width);
-                for (int Col = 0; Col < K.Width; ++Col) {
-                    const int Tx = Left + Col;
-                    const uint32_t Cv = Cov[Col];
-                    if (!Cv || Tx < 0 || Tx >= Width) continue;
-                    const uint32_t Sa = Cv * A / 255, Inv = 255 - Sa, Dp = D[Tx];
-                    auto Mix = [&](uint32_t Sc, int Shift) {
-                        return (Sc * Cv / 255 + (((Dp >> Shift) & 0xFF) * Inv + 127) / 255) << Shift;
-                    };
-                    D[Tx] = Mix(S[0], 0) | Mix(S[1], 8) | Mix(S[2], 16) | ((Sa + (((Dp >> 24) * Inv + 127) / 255)) << 24);
-                }
-            }
+            const Cached& K = Glyph(G, int((Pen & 63) >> 4));
+            Blit(K, Pixels, Width, Height, int(Pen >> 6) + K.Left, Baseline - K.Top);
             Pen += K.Advance;
             Prev = G;
         }
     }
 
-private:
-    struct Cached {
-        int Left = 0, Top = 0, Width = 0, Rows = 0;
-        long Advance = 0;   // 26.6
-        std::vector<uint8_t> Coverage;
-    };
+    // The font cache's blend of a coverage plane: the colour's alpha folded
+    // into a table of 256 levels, full coverage a plain store, else two
+    // channels per 32-bit word divided by 255 with a shift.
+    void Prepare(uint32_t C)
+    {
+        if (C == FColour) return;
+        const uint32_t A = C >> 24;
+        for (uint32_t L = 0; L < 256; ++L) FAlpha[L] = uint8_t(std::min<uint32_t>(255, (L * A * 256 + 255 * 128) / (255 * 256)));
+        FRB = (C >> 16 & 0xFF) << 16 | (C & 0xFF);
+        FGA = 255u << 16 | (C >> 8 & 0xFF);
+        FSolid = (C & 0xFFFFFF) | 0xFF000000u;
+        FColour = C;
+    }
+    void Blit(const Cached& K, uint32_t* Pixels, int Width, int Height, int Left, int Top) const
+    {
+        const int X0 = std::max(Left, 0), X1 = std::min(Left + K.Width, Width);
+        const int Y0 = std::max(Top, 0), Y1 = std::min(Top + K.Rows, Height);
+        for (int Ty = Y0; Ty < Y1; ++Ty) {
+            const uint8_t* Cov = K.Coverage.data() + size_t(Ty - Top) * size_t(K.Width) + (X0 - Left);
+            uint32_t* D = Pixels + size_t(Ty) * size_t(Width);
+            for (int Tx = X0; Tx < X1; ++Tx, ++Cov) {
+                const uint32_t Kv = FAlpha[*Cov];
+                if (!Kv) continue;
+                if (Kv == 255) {
+                    D[Tx] = FSolid;
+                    continue;
+                }
+                const uint32_t Ik = 255 - Kv, Px = D[Tx];
+                uint32_t RB = FRB * Kv + (Px & 0x00FF00FFu) * Ik + 0x00800080u;
+                uint32_t GA = FGA * Kv + (Px >> 8 & 0x00FF00FFu) * Ik + 0x00800080u;
+                RB = (RB + (RB >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
+                GA = (GA + (GA >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
+                D[Tx] = RB | GA << 8;
+            }
+        }
+    }
 
+    // A new size: every cached glyph and pair dropped.
+    void Resize(double Height, double Aspect)
+    {
+        FT_Set_Char_Size(FFace, FT_F26Dot6(std::lround(Height * Aspect * 64)), FT_F26Dot6(Height * 64), 72, 72);
+        FAscent = int(FFace->size->metrics.ascender >> 6);
+        FGlyphs.clear();
+        FKerning.clear();
+    }
+
+private:
     FT_UInt Index(char16_t Ch)
     {
         if (Ch < 128) {
@@ -167,19 +201,22 @@ private:
     {
         if (!FT_HAS_KERNING(FFace)) return 0;
         const uint64_t Key = (uint64_t(A) << 32) | B;
-        auto It = FKerning.find(Key);
-        if (It != FKerning.end()) return It->second;
+        auto It = std::lower_bound(FKerning.begin(), FKerning.end(), Key,
+                                   [](const std::pair<uint64_t, long>& E, uint64_t K) { return E.first < K; });
+        if (It != FKerning.end() && It->first == Key) return It->second;
         FT_Vector V{};
         FT_Get_Kerning(FFace, A, B, FT_KERNING_UNFITTED, &V);
-        return FKerning[Key] = V.x;
+        FKerning.insert(It, {Key, V.x});
+        return V.x;
     }
 
     const Cached& Glyph(FT_UInt G, int Phase)
     {
-        const uint64_t Key = (uint64_t(G) << 2) | uint64_t(Phase);
-        auto It = FGlyphs.find(Key);
-        if (It != FGlyphs.end()) return It->second;
+        const size_t Key = size_t(G) * 4 + size_t(Phase);
+        if (Key >= FGlyphs.size()) FGlyphs.resize(size_t(FFace->num_glyphs) * 4 + 4);
         Cached& K = FGlyphs[Key];
+        if (K.Loaded) return K;
+        K.Loaded = true;
         FT_Vector Shift{Phase * 16, 0};
         FT_Set_Transform(FFace, nullptr, &Shift);
         if (FT_Load_Glyph(FFace, G, FT_LOAD_TARGET_LIGHT) == 0 &&
@@ -201,8 +238,15 @@ private:
     FT_Face FFace = nullptr;
     int FAscent = 0;
     FT_UInt FAscii[128] = {};
-    std::unordered_map<uint64_t, Cached> FGlyphs;
-    std::unordered_map<uint64_t, long> FKerning;
+    std::vector<Cached> FGlyphs;                       // by glyph x 4 + phase
+    std::vector<std::pair<uint64_t, long>> FKerning;   // sorted by pair
+    uint32_t FColour = 0, FRB = 0, FGA = 0, FSolid = 0;
+    uint8_t FAlpha[256] = {};
+
+public:
+    FT_Library Library() const { return FLib; }
+    const Cached& Of(FT_UInt G, int Phase) { return Glyph(G, Phase); }
+    FT_UInt GlyphOf(char16_t Ch) { return Index(Ch); }
 };
 
 FreeTypeLine& Peer()
@@ -231,6 +275,55 @@ InkBox Ink(const uint32_t* Pixels, int Stride)
     return B;
 }
 
+
+// The font cache driven directly, as the toolkit's fonts drive it.
+fontcache::FontParams CacheParams(double Height, double Aspect)
+{
+    fontcache::FontParams P{};
+    P.Height = float(Height);
+    P.Aspect = float(Aspect);
+    P.Sharpness = 1;
+    P.Filter = fontcache::QFF_Default;
+    P.Hinting = fontcache::QFH_Default;
+    return P;
+}
+
+void CacheDraw(fontcache::EngineFont* F, const char16_t* Text, std::vector<uint32_t>& Px, int W, int H)
+{
+    fontcache::TextJob J{};
+    J.Target = reinterpret_cast<uint8_t*>(Px.data());
+    J.Stride = W * 4;
+    J.ClipWidth = W;
+    J.ClipHeight = H;
+    J.X1 = 2;
+    J.Y1 = 2;
+    J.X2 = W;
+    J.Y2 = H;
+    J.Text = Text;
+    J.Color = kColor;
+    J.Opacity = 256;
+    J.Flags = 0x8000;
+    J.YSpacing = 1;
+    F->Ops->RenderText(F, &J);
+}
+
+uint64_t Coverage(const std::vector<uint32_t>& Px)
+{
+    uint64_t S = 0;
+    for (uint32_t P : Px) S += P >> 24;
+    return S;
+}
+
+// The two engines hint and rasterise differently: a single thin glyph
+// differs more than a label.
+void CheckInk(const std::string& Row, const std::vector<uint32_t>& Ours, const std::vector<uint32_t>& Peer,
+              double Tolerance)
+{
+    const double Cov = double(Coverage(Ours)) / double(std::max<uint64_t>(Coverage(Peer), 1));
+    bench::Check(Coverage(Ours) > 0 && std::fabs(Cov - 1) < Tolerance, Row,
+                 "total coverage differs by " + std::to_string((Cov - 1) * 100) + " %");
+}
+
 }  // namespace
 
 int main()
@@ -238,7 +331,7 @@ int main()
     TQuickFont& F = Toolkit().Normal();
     if (!Peer().Ok()) bench::Mismatch("text", "FreeType cannot open " + F.FileName());
     {
-        const std::string Row = "measure 40 characters (P_Normal) vs FreeType with a glyph cache";
+        const std::string Row = "measure 40 characters (P_Normal) vs FreeType with a flat glyph cache";
         int32_t W = 0, H = 0;
         F.TextExtent(kLine, W, H);
         const double Ft = Peer().Measure(kLine).Right;
@@ -255,7 +348,7 @@ int main()
         bench::Row(Row, bench::Interleaved(Ours, Theirs), bench::Kind::Speed, 1.0);
     }
     {
-        const std::string Row = "draw 40 characters (P_Normal) vs FreeType with a glyph cache";
+        const std::string Row = "draw 40 characters (P_Normal) vs FreeType with a flat glyph cache";
         TDIB Dib(kW, kH, 32, true);
         std::vector<uint32_t> Pixels(size_t(kW) * kH);
         auto Ours = [&] {
@@ -278,6 +371,84 @@ int main()
                          "," + std::to_string(B.Bottom) + ")");
         bench::Check(Cov > 0.9 && Cov < 1.1, Row, "total coverage differs by " + std::to_string((Cov - 1) * 100) + " %");
         bench::Row(Row, bench::Interleaved(Ours, Theirs), bench::Kind::Speed, 1.0);
+    }
+    const std::string File = F.FileName();
+    const double Height = F.Height(), Aspect = F.Aspect();
+    {
+        // Cold: the file opened and parsed, one size made, one glyph drawn,
+        // everything dropped again (FreeType's library object stays, as the
+        // font cache's module does).
+        // A file of the family that no preset holds open.
+        const std::string Row = "open a font file (Open Sans Light Italic) and draw its first glyph vs FreeType";
+        const std::string Cold = "/usr/share/fonts/truetype/open-sans/OpenSans-LightItalic.ttf";
+        const int W = 40, H = 40;
+        std::vector<uint32_t> A(size_t(W) * H), B(size_t(W) * H);
+        const fontcache::FontParams P = CacheParams(Height, Aspect);
+        FontCache_CleanUp();
+        auto Files = [] {
+            fontcache::FontCacheStats St{};
+            FontCache_GetStats(&St, sizeof St);
+            return St.FilesCached;
+        };
+        const uint32_t FilesBefore = Files();
+        auto Ours = [&] {
+            fontcache::EngineFont* E = FontCache_AcquireFont(Cold.c_str(), &P);
+            CacheDraw(E, u"g", A, W, H);
+            E->Ops->Release(E);
+            FontCache_CleanUp();
+        };
+        auto Theirs = [&] {
+            FT_Face Face = nullptr;
+            if (FT_New_Face(Peer().Library(), Cold.c_str(), 0, &Face)) bench::Mismatch(Row, "FreeType cannot open the file");
+            FT_Set_Char_Size(Face, FT_F26Dot6(std::lround(Height * Aspect * 64)), FT_F26Dot6(Height * 64), 72, 72);
+            if (FT_Load_Char(Face, 'g', FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER) == 0) {
+                const FT_Bitmap& Bm = Face->glyph->bitmap;
+                const int X = 2 + Face->glyph->bitmap_left, Y = 2 + int(Face->size->metrics.ascender >> 6) - Face->glyph->bitmap_top;
+                for (int R = 0; R < int(Bm.rows); ++R)
+                    for (int Cx = 0; Cx < int(Bm.width); ++Cx) {
+                        const uint32_t Cv = Bm.buffer[ptrdiff_t(R) * Bm.pitch + Cx];
+                        if (Cv && Y + R >= 0 && Y + R < H && X + Cx >= 0 && X + Cx < W)
+                            B[size_t(Y + R) * W + size_t(X + Cx)] = Cv << 24 | (0x202020 * Cv / 255 & 0xFFFFFF);
+                    }
+            }
+            FT_Done_Face(Face);
+        };
+        Ours();
+        bench::Check(Files() == FilesBefore, Row, "the font file stays cached: the next opening would not read it");
+        Theirs();
+        CheckInk(Row, A, B, 0.25);
+        bench::Row(Row, bench::Interleaved(Ours, Theirs, 11, 0.05), bench::Kind::Time, 2.0);
+    }
+    {
+        // A size not seen before for an open font, 20 glyphs drawn: the
+        // file stays open on both sides (a font of another size holds it).
+        const std::string Row = "new size of an open font: a 20-glyph label vs FreeType with a flat glyph cache";
+        const char16_t Label[] = u"Your settings saved.";
+        const int W = 200, H = 30;
+        std::vector<uint32_t> A(size_t(W) * H), B(size_t(W) * H);
+        const fontcache::FontParams Keep = CacheParams(Height, Aspect);
+        fontcache::EngineFont* Holder = FontCache_AcquireFont(File.c_str(), &Keep);
+        FreeTypeLine Fresh(F);
+        double Step = 0;
+        auto Ours = [&] {
+            // Sizes a few hundredths of a pixel apart: each one new.
+            const fontcache::FontParams P = CacheParams(Height + 0.5 + std::fmod(Step += 0.01, 1.0), Aspect);
+            fontcache::EngineFont* E = FontCache_AcquireFont(File.c_str(), &P);
+            CacheDraw(E, Label, A, W, H);
+            E->Ops->Release(E);
+            FontCache_CleanUp();
+        };
+        double PeerStep = 0;
+        auto Theirs = [&] {
+            Fresh.Resize(Height + 0.5 + std::fmod(PeerStep += 0.01, 1.0), Aspect);
+            Fresh.Draw(Label, B.data(), W, H, 2, 2, kColor);
+        };
+        Ours();
+        Theirs();
+        CheckInk(Row, A, B, 0.15);
+        bench::Row(Row, bench::Interleaved(Ours, Theirs, 11, 0.05), bench::Kind::Time, 1.0);
+        Holder->Ops->Release(Holder);
+        FontCache_CleanUp();
     }
     return 0;
 }

@@ -7,6 +7,8 @@
 #include "system/Timing.h"
 #include "text/QuickTimers_win.h"
 
+#include "BenchTable.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -143,8 +145,8 @@ double Median(std::vector<double> V)
 int main()
 {
     TimingStartup();
-    constexpr double For = 1.5;
-    constexpr int Rounds = 5;
+    const double For = bench::Quick() ? 0.2 : 1.5;
+    const int Rounds = bench::Quick() ? 1 : 5;
     std::printf("timer delivery, %d rounds of %.1f s each side, medians:\n", Rounds, For);
     std::printf("%9s %22s %28s %28s\n", "interval", "ticks/s (of the limit)", "latency median ours / bare",
                 "latency p99 ours / bare");

@@ -19,10 +19,10 @@
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
-#include <agg_span_allocator.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -73,13 +73,31 @@ struct PointSink {
 
 // The ramp as colours, with one lookup per pixel.
 struct GradientSpan {
-    const agg::rgba8* lut;
+    const uint32_t* lut;   // pixel words, blue in the low byte
     const Affine* inverse;  // buffer pixel to gradient space
     bool radial;
 
     void prepare() {}
-    void generate(agg::rgba8* span, int x, int y, unsigned len) const
+    void generate(uint32_t* span, int x, int y, unsigned len) const
     {
+        if (!radial) {
+            // Linear: the ramp position moves by the same step from pixel to
+            // pixel along a row; a row the gradient runs across has one colour.
+            const double gy = y + 0.5, step = inverse->sx * (AGG_RAMP_SIZE - 1);
+            const double base = (inverse->shx * gy + inverse->tx) * (AGG_RAMP_SIZE - 1) + 0.5;
+            // The entry at ramp position f (already rounded by its + 0.5).
+            auto at = [](double f) {
+                if (!(f > 0.5)) return 0;  // NaN too
+                return f >= AGG_RAMP_SIZE - 0.5 ? AGG_RAMP_SIZE - 1 : static_cast<int>(f);
+            };
+            if (step == 0) {
+                std::fill(span, span + len, lut[at(base)]);
+                return;
+            }
+            const double first = (x + 0.5) * step + base;
+            for (unsigned i = 0; i < len; ++i) span[i] = lut[at(first + i * step)];
+            return;
+        }
         for (unsigned i = 0; i < len; ++i) {
             double gx = x + i + 0.5, gy = y + 0.5;
             inverse->Transform(gx, gy);
@@ -186,7 +204,7 @@ struct Instance : AggRenderer {
     // Solid fills keep runs of one coverage packed, so a shape's inside is
     // written as whole rows of one colour rather than pixel by pixel.
     agg::scanline_p8 solidSl;
-    agg::span_allocator<agg::rgba8> spans;  // kept: a gradient allocates nothing once warm
+    std::vector<uint32_t> spanWords;  // kept: a gradient allocates nothing once warm
     std::vector<agg::point_d> outline;
     std::vector<agg::vertex_dist> strokeVertices;  // kept: a stroke allocates nothing once warm
 
@@ -345,22 +363,76 @@ struct Instance : AggRenderer {
         agg::render_scanlines_aa_solid(ras, solidSl, base, c);
     }
 
+    // AGG's premultiplied "copy or blend" of render_scanlines_aa over
+    // pixfmt_bgra32_pre, written for pixel words: a covered opaque pixel is
+    // stored, any other d := d + c' - d x c'.a with c' the colour times the
+    // cover, AGG's own rounding of each product.
+    static uint32_t Mul8(uint32_t a, uint32_t b)
+    {
+        const uint32_t t = a * b + 128;
+        return ((t >> 8) + t) >> 8;
+    }
+    static void BlendWord(uint8_t* p, uint32_t c, uint32_t cover)
+    {
+        if (!(c >> 24)) return;
+        if (cover == 255 && (c >> 24) == 255) {
+            std::memcpy(p, &c, 4);
+            return;
+        }
+        uint32_t k[4] = {c & 255, (c >> 8) & 255, (c >> 16) & 255, c >> 24};
+        if (cover != 255)
+            for (uint32_t& v : k) v = Mul8(v, cover);
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(p[i] + k[i] - Mul8(p[i], k[3]));
+    }
+
     void RenderGradient(int32_t opacity)
     {
-        agg::rgba8 lut[AGG_RAMP_SIZE];  // premultiplied, opacity applied
+        uint32_t lut[AGG_RAMP_SIZE];  // premultiplied pixel words, opacity applied
         const uint32_t o = static_cast<uint32_t>(opacity > 256 ? 256 : opacity);
         auto chan = [](int v) { return static_cast<uint32_t>(std::clamp((v + 64) >> 7, 0, 255)); };
         for (int i = 0; i < AGG_RAMP_SIZE; ++i) {
             const AggRampEntry& e = ramp[i];
             const uint32_t word = (chan(e.a) << 24) | (chan(e.r) << 16) | (chan(e.g) << 8) | chan(e.b);
-            lut[i] = PremultipliedColor(word, static_cast<int32_t>(o));
+            const agg::rgba8 c = PremultipliedColor(word, static_cast<int32_t>(o));
+            lut[i] = uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
         }
-        agg::rendering_buffer buf = Buffer();
-        PixFmt pf(buf);
-        BaseRen base(pf);
-        base.clip_box(clipL, clipT, clipR - 1, clipB - 1);
-        GradientSpan gen{lut, &gradientInverse, radial};
-        agg::render_scanlines_aa(ras, sl, base, spans, gen);
+        const GradientSpan gen{lut, &gradientInverse, radial};
+        if (!ras.rewind_scanlines()) return;
+        sl.reset(ras.min_x(), ras.max_x());
+        while (ras.sweep_scanline(sl)) {
+            const int y = sl.y();
+            if (y < clipT || y >= clipB) continue;
+            uint8_t* row = bits + static_cast<ptrdiff_t>(y) * stride;
+            auto span = sl.begin();
+            for (unsigned n = sl.num_spans(); n; --n, ++span) {
+                // The span cut to the clip box, its covers with it.
+                int x = span->x, len = span->len;
+                const agg::int8u* covers = span->covers;
+                if (x < clipL) {
+                    covers += clipL - x;
+                    len -= clipL - x;
+                    x = clipL;
+                }
+                if (x + len > clipR) len = clipR - x;
+                if (len <= 0) continue;
+                if (spanWords.size() < static_cast<size_t>(len)) spanWords.resize(static_cast<size_t>(len));
+                uint32_t* c = spanWords.data();
+                gen.generate(c, x, y, static_cast<unsigned>(len));
+                uint8_t* p = row + static_cast<ptrdiff_t>(x) * 4;
+                for (int i = 0; i < len; ++i, p += 4) {
+                    // Whole covered runs of opaque colour are one copy.
+                    int j = i;
+                    while (j < len && covers[j] == 255 && (c[j] >> 24) == 255) ++j;
+                    if (j > i) {
+                        std::memcpy(p, c + i, static_cast<size_t>(j - i) * 4);
+                        p += static_cast<ptrdiff_t>(j - i) * 4;
+                        i = j;
+                        if (i == len) break;
+                    }
+                    BlendWord(p, c[i], covers[i]);
+                }
+            }
+        }
     }
 };
 

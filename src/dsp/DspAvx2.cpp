@@ -117,7 +117,7 @@ const RowKernels& Avx2Table()
 {
     static const RowKernels table = {
         "avx2",    K::Set32,  K::Or32,      CopyAC4C3, CopyC3AC4, K::Set24, K::AddC,
-        K::SubC,   K::MulC,   K::Compose,   K::Premul, BoxMeans4, K::CopyStream,
+        K::SubC,   K::MulC,   K::Compose,   K::Premul, BoxMeans4, K::CopyStream, K::Copy,
     };
     return table;
 }

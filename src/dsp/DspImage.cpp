@@ -53,12 +53,20 @@ IppStatus CopyRows(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, Ipp
     if (BadSize(roi))
         return ippStsSizeErr;
     const size_t rowBytes = size_t(roi.width) * size_t(pixelBytes);
+#if defined(_WIN32)
+    // msvcrt's memcpy, the one the DLL links against, copies at about half
+    // the speed of an aligned vector loop (measured under Wine: 0.49 of it
+    // at 16 KB); the C libraries elsewhere reach the limit themselves.
+    const auto copy = ActiveKernels().copy;
+#else
+    const auto copy = [](const uint8_t* s, uint8_t* d, size_t n) { std::memcpy(d, s, n); };
+#endif
     if (size_t(srcStep) == rowBytes && size_t(dstStep) == rowBytes && srcStep > 0) {
-        std::memcpy(pDst, pSrc, rowBytes * size_t(roi.height));
+        copy(pSrc, pDst, rowBytes * size_t(roi.height));
         return ippStsNoErr;
     }
     for (int y = 0; y < roi.height; ++y)
-        std::memcpy(Row(pDst, dstStep, y), Row(pSrc, srcStep, y), rowBytes);
+        copy(Row(pSrc, srcStep, y), Row(pDst, dstStep, y), rowBytes);
     return ippStsNoErr;
 }
 

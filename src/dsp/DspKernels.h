@@ -42,6 +42,8 @@ struct RowKernels {
     void (*boxMeans4)(const uint32_t* colSum, uint8_t* out, size_t width, size_t mw, uint32_t area);
     // rows of n bytes copied with stores that bypass the cache.
     void (*copyStream)(const uint8_t* s, ptrdiff_t sStep, uint8_t* d, ptrdiff_t dStep, size_t rows, size_t n);
+    // n bytes copied; s and d do not overlap.
+    void (*copy)(const uint8_t* s, uint8_t* d, size_t n);
 };
 
 const RowKernels& ScalarKernels();

@@ -128,6 +128,8 @@ void CopyStream(const uint8_t* s, ptrdiff_t sStep, uint8_t* d, ptrdiff_t dStep, 
         std::memcpy(d + ptrdiff_t(y) * dStep, s + ptrdiff_t(y) * sStep, n);
 }
 
+void Copy(const uint8_t* s, uint8_t* d, size_t n) { std::memcpy(d, s, n); }
+
 } // namespace dsp::scalar
 
 namespace dsp {
@@ -148,6 +150,7 @@ const RowKernels& ScalarKernels()
         scalar::Premul,
         scalar::BoxMeans4,
         scalar::CopyStream,
+        scalar::Copy,
     };
     return table;
 }

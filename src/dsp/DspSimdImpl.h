@@ -204,6 +204,33 @@ struct SimdKernels {
         scalar::Premul(d + i * 4, n - i);
     }
 
+    // Unaligned registers at both ends, aligned stores between, through
+    // moving pointers (an indexed store address takes the slower address
+    // unit on many cores); runs shorter than a register go to memcpy.
+    static void Copy(const uint8_t* s, uint8_t* d, size_t n)
+    {
+        if (n < N) {
+            std::memcpy(d, s, n);
+            return;
+        }
+        const T head = V::Load(s), tail = V::Load(s + n - N);
+        const size_t skip = N - (reinterpret_cast<uintptr_t>(d) & (N - 1));
+        uint8_t* p = d + skip;
+        const uint8_t* q = s + skip;
+        uint8_t* const end = d + n;
+        for (; p + 4 * N <= end; p += 4 * N, q += 4 * N) {
+            const T a = V::Load(q), b = V::Load(q + N), c = V::Load(q + 2 * N), e = V::Load(q + 3 * N);
+            V::StoreAligned(p, a);
+            V::StoreAligned(p + N, b);
+            V::StoreAligned(p + 2 * N, c);
+            V::StoreAligned(p + 3 * N, e);
+        }
+        for (; p + N <= end; p += N, q += N)
+            V::StoreAligned(p, V::Load(q));
+        V::Store(d, head);
+        V::Store(end - N, tail);
+    }
+
     static void CopyStream(const uint8_t* s, ptrdiff_t sStep, uint8_t* d, ptrdiff_t dStep, size_t rows, size_t n)
     {
         for (size_t y = 0; y < rows; ++y, s += sStep, d += dStep) {

@@ -49,7 +49,7 @@ const RowKernels& Sse2Kernels()
     static const RowKernels table = {
         "sse2",    K::Set32,   K::Or32,   scalar::CopyAC4C3, scalar::CopyC3AC4,
         K::Set24,  K::AddC,    K::SubC,   K::MulC,           K::Compose,
-        K::Premul, scalar::BoxMeans4,     K::CopyStream,
+        K::Premul, scalar::BoxMeans4,     K::CopyStream,     K::Copy,
     };
     return table;
 }

@@ -68,6 +68,22 @@ std::unique_ptr<TFontFile> TFontFile::Load(const std::string& path, std::string*
         return nullptr;
     }
     std::vector<uint8_t> data;
+    // A file of known size is read in one call into a block of its size;
+    // the loop below takes whatever else there is (or all of a stream).
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > long(kMaxFileSize)) {
+            std::fclose(f);
+            Fail(error, "Font file is too large");
+            return nullptr;
+        }
+        if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+            data.resize(size_t(size));
+            data.resize(std::fread(data.data(), 1, data.size(), f));
+        } else {
+            std::fseek(f, 0, SEEK_SET);
+        }
+    }
     uint8_t buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
@@ -318,6 +334,7 @@ int TFontFile::AdvanceWidth(uint32_t glyph) const
 void TFontFile::ReadKerning(uint32_t offset, uint32_t length)
 {
     kern_.clear();
+    kernAt_ = kernCount_ = 0;
     const uint8_t* d = data_.data();
     if (length < 4 || U16(d + offset) != 0) return; // the directory check keeps the table inside the file
 
@@ -327,8 +344,40 @@ void TFontFile::ReadKerning(uint32_t offset, uint32_t length)
         uint32_t subtable, index;
         bool override;
     };
-    std::vector<Entry> entries;
     const uint32_t count = U16(d + offset + 2);
+    // The usual table: one horizontal subtable of pairs in increasing order,
+    // searched where it lies, with no list to build and sort.
+    {
+        const uint8_t* only = nullptr;
+        uint32_t onlyPairs = 0, eligible = 0;
+        uint64_t at = 4;
+        for (uint32_t i = 0; i < count && at + 6 <= length; ++i) {
+            const uint8_t* s = d + offset + at;
+            const uint16_t format = U16(s + 4) >> 8, coverage = U16(s + 4) & 0xFF;
+            uint64_t next = U16(s + 2);
+            if (format == 0 && at + 14 <= length) {
+                uint32_t pairs = U16(s + 6);
+                if (at + 14 + uint64_t(pairs) * 6 > length) pairs = 0;
+                next = std::max<uint64_t>(next, 14 + uint64_t(pairs) * 6);
+                if ((coverage & 0x7) == 1 && pairs) {
+                    ++eligible;
+                    only = s + 14;
+                    onlyPairs = pairs;
+                }
+            }
+            if (next < 6) break;
+            at += next;
+        }
+        if (eligible == 0) return;
+        bool increasing = eligible == 1;
+        for (uint32_t p = 1; increasing && p < onlyPairs; ++p) increasing = U32(only + 6 * size_t(p - 1)) < U32(only + 6 * size_t(p));
+        if (increasing) {
+            kernAt_ = uint32_t(only - d);
+            kernCount_ = onlyPairs;
+            return;
+        }
+    }
+    std::vector<Entry> entries;
     uint64_t at = 4;
     for (uint32_t i = 0; i < count && at + 6 <= length; ++i) {
         const uint8_t* s = d + offset + at;
@@ -348,10 +397,13 @@ void TFontFile::ReadKerning(uint32_t offset, uint32_t length)
         at += next;
     }
     // A pair's entries in subtable order, each subtable's in file order.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    // Fonts store each subtable's pairs sorted, so one subtable usually
+    // needs no sorting at all.
+    const auto before = [](const Entry& a, const Entry& b) {
         if (a.key != b.key) return a.key < b.key;
         return a.subtable != b.subtable ? a.subtable < b.subtable : a.index < b.index;
-    });
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), before)) std::sort(entries.begin(), entries.end(), before);
     for (size_t k = 0; k < entries.size();) {
         const uint32_t key = entries[k].key;
         int32_t sum = 0;
@@ -368,8 +420,18 @@ void TFontFile::ReadKerning(uint32_t offset, uint32_t length)
 
 int TFontFile::Kerning(uint32_t left, uint32_t right) const
 {
-    if (kern_.empty()) return 0;
     const uint32_t key = left << 16 | right;
+    if (kernCount_) {
+        const uint8_t* pairs = data_.data() + kernAt_;
+        uint32_t lo = 0, hi = kernCount_;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (U32(pairs + 6 * size_t(mid)) < key) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < kernCount_ && U32(pairs + 6 * size_t(lo)) == key ? S16(pairs + 6 * size_t(lo) + 4) : 0;
+    }
+    if (kern_.empty()) return 0;
     auto it = std::lower_bound(kern_.begin(), kern_.end(), key, [](const KernPair& p, uint32_t k) { return p.key < k; });
     return it != kern_.end() && it->key == key ? it->value : 0;
 }

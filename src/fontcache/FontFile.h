@@ -46,7 +46,7 @@ public:
     // Horizontal kerning between two glyphs from the 'kern' table, font
     // units: the sum over its horizontal subtables.
     int Kerning(uint32_t left, uint32_t right) const;
-    bool HasKerning() const { return !kern_.empty(); }
+    bool HasKerning() const { return !kern_.empty() || kernCount_ != 0; }
 
     // Whether the glyph's outline (and, for composites, every component)
     // passed the checks; the answer is remembered.
@@ -78,6 +78,9 @@ private:
         int32_t value;
     };
     std::vector<KernPair> kern_; // sorted by key, the subtables summed
+    // Or, for the usual table of one sorted horizontal subtable, its pairs
+    // read where they lie in the file (six bytes each, big-endian).
+    uint32_t kernAt_ = 0, kernCount_ = 0;
     int unitsPerEm_ = 0, numGlyphs_ = 0, numLongMetrics_ = 0, locaFormat_ = 0;
     int ascender_ = 0, descender_ = 0, lineGap_ = 0, capHeight_ = 0, xHeight_ = 0;
     // Per glyph: 0 not yet checked, 1 sound, 2 refused, 3 being checked;

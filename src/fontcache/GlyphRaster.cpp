@@ -94,6 +94,14 @@ GlyphStyle MakeGlyphStyle(const FontParams& p, const TFontFile* file)
         const float xh = float(file->XHeight()) * s.scale;
         if (xh >= 3) s.yFit = std::clamp(std::round(xh) / xh, 0.85f, 1.15f);
     }
+    // One curve for gamma, the font's sharpness and the sharper filter.
+    const float sharp = s.sharpness * (s.filter == QFF_Sharper ? 1.8f : 1.0f);
+    for (int i = 0; i < 256; ++i) {
+        float c = float(i) / 255;
+        if (s.filter != QFF_None) c = std::pow(c, 0.8f);
+        if (sharp != 1) c = Contrast(c, sharp);
+        s.curve[i] = uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255));
+    }
     return s;
 }
 
@@ -144,16 +152,7 @@ void RenderGlyph(const TFontFile& file, uint32_t glyph, const GlyphStyle& style,
     Morph(cov, w, h, style.weightX, true);
     Morph(cov, w, h, style.weightY, false);
 
-    // One curve for gamma, the font's sharpness and the sharper filter.
-    uint8_t curve[256];
-    const float sharp = style.sharpness * (style.filter == QFF_Sharper ? 1.8f : 1.0f);
-    for (int i = 0; i < 256; ++i) {
-        float c = float(i) / 255;
-        if (style.filter != QFF_None) c = std::pow(c, 0.8f);
-        if (sharp != 1) c = Contrast(c, sharp);
-        curve[i] = uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255));
-    }
-    for (auto& c : cov) c = curve[c];
+    for (auto& c : cov) c = style.curve[c];
     if (blurRadius) Blur(cov, w, h, blurRadius);
 
     std::vector<uint8_t> effect;

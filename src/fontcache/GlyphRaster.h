@@ -23,6 +23,9 @@ struct GlyphStyle {
     float sharpness = 1;  // contrast of the coverage
     TQFFilter filter = QFF_Default;
     TQFHinting hinting = QFH_Default;
+    // Coverage level to drawn level: gamma, sharpness and the sharper
+    // filter in one table, made once per style rather than per glyph.
+    uint8_t curve[256] = {};
 };
 
 GlyphStyle MakeGlyphStyle(const FontParams& params, const TFontFile* file);

@@ -209,9 +209,20 @@ void TDIB::BlendTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect, int32
     const TDIBPixelKernels& K = ActivePixelKernels();
     const uint8_t* From = PixelAddress(S.Left, S.Top);
     uint8_t* To = Dest.PixelAddress(X, Y);
-    const size_t W = static_cast<size_t>(S.Width());
+    size_t W = static_cast<size_t>(S.Width()), Rows = static_cast<size_t>(S.Height());
+    // Whole rows of two bitmaps laid out alike are one run, as in FillRect:
+    // one kernel call (and on Windows one saving of the vector registers)
+    // for a small bitmap instead of one per row.
+    if (FWidthBytes == Dest.FWidthBytes && std::abs(static_cast<ptrdiff_t>(FWidthBytes)) == static_cast<ptrdiff_t>(W) * 4) {
+        if (FWidthBytes < 0) {
+            From += static_cast<ptrdiff_t>(Rows - 1) * FWidthBytes;
+            To += static_cast<ptrdiff_t>(Rows - 1) * Dest.FWidthBytes;
+        }
+        W *= Rows;
+        Rows = 1;
+    }
     const int64_t O = -static_cast<int64_t>(Opacity);
-    for (int32_t Row = 0; Row < S.Height(); ++Row, From += FWidthBytes, To += Dest.FWidthBytes) {
+    for (size_t Row = 0; Row < Rows; ++Row, From += FWidthBytes, To += Dest.FWidthBytes) {
         if (Opacity >= 256) {
             K.BlendOver32(From, To, W);
         } else if (Opacity > 0) {

@@ -10,6 +10,8 @@ struct TAvx2 {
     static constexpr size_t Pixels = 8;
     static constexpr const char* Name = "avx2";
     static constexpr unsigned AllAlpha = 0x88888888u;
+    // A byte shuffle widens alphas cheaper than unpacking and shuffling words.
+    static constexpr bool ByteShuffle = true;
     static Reg Zero() { return _mm256_setzero_si256(); }
     static Reg Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static Reg Set16(unsigned v) { return _mm256_set1_epi16(static_cast<short>(v)); }
@@ -26,6 +28,18 @@ struct TAvx2 {
     static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
     static Reg Srl8(Reg a) { return _mm256_srli_epi16(a, 8); }
     static Reg AddSat8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
+    // The alphas of the pixels an unpack of the low (high) half widens,
+    // repeated over their 16-bit lanes: one byte shuffle, no unpacking.
+    static Reg AlphaLo16(Reg s)
+    {
+        return _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3,
+                                                       -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+    }
+    static Reg AlphaHi16(Reg s)
+    {
+        return _mm256_shuffle_epi8(s, _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11,
+                                                       -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+    }
     static Reg BroadcastAlpha16(Reg a)
     {
         return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));

@@ -26,6 +26,11 @@ struct TSse2 {
     static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
     static Reg Srl8(Reg a) { return _mm_srli_epi16(a, 8); }
     static Reg AddSat8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
+    // The alphas of the pixels an unpack of the low (high) half widens,
+    // repeated over their 16-bit lanes.
+    static constexpr bool ByteShuffle = false;
+    static Reg AlphaLo16(Reg s) { return BroadcastAlpha16(UnpackLo(s, Zero())); }
+    static Reg AlphaHi16(Reg s) { return BroadcastAlpha16(UnpackHi(s, Zero())); }
     static Reg BroadcastAlpha16(Reg a)
     {
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));

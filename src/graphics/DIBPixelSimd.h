@@ -44,19 +44,35 @@ struct TSimdKernels {
         }
         const R C = V::Set32(c);
         size_t i = 0;
+        if (n >= P) {
+            // One unaligned store covers the head up to the first aligned
+            // address, another the tail: every pixel gets the same bytes
+            // however often it is written, and no pixel loop is left.
+            V::Store(d, C);
+            V::Store(d + (n - P) * 4, C);
+            const uintptr_t Mis = reinterpret_cast<uintptr_t>(d) & (sizeof(R) - 1);
+            if (Mis % 4 == 0) {
+                i = Mis ? (sizeof(R) - Mis) / 4 : 0;
+                n = i + (n - i) / P * P;   // whole registers; the tail is written
+            }
+        }
         // Align the stores when the row allows it; the bytes stay the same.
         while (i < n && (reinterpret_cast<uintptr_t>(d + i * 4) & (sizeof(R) - 1))) {
             std::memcpy(d + i * 4, &c, 4);
             ++i;
         }
-        for (; i + 4 * P <= n; i += 4 * P) {
-            V::StoreA(d + i * 4, C);
-            V::StoreA(d + i * 4 + sizeof(R), C);
-            V::StoreA(d + i * 4 + 2 * sizeof(R), C);
-            V::StoreA(d + i * 4 + 3 * sizeof(R), C);
+        // Stores through a moving pointer, not base plus index: an indexed
+        // store address takes the slower address unit on many cores.
+        uint8_t* q = d + i * 4;
+        uint8_t* const end = d + n * 4;
+        for (; q + 4 * sizeof(R) <= end; q += 4 * sizeof(R)) {
+            V::StoreA(q, C);
+            V::StoreA(q + sizeof(R), C);
+            V::StoreA(q + 2 * sizeof(R), C);
+            V::StoreA(q + 3 * sizeof(R), C);
         }
-        for (; i + P <= n; i += P) V::StoreA(d + i * 4, C);
-        for (; i < n; ++i) std::memcpy(d + i * 4, &c, 4);
+        for (; q + sizeof(R) <= end; q += sizeof(R)) V::StoreA(q, C);
+        for (; q < end; q += 4) std::memcpy(q, &c, 4);
     }
 
     // (a x wa + b x wb) shr 8 on 16-bit lanes, then narrowed.
@@ -104,10 +120,19 @@ struct TSimdKernels {
     }
     static R Over(R s, R d)
     {
-        const R z = V::Zero(), k255 = V::Set16(255);
-        const R slo = V::UnpackLo(s, z), shi = V::UnpackHi(s, z);
-        const R ialo = V::Sub16(k255, V::BroadcastAlpha16(slo));
-        const R iahi = V::Sub16(k255, V::BroadcastAlpha16(shi));
+        const R k255 = V::Set16(255);
+        return OverBy(s, V::Sub16(k255, V::AlphaLo16(s)), V::Sub16(k255, V::AlphaHi16(s)), d);
+    }
+    // The same with the source also given widened, as a scaled source has it.
+    static R Over(R s, R slo, R shi, R d)
+    {
+        const R k255 = V::Set16(255);
+        return OverBy(s, V::Sub16(k255, V::BroadcastAlpha16(slo)), V::Sub16(k255, V::BroadcastAlpha16(shi)), d);
+    }
+    // s + d x (255 - sA) given (255 - sA) widened for both halves.
+    static R OverBy(R s, R ialo, R iahi, R d)
+    {
+        const R z = V::Zero();
         const R t = V::Pack(OverHalf(V::UnpackLo(d, z), ialo), OverHalf(V::UnpackHi(d, z), iahi));
         return V::AddSat8(s, t);
     }
@@ -115,6 +140,26 @@ struct TSimdKernels {
     static void BlendOver32(const uint8_t* s, uint8_t* d, size_t n)
     {
         size_t i = 0;
+        // Four registers a step, one test for all: opaque and empty runs are
+        // copied or skipped whole, mixed ones blended without further
+        // branches, so the tests cost little where they do not pay.
+        for (; i + 4 * P <= n; i += 4 * P) {
+            const uint8_t* q = s + i * 4;
+            uint8_t* p = d + i * 4;
+            const R S0 = V::Load(q), S1 = V::Load(q + sizeof(R)), S2 = V::Load(q + 2 * sizeof(R)),
+                    S3 = V::Load(q + 3 * sizeof(R));
+            if (V::AlphaMask(V::And(V::And(S0, S1), V::And(S2, S3))) == V::AllAlpha) {
+                V::Store(p, S0);
+                V::Store(p + sizeof(R), S1);
+                V::Store(p + 2 * sizeof(R), S2);
+                V::Store(p + 3 * sizeof(R), S3);
+            } else if (!V::IsZero(V::Or(V::Or(S0, S1), V::Or(S2, S3)))) {
+                V::Store(p, Over(S0, V::Load(p)));
+                V::Store(p + sizeof(R), Over(S1, V::Load(p + sizeof(R))));
+                V::Store(p + 2 * sizeof(R), Over(S2, V::Load(p + 2 * sizeof(R))));
+                V::Store(p + 3 * sizeof(R), Over(S3, V::Load(p + 3 * sizeof(R))));
+            }
+        }
         for (; i + P <= n; i += P) {
             const R S = V::Load(s + i * 4);
             // Opaque sources replace, empty ones leave the destination as it is:
@@ -135,11 +180,27 @@ struct TSimdKernels {
     {
         const R O = V::Set16(o), z = V::Zero();
         size_t i = 0;
+        auto Scaled = [&](R S, R D) {
+            const R Lo = V::Srl8(V::Mul16(V::UnpackLo(S, z), O)), Hi = V::Srl8(V::Mul16(V::UnpackHi(S, z), O));
+            const R T = V::Pack(Lo, Hi);
+            if constexpr (V::ByteShuffle) return Over(T, D);
+            else return Over(T, Lo, Hi, D);
+        };
+        for (; i + 4 * P <= n; i += 4 * P) {
+            const uint8_t* q = s + i * 4;
+            uint8_t* p = d + i * 4;
+            const R S0 = V::Load(q), S1 = V::Load(q + sizeof(R)), S2 = V::Load(q + 2 * sizeof(R)),
+                    S3 = V::Load(q + 3 * sizeof(R));
+            if (V::IsZero(V::Or(V::Or(S0, S1), V::Or(S2, S3)))) continue;
+            V::Store(p, Scaled(S0, V::Load(p)));
+            V::Store(p + sizeof(R), Scaled(S1, V::Load(p + sizeof(R))));
+            V::Store(p + 2 * sizeof(R), Scaled(S2, V::Load(p + 2 * sizeof(R))));
+            V::Store(p + 3 * sizeof(R), Scaled(S3, V::Load(p + 3 * sizeof(R))));
+        }
         for (; i + P <= n; i += P) {
             const R S = V::Load(s + i * 4);
             if (V::IsZero(S)) continue;
-            const R T = V::Pack(V::Srl8(V::Mul16(V::UnpackLo(S, z), O)), V::Srl8(V::Mul16(V::UnpackHi(S, z), O)));
-            V::Store(d + i * 4, Over(T, V::Load(d + i * 4)));
+            V::Store(d + i * 4, Scaled(S, V::Load(d + i * 4)));
         }
         if (i < n) ScalarPixelKernels().BlendScaled32(s + i * 4, d + i * 4, n - i, o);
     }

@@ -1,13 +1,19 @@
 // PNG codec after the W3C recommendation for Portable Network Graphics,
 // second edition (ISO/IEC 15948:2003): chunk layout and CRC
 // (clause 5), IHDR, PLTE, IDAT, IEND and pHYs (clause 11), filtering
-// (clause 9) and Adam7 interlacing (clause 8). The zlib stream is RFC 1950.
+// (clause 9) and Adam7 interlacing (clause 8). The zlib stream is RFC 1950,
+// made and read by libdeflate a whole image at a time: faster than zlib's
+// streaming, at the cost of the filtered rows held in one buffer.
 #include "graphics/PngCodec.h"
 
 #include "graphics/PixelBlock.h"
 #include "base/Errors.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,10 +86,66 @@ inline uint8_t Paeth(int A, int B, int C)
     return PB <= PC ? uint8_t(B) : uint8_t(C);
 }
 
+#if defined(__SSE2__)
+// Sub, average and Paeth of 3- and 4-byte pixels, one pixel at a time in
+// 16-bit lanes: each pixel depends on the one before, so the lanes of one
+// pixel are the parallelism there is (the way libpng's SSE2 filters work).
+inline __m128i LoadPixel(const uint8_t* P, size_t Bpp)
+{
+    uint32_t V = 0;
+    std::memcpy(&V, P, Bpp);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(V)), _mm_setzero_si128());
+}
+
+inline void StorePixel(uint8_t* P, __m128i V, size_t Bpp)
+{
+    const uint32_t W = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(V, V)));
+    std::memcpy(P, &W, Bpp);
+}
+
+inline __m128i Abs16(__m128i V) { return _mm_max_epi16(V, _mm_sub_epi16(_mm_setzero_si128(), V)); }
+
+// Answers false for the filters it leaves to the plain loops.
+bool UnfilterPixels(uint8_t Type, uint8_t* Row, const uint8_t* Prior, size_t N, size_t Bpp)
+{
+    if ((Bpp != 3 && Bpp != 4) || Type == 0 || Type == 2 || Type > 4 || N % Bpp) return false;
+    const __m128i Mask = _mm_set1_epi16(0xFF);
+    __m128i A = _mm_setzero_si128(), C = _mm_setzero_si128();
+    for (size_t I = 0; I < N; I += Bpp) {
+        const __m128i X = LoadPixel(Row + I, Bpp);
+        __m128i Predict;
+        if (Type == 1) {
+            Predict = A;
+        } else {
+            const __m128i B = LoadPixel(Prior + I, Bpp);
+            if (Type == 3) {
+                Predict = _mm_srli_epi16(_mm_add_epi16(A, B), 1);
+            } else {
+                // |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |(b - c) + (a - c)|;
+                // ties go to a, then b.
+                const __m128i Bc = _mm_sub_epi16(B, C), Ac = _mm_sub_epi16(A, C);
+                const __m128i Pa = Abs16(Bc), Pb = Abs16(Ac), Pc = Abs16(_mm_add_epi16(Bc, Ac));
+                const __m128i Least = _mm_min_epi16(Pc, _mm_min_epi16(Pa, Pb));
+                const __m128i IsA = _mm_cmpeq_epi16(Least, Pa), IsB = _mm_cmpeq_epi16(Least, Pb);
+                const __m128i BorC = _mm_or_si128(_mm_and_si128(IsB, B), _mm_andnot_si128(IsB, C));
+                Predict = _mm_or_si128(_mm_and_si128(IsA, A), _mm_andnot_si128(IsA, BorC));
+            }
+            C = B;
+        }
+        A = _mm_and_si128(_mm_add_epi16(X, Predict), Mask);
+        StorePixel(Row + I, A, Bpp);
+    }
+    return true;
+}
+#endif
+
 // Reverses the filter of one row in place; Prior is the previous unfiltered
 // row of the same pass (all zero for the first).
 void Unfilter(uint8_t Type, uint8_t* Row, const uint8_t* Prior, size_t N, size_t Bpp)
 {
+#if defined(__SSE2__)
+    if (UnfilterPixels(Type, Row, Prior, N, Bpp)) return;
+#endif
     switch (Type) {
     case 0: break;
     case 1:
@@ -104,64 +166,56 @@ void Unfilter(uint8_t Type, uint8_t* Row, const uint8_t* Prior, size_t N, size_t
     }
 }
 
-// Feeds the IDAT segments to inflate and hands out exact row sizes.
+// The IDAT segments inflated into one buffer of exactly the image's
+// filtered rows, the zlib header and Adler-32 checked, no byte more or
+// less; then handed out row by row.
 class TInflater {
 public:
-    explicit TInflater(const std::vector<TSegment>& Segments) : FSegments(Segments)
+    TInflater(const std::vector<TSegment>& Segments, size_t Need) : FSize(Need)
     {
-        std::memset(&FZ, 0, sizeof FZ);
-        if (inflateInit(&FZ) != Z_OK) throw EOutOfResources("PNG decoder cannot be made");
-    }
-    ~TInflater() { inflateEnd(&FZ); }
-    TInflater(const TInflater&) = delete;
-    TInflater& operator=(const TInflater&) = delete;
-
-    void Read(uint8_t* Dest, size_t N)
-    {
-        FZ.next_out = Dest;
-        FZ.avail_out = static_cast<uInt>(N);
-        while (FZ.avail_out) {
-            if (FEnded) Fail("PNG data size mismatch");
-            if (FZ.avail_in == 0 && !NextSegment()) Fail("PNG data is truncated");
-            const int R = inflate(&FZ, Z_NO_FLUSH);
-            if (R == Z_STREAM_END) FEnded = true;
-            else if (R != Z_OK && !(R == Z_BUF_ERROR && FZ.avail_in == 0)) Fail("PNG compressed data is invalid");
+        // A single segment is read in place; several are joined first.
+        const uint8_t* In = Segments.size() == 1 ? Segments[0].Data : nullptr;
+        size_t InSize = Segments.size() == 1 ? Segments[0].Size : 0;
+        std::vector<uint8_t> Joined;
+        if (!In) {
+            for (const TSegment& S : Segments) InSize += S.Size;
+            Joined.reserve(InSize);
+            for (const TSegment& S : Segments) Joined.insert(Joined.end(), S.Data, S.Data + S.Size);
+            In = Joined.data();
         }
+        // Deflate makes at most 1032 bytes of one: a file whose data cannot
+        // fill its image is cut short, and gets no buffer of the size it claims.
+        if (InSize < 2 || Need / 1032 > InSize) Fail("PNG data is truncated");
+        if ((In[0] & 0x0F) != 8 || (In[0] >> 4) > 7 || (In[1] & 0x20) || (unsigned(In[0]) << 8 | In[1]) % 31)
+            Fail("PNG compressed data is invalid");
+        FRows.reset(new (std::nothrow) uint8_t[Need]);
+        libdeflate_decompressor* D = libdeflate_alloc_decompressor();
+        if (!FRows || !D) {
+            libdeflate_free_decompressor(D);
+            throw EOutOfResources("PNG decoder cannot be made");
+        }
+        size_t Used = 0, Got = 0;
+        const libdeflate_result R = libdeflate_deflate_decompress_ex(D, In + 2, InSize - 2, FRows.get(), Need, &Used, &Got);
+        libdeflate_free_decompressor(D);
+        if (R == LIBDEFLATE_INSUFFICIENT_SPACE || (R == LIBDEFLATE_SUCCESS && Got != Need)) Fail("PNG data size mismatch");
+        if (R != LIBDEFLATE_SUCCESS) Fail("PNG compressed data is invalid");
+        const size_t End = 2 + Used;
+        if (InSize - End < 4) Fail("PNG data is truncated");
+        if (libdeflate_adler32(1, FRows.get(), Need) != BE32(In + End)) Fail("PNG compressed data is invalid");
     }
 
-    // After the last row the stream must end, checksum included, with no
-    // byte more: inflating goes on into one spare byte only.
-    void Finish()
+    // The next N bytes of the filtered rows.
+    uint8_t* Next(size_t N)
     {
-        uint8_t Spare;
-        while (!FEnded) {
-            FZ.next_out = &Spare;
-            FZ.avail_out = 1;
-            if (FZ.avail_in == 0 && !NextSegment()) Fail("PNG data is truncated");
-            const int R = inflate(&FZ, Z_NO_FLUSH);
-            if (FZ.avail_out == 0) Fail("PNG data size mismatch");
-            if (R == Z_STREAM_END) FEnded = true;
-            else if (R != Z_OK && !(R == Z_BUF_ERROR && FZ.avail_in == 0)) Fail("PNG compressed data is invalid");
-        }
+        if (FSize - FPos < N) Fail("PNG data size mismatch");
+        uint8_t* P = FRows.get() + FPos;
+        FPos += N;
+        return P;
     }
 
 private:
-    bool NextSegment()
-    {
-        while (FNext < FSegments.size()) {
-            const TSegment& S = FSegments[FNext++];
-            if (!S.Size) continue;
-            FZ.next_in = const_cast<Bytef*>(S.Data);
-            FZ.avail_in = static_cast<uInt>(S.Size);
-            return true;
-        }
-        return false;
-    }
-
-    const std::vector<TSegment>& FSegments;
-    size_t FNext = 0;
-    z_stream FZ;
-    bool FEnded = false;
+    std::unique_ptr<uint8_t[]> FRows;
+    size_t FSize, FPos = 0;
 };
 
 struct TDecodeState {
@@ -233,6 +287,17 @@ void StoreRow(const TDecodeState& S, const uint8_t* Row, int32_t Y, const TPass&
     }
     default: {
         const size_t B = Depth == 16 ? 2 : 1;
+        if (B == 1 && Ch == 4 && Step == 4) {
+            // Whole pixels, red and blue swapped in a word: a loop the
+            // compiler turns into vector code.
+            for (int32_t X = 0; X < Columns; ++X) {
+                uint32_t V;
+                std::memcpy(&V, Row + size_t(X) * 4, 4);
+                V = (V & 0xFF00FF00u) | (V >> 16 & 0xFFu) | (V & 0xFFu) << 16;
+                std::memcpy(D + size_t(X) * 4, &V, 4);
+            }
+            break;
+        }
         for (int32_t X = 0; X < Columns; ++X, D += Step, Row += 4 * B) {
             D[0] = Row[2 * B];
             D[1] = Row[B];
@@ -261,7 +326,7 @@ void DecodePNG(const uint8_t* Data, size_t Size, const TPngAllocate& Allocate, T
         const uint8_t* Type = Data + Pos + 4;
         const uint8_t* Body = Type + 4;
         const uint32_t Crc = BE32(Body + Length);
-        if (uint32_t(crc32(crc32(0, nullptr, 0), Type, Length + 4)) != Crc) Fail("PNG checksum error");
+        if (libdeflate_crc32(0, Type, Length + 4) != Crc) Fail("PNG checksum error");
         Pos += 12 + size_t(Length);
         const bool IsHeader = std::memcmp(Type, "IHDR", 4) == 0;
         if (HaveHeader == IsHeader) Fail("PNG is invalid");  // IHDR first, and only once
@@ -319,25 +384,23 @@ void DecodePNG(const uint8_t* Data, size_t Size, const TPngAllocate& Allocate, T
 
     // Width is at most 32768 and a pixel at most 64 bits: rows stay small.
     const size_t MaxRow = (size_t(S.H.Width) * BitsPerPixel + 7) / 8;
-    std::unique_ptr<uint8_t[]> Buffer(new uint8_t[2 * (MaxRow + 1)]);
+    std::unique_ptr<uint8_t[]> Zero(new uint8_t[MaxRow + 1]());
     if (HeaderOut) *HeaderOut = S.H;
     S.T = Allocate(S.H);
-    TInflater Z(Idat);
+    TInflater Z(Idat, size_t(Filtered));
     for (int Pi = 0; Pi < PassCount; ++Pi) {
         const TPass& P = S.H.Interlace ? Adam7[Pi] : Whole;
         const TPassShape Shape = ShapeOf(S.H.Width, S.H.Height, P, BitsPerPixel);
         const size_t N = Shape.RowBytes;
-        uint8_t* Cur = Buffer.get();
-        uint8_t* Prior = Buffer.get() + MaxRow + 1;
-        std::memset(Prior, 0, N + 1);
+        // Rows are unfiltered in place: the prior row is the one before.
+        const uint8_t* Prior = Zero.get();
         for (int32_t R = 0; R < Shape.Rows; ++R) {
-            Z.Read(Cur, N + 1);
+            uint8_t* Cur = Z.Next(N + 1);
             Unfilter(Cur[0], Cur + 1, Prior + 1, N, Bpp);
             StoreRow(S, Cur + 1, P.Y0 + R * P.DY, P, Shape.Columns);
-            std::swap(Cur, Prior);
+            Prior = Cur;
         }
     }
-    Z.Finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -357,7 +420,7 @@ void PutChunk(std::vector<uint8_t>& Out, const char* Type, const uint8_t* Body, 
     const size_t Start = Out.size();
     Out.insert(Out.end(), Type, Type + 4);
     if (Length) Out.insert(Out.end(), Body, Body + Length);
-    PutBE32(Out, uint32_t(crc32(crc32(0, nullptr, 0), Out.data() + Start, uInt(Length + 4))));
+    PutBE32(Out, libdeflate_crc32(0, Out.data() + Start, Length + 4));
 }
 
 // The filter whose residuals have the smallest sum of magnitudes, the
@@ -409,6 +472,69 @@ void ChooseFilter(const uint8_t* Row, const uint8_t* Prior, size_t N, uint8_t* O
     if (Best != Out) std::memcpy(Out, Best, N + 1);
 }
 
+// IDAT chunks written in place at the end of the file: bytes appended
+// into the open chunk, which closes (length and CRC) at its size limit and
+// at the end.
+class TIdatWriter {
+public:
+    explicit TIdatWriter(std::vector<uint8_t>& Out) : FOut(Out) {}
+
+    void Append(const uint8_t* Data, size_t N)
+    {
+        while (N) {
+            if (!FOpen) Open();
+            const size_t Room = Limit - (FOut.size() - FStart - 8);
+            const size_t Take = N < Room ? N : Room;
+            FOut.insert(FOut.end(), Data, Data + Take);
+            Data += Take;
+            N -= Take;
+            if (Take == Room) Close();
+        }
+    }
+    void Finish()
+    {
+        if (FOpen) Close();
+    }
+
+private:
+    static constexpr size_t Limit = size_t(1) << 30;   // chunk lengths stay below 2^31
+    void Open()
+    {
+        FStart = FOut.size();
+        const uint8_t Head[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+        FOut.insert(FOut.end(), Head, Head + 8);
+        FOpen = true;
+    }
+    void Close()
+    {
+        const size_t Length = FOut.size() - FStart - 8;
+        for (int I = 0; I < 4; ++I) FOut[FStart + size_t(I)] = uint8_t(Length >> (24 - 8 * I));
+        PutBE32(FOut, libdeflate_crc32(0, FOut.data() + FStart + 4, Length + 4));
+        FOpen = false;
+    }
+    std::vector<uint8_t>& FOut;
+    size_t FStart = 0;
+    bool FOpen = false;
+};
+
+// The BGR(A) source row as RGB.
+void Swizzle(const uint8_t* Src, int32_t SrcBytesPerPixel, int32_t Width, uint8_t* To)
+{
+    if (SrcBytesPerPixel == 4) {
+        for (int32_t X = 0; X < Width; ++X) {
+            To[X * 3] = Src[X * 4 + 2];
+            To[X * 3 + 1] = Src[X * 4 + 1];
+            To[X * 3 + 2] = Src[X * 4];
+        }
+    } else {
+        for (int32_t X = 0; X < Width; ++X, Src += SrcBytesPerPixel) {
+            To[X * 3] = Src[2];
+            To[X * 3 + 1] = Src[1];
+            To[X * 3 + 2] = Src[0];
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodePNG(const uint8_t* Pixels, ptrdiff_t Stride, int32_t Width, int32_t Height,
@@ -438,64 +564,60 @@ std::vector<uint8_t> EncodePNG(const uint8_t* Pixels, ptrdiff_t Stride, int32_t 
     PutChunk(Out, "pHYs", Phys, 9);
 
     const size_t N = size_t(Width) * 3;
-    std::vector<uint8_t> Rows(2 * N + (N + 1) * 6, 0);
-    uint8_t* Cur = Rows.data();
-    uint8_t* Prior = Cur + N;
-    uint8_t* Filtered = Prior + N;
-
-    z_stream Z;
-    std::memset(&Z, 0, sizeof Z);
-    if (deflateInit(&Z, Level) != Z_OK) throw EOutOfResources("PNG encoder cannot be made");
-    std::vector<uint8_t> Idat(size_t(1) << 18);
-    auto Flush = [&](bool Force) {
-        const size_t Have = Idat.size() - Z.avail_out;
-        if (Have && (Force || Z.avail_out == 0)) {
-            PutChunk(Out, "IDAT", Idat.data(), Have);
-            Z.next_out = Idat.data();
-            Z.avail_out = uInt(Idat.size());
-        }
-    };
-    Z.next_out = Idat.data();
-    Z.avail_out = uInt(Idat.size());
-    try {
-        for (int32_t Y = 0; Y <= Height; ++Y) {
-            const bool Last = Y == Height;
-            if (!Last) {
-                const uint8_t* Src = Pixels + Y * Stride;
-                // Without filters the row is written straight after its filter byte.
-                uint8_t* To = Level == 0 ? Filtered + 1 : Cur;
-                if (SrcBytesPerPixel == 4) {
-                    for (int32_t X = 0; X < Width; ++X) {
-                        To[X * 3] = Src[X * 4 + 2];
-                        To[X * 3 + 1] = Src[X * 4 + 1];
-                        To[X * 3 + 2] = Src[X * 4];
-                    }
-                } else {
-                    for (int32_t X = 0; X < Width; ++X, Src += SrcBytesPerPixel) {
-                        To[X * 3] = Src[2];
-                        To[X * 3 + 1] = Src[1];
-                        To[X * 3 + 2] = Src[0];
-                    }
+    const size_t Raw = (N + 1) * size_t(Height);
+    TIdatWriter Idat(Out);
+    if (Level == 0) {
+        // Stored blocks written straight into the file: the zlib header,
+        // blocks of at most 65535 bytes each behind their five-byte header,
+        // the Adler-32 of the rows.
+        const uint8_t Header[2] = {0x78, 0x01};
+        Idat.Append(Header, 2);
+        std::vector<uint8_t> Row(N + 1, 0);
+        uint32_t Adler = 1;
+        size_t Left = Raw, BlockLeft = 0;
+        for (int32_t Y = 0; Y < Height; ++Y) {
+            Swizzle(Pixels + Y * Stride, SrcBytesPerPixel, Width, Row.data() + 1);
+            Adler = libdeflate_adler32(Adler, Row.data(), N + 1);
+            for (size_t At = 0; At < N + 1;) {
+                if (BlockLeft == 0) {
+                    BlockLeft = Left < 65535 ? Left : 65535;
+                    const uint8_t B[5] = {uint8_t(BlockLeft == Left ? 1 : 0), uint8_t(BlockLeft), uint8_t(BlockLeft >> 8),
+                                          uint8_t(~BlockLeft), uint8_t(~BlockLeft >> 8)};
+                    Idat.Append(B, 5);
                 }
-                if (Level == 0) Filtered[0] = 0;
-                else ChooseFilter(Cur, Prior, N, Filtered);
-                Z.next_in = Filtered;
-                Z.avail_in = uInt(N + 1);
+                const size_t Take = std::min(N + 1 - At, BlockLeft);
+                Idat.Append(Row.data() + At, Take);
+                At += Take;
+                BlockLeft -= Take;
+                Left -= Take;
             }
-            for (;;) {
-                const int R = deflate(&Z, Last ? Z_FINISH : Z_NO_FLUSH);
-                if (R == Z_STREAM_ERROR) throw EOutOfResources("PNG encoder failed");
-                Flush(false);
-                if (Last ? R == Z_STREAM_END : (Z.avail_in == 0 && Z.avail_out != 0)) break;
-            }
+        }
+        const uint8_t Tail[4] = {uint8_t(Adler >> 24), uint8_t(Adler >> 16), uint8_t(Adler >> 8), uint8_t(Adler)};
+        Idat.Append(Tail, 4);
+    } else {
+        // Every row filtered into one buffer, then one call of the compressor.
+        std::unique_ptr<uint8_t[]> Filtered(new (std::nothrow) uint8_t[Raw]);
+        std::vector<uint8_t> Rows(2 * N + (N + 1) * 6, 0);
+        uint8_t* Cur = Rows.data();
+        uint8_t* Prior = Cur + N;
+        uint8_t* Choice = Prior + N;
+        libdeflate_compressor* Z = Filtered ? libdeflate_alloc_compressor(Level < 0 ? PngDefaultLevel : Level) : nullptr;
+        if (!Z) throw EOutOfResources("PNG encoder cannot be made");
+        for (int32_t Y = 0; Y < Height; ++Y) {
+            Swizzle(Pixels + Y * Stride, SrcBytesPerPixel, Width, Cur);
+            ChooseFilter(Cur, Prior, N, Choice);
+            std::memcpy(Filtered.get() + (N + 1) * size_t(Y), Choice, N + 1);
             std::swap(Cur, Prior);
         }
-        Flush(true);
-    } catch (...) {
-        deflateEnd(&Z);
-        throw;
+        std::unique_ptr<uint8_t[]> Stream(new (std::nothrow) uint8_t[libdeflate_zlib_compress_bound(Z, Raw)]);
+        const size_t Made =
+            Stream ? libdeflate_zlib_compress(Z, Filtered.get(), Raw, Stream.get(), libdeflate_zlib_compress_bound(Z, Raw)) : 0;
+        libdeflate_free_compressor(Z);
+        if (!Made) throw EOutOfResources("PNG encoder failed");
+        Out.reserve(Out.size() + Made + 64);
+        Idat.Append(Stream.get(), Made);
     }
-    deflateEnd(&Z);
+    Idat.Finish();
     PutChunk(Out, "IEND", nullptr, 0);
     return Out;
 }

@@ -12,6 +12,7 @@
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_u.h>
+#include <agg_span_allocator.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -309,6 +310,73 @@ TEST(AggRendererStroke, MatchesCairoWithinTolerance)
         EXPECT_LE(worst, 24) << "largest difference in one pixel";
         EXPECT_LE(double(sum) / (W * H), 0.5) << "mean difference";
         EXPECT_LE(double(sum) / ink, 0.02) << "difference against the ink";
+    }
+}
+
+// A vertical gradient over a polygon with slanted edges, on a translucent
+// background: the renderer's own gradient loop gives the bytes AGG's span
+// pipeline (render_scanlines_aa over pixfmt_bgra32_pre) gives the same
+// colours, on edges (partial cover), over translucent and opaque entries,
+// at full and half opacity. The ramp positions lie a quarter step from any
+// rounding edge, so both sides pick the same entries.
+TEST(AggRendererGradient, BlendsAsAggsSpanPipeline)
+{
+    Shape s;
+    s.push_back({'M', {3.3, 1.7}});
+    s.push_back({'L', {60.2, 6.1}});
+    s.push_back({'L', {50.6, 62.4}});
+    s.push_back({'L', {9.8, 41.3}});
+    s.push_back({'Z', {}});
+    AggRampEntry ramp[AGG_RAMP_SIZE];
+    for (int i = 0; i < AGG_RAMP_SIZE; ++i)
+        ramp[i] = {int16_t(i * 128), int16_t((255 - i) * 128), int16_t((i * 7 % 256) * 128),
+                   int16_t((i % 3 == 0 ? 255 : i) * 128)};
+    for (int opacity : {256, 128}) {
+        SCOPED_TRACE(opacity);
+        std::vector<uint32_t> background(W * H);
+        for (int i = 0; i < W * H; ++i) {
+            const uint32_t a = uint32_t(i * 37 % 256), c = a * uint32_t(i % 5) / 4;
+            background[size_t(i)] = a << 24 | c << 16 | (a - c) << 8 | c / 2;
+        }
+        Canvas c;
+        c.px = background;
+        c.r->ops->attach(c.r, c.px.data(), W, H, W * 4);
+        Replay(c.r, s);
+        AggRampEntry* r = c.r->ops->linearGradient(c.r, 0, 0, 0, 510);
+        ASSERT_NE(r, nullptr);
+        std::copy(ramp, ramp + AGG_RAMP_SIZE, r);
+        ASSERT_EQ(c.r->ops->fillGradient(c.r, opacity, AGG_FILL_NONZERO), AGG_OK);
+
+        std::vector<uint32_t> ref = background;
+        agg::rendering_buffer buf(reinterpret_cast<uint8_t*>(ref.data()), W, H, W * 4);
+        agg::pixfmt_bgra32_pre pf(buf);
+        agg::renderer_base<agg::pixfmt_bgra32_pre> base(pf);
+        agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras;
+        ras.move_to_d(3.3, 1.7);
+        ras.line_to_d(60.2, 6.1);
+        ras.line_to_d(50.6, 62.4);
+        ras.line_to_d(9.8, 41.3);
+        ras.close_polygon();
+        struct Span {
+            const AggRampEntry* ramp;
+            int opacity;
+            void prepare() {}
+            void generate(agg::rgba8* span, int, int y, unsigned len) const
+            {
+                const AggRampEntry& e = ramp[std::min(255, int((y + 0.5) / 510 * 255 + 0.5))];
+                auto chan = [](int v) { return unsigned(std::clamp((v + 64) >> 7, 0, 255)); };
+                const unsigned a = chan(e.a) * unsigned(opacity) >> 8;
+                auto mul = [a](unsigned v) { return agg::int8u((v * a + 127) / 255); };
+                std::fill(span, span + len, agg::rgba8(mul(chan(e.r)), mul(chan(e.g)), mul(chan(e.b)), agg::int8u(a)));
+            }
+        } gen{ramp, opacity};
+        agg::scanline_u8 sl;
+        agg::span_allocator<agg::rgba8> alloc;
+        agg::render_scanlines_aa(ras, sl, base, alloc, gen);
+        int differ = 0;
+        for (int i = 0; i < W * H; ++i) differ += c.px[size_t(i)] != ref[size_t(i)];
+        EXPECT_EQ(differ, 0) << "pixels differ from AGG's pipeline";
+        EXPECT_NE(c.px, background) << "nothing drawn";
     }
 }
 

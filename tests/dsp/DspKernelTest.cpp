@@ -114,6 +114,9 @@ TEST(DspKernels, SimdTablesMatchTheScalarReference)
             Compare(k, rng, n, [&](const dsp::RowKernels& t, const uint8_t* s, const uint8_t*, uint8_t* d) {
                 t.copyStream(s, 0, d, 0, 1, n);
             });
+            Compare(k, rng, n, [&](const dsp::RowKernels& t, const uint8_t* s, const uint8_t*, uint8_t* d) {
+                t.copy(s, d, n);
+            });
         }
     }
 }

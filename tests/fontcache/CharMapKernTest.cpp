@@ -4,7 +4,9 @@
 // the same readings of the system's own files where they are installed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "FontTestSupport.h"
 #include "fontcache/FontFile.h"
@@ -125,6 +127,45 @@ TEST(Kerning, OverflowedSubtableLengthIsReadWhole)
             EXPECT_EQ(f->Kerning(g(i), g(j)), expected) << i << "," << j;
         }
     EXPECT_EQ(f->Kerning(g(0), g(1)), -((0 * count + 1) % 97 + 1) - 1000); // the second subtable adds
+}
+
+// The usual table, one horizontal subtable of sorted pairs (Open Sans
+// Regular lists 18,694, past its 16-bit length), is searched where it lies: every
+// pair the file lists answers its value, pairs it lacks answer 0. The
+// pairs are read here straight from the file's bytes.
+TEST(Kerning, ASingleSortedSubtableAnswersEveryPairItLists)
+{
+    const std::string path = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+    if (!Exists(path)) GTEST_SKIP() << path << " is not installed";
+    auto f = Load(path);
+    ASSERT_TRUE(f);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(file);
+    std::vector<uint8_t> d(1 << 20);
+    d.resize(std::fread(d.data(), 1, d.size(), file));
+    std::fclose(file);
+    auto u16 = [&](size_t at) { return uint32_t(d[at]) << 8 | d[at + 1]; };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    size_t kern = 0;
+    for (uint32_t t = 0; t < u16(4); ++t)
+        if (u32(12 + 16 * t) == 0x6B65726E) kern = u32(12 + 16 * t + 8);  // 'kern'
+    ASSERT_NE(kern, 0u);
+    ASSERT_EQ(u16(kern + 2), 1u) << "one subtable";
+    const uint32_t pairs = u16(kern + 4 + 6);
+    ASSERT_GT(pairs, 10000u);
+    uint32_t previous = 0;
+    for (uint32_t p = 0; p < pairs; ++p) {
+        const size_t at = kern + 4 + 14 + 6 * size_t(p);
+        const uint32_t key = u32(at);
+        const int value = int16_t(u16(at + 4));
+        ASSERT_EQ(f->Kerning(key >> 16, key & 0xFFFF), value) << "pair " << p;
+        // A pair between two listed ones, where there is room: not listed.
+        if (p && key > previous + 1) {
+            ASSERT_EQ(f->Kerning((key - 1) >> 16, (key - 1) & 0xFFFF), 0) << "before pair " << p;
+        }
+        previous = key;
+    }
+    EXPECT_EQ(f->Kerning(0xFFFF, 0xFFFF), 0);
 }
 
 TEST(Kerning, DamagedSubtableHeadersStayInsideTheTable)

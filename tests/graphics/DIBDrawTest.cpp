@@ -72,14 +72,19 @@ TEST(DIBPixelKernels, EveryTableMatchesTheScalarReference)
     const TDIBPixelKernels& Ref = ScalarPixelKernels();
     for (uint32_t Seed = 1; Seed <= 400; ++Seed) {
         TTestRandom Rnd(Seed);
-        const size_t N = Rnd.Next() % 70, Shift = Rnd.Next() % 4;
+        const size_t N = Rnd.Next() % 140, Shift = Rnd.Next() % 4;
         std::vector<uint8_t> S(N * 4 + Guard * 2), D(N * 4 + Guard * 2);
-        // Mostly random pixels, with runs of opaque and empty ones for the shortcuts.
+        // Mostly random pixels, with runs of opaque and empty ones for the
+        // shortcuts, some long enough to cover the widest kernels' blocks of
+        // four registers (32 pixels).
         for (size_t I = 0; I < S.size(); ++I) S[I] = uint8_t(Rnd.Next());
-        for (size_t P = 0; P < N; ++P) {
+        for (size_t P = 0; P < N;) {
             const uint32_t Kind = Rnd.Next() % 4;
-            if (Kind == 0) S[Guard + P * 4 + 3] = 255;
-            if (Kind == 1) std::memset(&S[Guard + P * 4], 0, 4);
+            const size_t Run = std::min(N - P, size_t(Kind < 2 && Rnd.Next() % 3 == 0 ? 1 + Rnd.Next() % 48 : 1));
+            for (size_t E = P + Run; P < E; ++P) {
+                if (Kind == 0) S[Guard + P * 4 + 3] = 255;
+                if (Kind == 1) std::memset(&S[Guard + P * 4], 0, 4);
+            }
         }
         for (auto& B : D) B = uint8_t(Rnd.Next());
         const uint32_t C = Rnd.Next();
@@ -393,6 +398,49 @@ TEST(DIBDraw, BlendToMatchesTheFormulas)
             });
         ASSERT_EQ(T.Ref.Buf, T.Dst.Buf) << "seed " << Seed << " opacity " << O;
     }
+}
+
+// A blend of whole rows between two bitmaps laid out alike is one run over
+// their blocks, whichever way the rows go: every pixel by the formula, and
+// nothing outside the blocks.
+TEST(DIBDraw, BlendOfWholeRowsCoversTheBlockTopDownAndBottomUp)
+{
+    const int W = 37, H = 29;
+    for (const bool BottomUp : {false, true})
+        for (const int32_t O : {256, 128, -100}) {
+            std::vector<uint8_t> SMem(size_t(W) * H * 4 + Guard * 2), DMem(SMem.size(), 0xA5);
+            TTestRandom Rnd(uint32_t(W * H + O));
+            for (auto& B : SMem) B = uint8_t(Rnd.Next());
+            for (size_t I = Guard; I + 4 <= Guard + size_t(W) * H * 4; I += 4) {
+                const uint32_t Kind = Rnd.Next() % 3;   // opaque, empty and translucent pixels
+                if (Kind == 0) SMem[I + 3] = 255;
+                if (Kind == 1) std::memset(&SMem[I], 0, 4);
+            }
+            const std::vector<uint8_t> Before = DMem;
+            auto Make = [&](std::vector<uint8_t>& Mem) {
+                uint8_t* Block = Mem.data() + Guard;
+                return std::unique_ptr<TDIB>(TDIB::CreateOnMemory(BottomUp ? Block + size_t(H - 1) * W * 4 : Block, W,
+                                                                  H, BottomUp ? -W * 4 : W * 4, 32));
+            };
+            auto S = Make(SMem), D = Make(DMem);
+            S->BlendTo(*D, 0, 0, TRect{0, 0, W, H}, O);
+            for (size_t I = Guard; I < Guard + size_t(W) * H * 4; I += 4) {
+                const uint8_t* Sp = &SMem[I];
+                int32_t s[4];
+                for (int K = 0; K < 4; ++K) s[K] = O > 0 && O < 256 ? (Sp[K] * O) >> 8 : Sp[K];
+                for (int K = 0; K < 4; ++K) {
+                    const int32_t Dk = Before[I + size_t(K)];
+                    const uint8_t E = O > 0 ? Clamp(s[K] + (((Dk + 1) * (255 - s[3])) >> 8))
+                                            : Clamp(Dk + FloorShr8(int64_t(s[K] - Dk) * -O));
+                    ASSERT_EQ(DMem[I + size_t(K)], E) << "byte " << I - Guard + size_t(K) << " opacity " << O
+                                                      << (BottomUp ? " bottom-up" : " top-down");
+                }
+            }
+            for (size_t I = 0; I < Guard; ++I) {
+                ASSERT_EQ(DMem[I], 0xA5);
+                ASSERT_EQ(DMem[DMem.size() - 1 - I], 0xA5);
+            }
+        }
 }
 
 TEST(DIBDraw, BlendToEdgeCases)
