@@ -53,8 +53,12 @@ if [ ! -f "$WINEPREFIX/.dummy-ready" ]; then
 fi
 
 # A persistent server makes each test process start in a fraction of a second.
-# A second one for the same prefix exits at once, so starting it again is harmless.
-setsid "$wineserver" -p </dev/null >/dev/null 2>&1 &
+# It must be listening before any program of the prefix starts: a program
+# that finds no server starts one of its own, which Debian's wrapper makes
+# end with the last program (-p0), and the persistent one then finds the
+# prefix taken and exits. The server goes into the background by itself once
+# it listens; a second one for the same prefix exits at once with 2.
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true
 # The first program started also starts Wine's background services, which
 # inherit its output handles; start them here, on /dev/null, so that a test
 # runner reading a test's output never waits for them.
