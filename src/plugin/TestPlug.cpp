@@ -18,7 +18,11 @@ TTestPlug::TTestPlug(intptr_t Tag, TVexoHost* Host) : TNativeVexoPlug(Tag, Host)
     Request(REQ_Constructed, 0, 1);
 }
 
-TTestPlug::~TTestPlug() { FreeBlock(); }
+TTestPlug::~TTestPlug()
+{
+    FreeBlock();
+    FreeSpare();
+}
 
 void TTestPlug::FreeBlock()
 {
@@ -27,9 +31,17 @@ void TTestPlug::FreeBlock()
     BlockSize = 0;
 }
 
+void TTestPlug::FreeSpare()
+{
+    std::free(Spare);
+    Spare = nullptr;
+    SpareSize = 0;
+}
+
 void TTestPlug::Release()
 {
     FreeBlock();
+    FreeSpare();
     TNativeVexoPlug::Release();
 }
 
@@ -101,7 +113,17 @@ void TTestPlug::RestoreState(IStream* Stream)
     } else if (Size > uint64_t(MaxBlockSize)) {
         Fault = L"a state of " + std::to_wstring(Size) + L" bytes is too large to keep";
     } else if (Size > 0) {
-        Fresh.reset(static_cast<uint8_t*>(std::malloc(size_t(Size))));
+        // A host that restores states of one size again and again (presets,
+        // undo) reads into the block the last restore replaced, instead of
+        // fresh memory it would have to fault in every time.
+        if (Spare && SpareSize == int64_t(Size)) {
+            Fresh.reset(Spare);
+            Spare = nullptr;
+            SpareSize = 0;
+        } else {
+            FreeSpare();
+            Fresh.reset(static_cast<uint8_t*>(std::malloc(size_t(Size))));
+        }
         if (!Fresh) {
             Fault = L"no memory for a state of " + std::to_wstring(Size) + L" bytes";
         } else {
@@ -126,6 +148,13 @@ void TTestPlug::RestoreState(IStream* Stream)
         }
     }
     if (Fault.empty()) {
+        // The replaced block of the same size is kept for the next restore.
+        if (Block && BlockSize == Got) {
+            FreeSpare();
+            Spare = Block;
+            SpareSize = BlockSize;
+            Block = nullptr;
+        }
         FreeBlock();
         Block = Fresh.release();
         BlockSize = Got;

@@ -39,7 +39,14 @@ public:
     int64_t BlockSize = 0;
 
 private:
+    // The block the last restore replaced, when it had the new block's size:
+    // the next restore of that size reads into it. Never saved.
+    uint8_t* Spare = nullptr;
+    int64_t SpareSize = 0;
+
+private:
     void FreeBlock();
+    void FreeSpare();
     void SaveState(IStream* Stream);
     void RestoreState(IStream* Stream);
 };

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,26 @@ namespace menutest {
 // focus.
 struct THostWindow : TRecordingWindow {
     THostWindow(int X, int Y, int W, int H) : TRecordingWindow(X, Y, W, H) { TakeFocus(); }
+};
+
+// The menu tests' ground: the module table started, a host window over the
+// screen, the pointer parked in its corner, and no menu left open after.
+class TMenuHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(RunModuleStartups()); }
+    void SetUp() override
+    {
+        Host = std::make_unique<THostWindow>(0, 0, 1024, 700);
+        MoveMouseTo(900, 650);
+        PumpFor(50);
+    }
+    void TearDown() override
+    {
+        EXPECT_FALSE(IsMenuOpen());
+        Host.reset();
+        PumpMessages();
+    }
+    std::unique_ptr<THostWindow> Host;
 };
 
 // Steps that run one after another from a thread timer, so inside whatever

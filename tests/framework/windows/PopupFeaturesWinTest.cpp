@@ -46,23 +46,7 @@ COLORREF WindowPixel(HWND W, POINT Screen)
     return C;
 }
 
-class PopupFeatures : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(RunModuleStartups()); }
-    void SetUp() override
-    {
-        Host = std::make_unique<THostWindow>(0, 0, 1024, 700);
-        MoveMouseTo(900, 650);
-        PumpFor(50);
-    }
-    void TearDown() override
-    {
-        EXPECT_FALSE(IsMenuOpen());
-        Host.reset();
-        PumpMessages();
-    }
-    std::unique_ptr<THostWindow> Host;
-};
+class PopupFeatures : public TMenuHostTest {};
 
 // What the owners of drawn items saw and drew.
 struct TOwnerLog : TObject {

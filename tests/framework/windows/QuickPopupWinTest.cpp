@@ -52,23 +52,7 @@ struct TSampleMenu {
     TQuickMenuItem *File, *Edit, *Cut, *Copy, *Paste, *Close;
 };
 
-class PopupMenus : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(RunModuleStartups()); }
-    void SetUp() override
-    {
-        Host = std::make_unique<THostWindow>(0, 0, 1024, 700);
-        MoveMouseTo(900, 650);
-        PumpFor(50);
-    }
-    void TearDown() override
-    {
-        EXPECT_FALSE(IsMenuOpen());
-        Host.reset();
-        PumpMessages();
-    }
-    std::unique_ptr<THostWindow> Host;
-};
+class PopupMenus : public TMenuHostTest {};
 
 TPoint Centre(const TRect& R) { return TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2}; }
 

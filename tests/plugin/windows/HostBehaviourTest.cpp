@@ -368,7 +368,17 @@ TEST_F(HostBehaviour, TheTableStartsAgainAfterTheLastRelease)
     ASSERT_TRUE(Copy.Load());
     ASSERT_NE(Copy.Record, nullptr) << "not a probe copy";
     HostStandIn Host;
+    // Every start-up loads the support libraries; were they unloaded at
+    // every last release, each load would keep one of the process's 1,088
+    // thread-local-storage slots, and a host would run out of them.
+    auto FreeTlsSlot = [] {
+        const DWORD Slot = TlsAlloc();
+        TlsFree(Slot);
+        return Slot;
+    };
+    DWORD SlotAfterFirst = 0;
     for (int Round = 1; Round <= 3; ++Round) {
+        if (Round == 2) SlotAfterFirst = FreeTlsSlot();
         PlugObject* P = Copy.Library->Create(Host, Round);
         ASSERT_NE(P, nullptr);
         EXPECT_STREQ(P->Info->LongName, "SV Klamb");
@@ -381,6 +391,7 @@ TEST_F(HostBehaviour, TheTableStartsAgainAfterTheLastRelease)
         EXPECT_EQ(Copy.Now().TableStarts, Round);
         EXPECT_EQ(Copy.Now().TableShutdowns, Round);
     }
+    EXPECT_EQ(FreeTlsSlot(), SlotAfterFirst) << "a start-up and shutdown keep thread-local-storage slots";
     // A folder that serves no plug-in starts nothing at all.
     ProbeCopy Unknown(Root, L"Generators\\Not A Plugin");
     ASSERT_TRUE(Unknown.Load());

@@ -153,6 +153,7 @@ TEST_F(Placeholder, ABrokenStreamNeverCostsTheLastGoodState)
     const size_t N = 100000;
     const auto Data = RandomBytes(N, 77);
     const auto Good = RandomBytes(N, 78);
+    const auto Other = RandomBytes(N, 79);
     const size_t Whole = N, None = 0;
     struct Case {
         const char* Name;
@@ -181,6 +182,9 @@ TEST_F(Placeholder, ABrokenStreamNeverCostsTheLastGoodState)
             PlugObject* P = Lib->Create(Host, 11);
             ASSERT_NE(P, nullptr);
             if (Held) {
+                // An earlier state of the same size first: the block it
+                // leaves for reuse must never come back.
+                ASSERT_EQ(RoundTrip(P, Other), Other);
                 ASSERT_EQ(RoundTrip(P, Good), Good);
             }
             TestStream In;
