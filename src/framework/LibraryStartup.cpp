@@ -243,11 +243,35 @@ bool RunModuleStartupsForInstances() noexcept
     return RunModuleStartups();
 }
 
+namespace {
+
+// The support libraries stay loaded once the product has used them: they
+// are the host's own shared libraries, and every load of a library built
+// with the MinGW run time takes one of the process's 1,088 thread-local-
+// storage slots that its unload never gives back, so a host that opens and
+// closes our last instance a thousand times would run out of them. Pinned,
+// the bindings' FreeLibrary leaves them where they are and the next
+// start-up finds them.
+void KeepSupportLibraries()
+{
+    auto Pin = [](const void* Inside) {
+        HMODULE M = nullptr;
+        if (Inside)
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                               static_cast<LPCWSTR>(Inside), &M);
+    };
+    Pin(SignalLibraryHandle());
+    Pin(reinterpret_cast<const void*>(FontCache.AcquireFont));
+}
+
+} // namespace
+
 void ShutDownWhenIdle() noexcept
 {
     TLibraryLock Lock;
     if (!StartedForInstances || CalloutDepth > 0) return;
     if (Registry && Registry->LiveList->Count() > 0) return;
+    KeepSupportLibraries();
     RunModuleShutdowns();
 }
 

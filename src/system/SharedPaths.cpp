@@ -178,15 +178,5 @@ HMODULE LoadSharedLibrary(const std::wstring& Name, bool Use64)
         M = LoadLibraryExW(P.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     SetErrorMode(OldMode);
     FP.Restore();
-    // A loaded support library stays for the life of the process: it is the
-    // host's own shared library, and every load of a library built with the
-    // MinGW run time takes a thread-local-storage slot (of 1,088) that its
-    // unload never gives back, so a host that opens and closes our last
-    // instance a thousand times would run out of them. Pinned, the binding's
-    // FreeLibrary leaves it where it is and the next start-up finds it.
-    HMODULE Pinned = nullptr;
-    if (M)
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                           reinterpret_cast<LPCWSTR>(M), &Pinned);
     return M;
 }

@@ -48,6 +48,5 @@ std::wstring ResolveLibraryName(const std::wstring& Name, bool Use64);
 // error box and the floating-point control state kept. A library that none
 // of the folders holds is looked for only in the program's folder, the
 // system folder and the folders the process added, never in the current
-// folder. Null when it cannot be loaded. A library once loaded stays loaded
-// for the life of the process (it is pinned).
+// folder. Null when it cannot be loaded.
 HMODULE LoadSharedLibrary(const std::wstring& Name, bool Use64);
