@@ -128,10 +128,21 @@ bool LabelsRead(const std::vector<uint8_t>& Pixels, SIZE Pic, std::vector<bool>&
     return Ok;
 }
 
+// The scale the editor is drawn at for a main display scale of Asked
+// pixels per inch: clipped so that 512 scaled pixels fit the desktop's
+// height, never below 96.
+int32_t DrawnPPI(int32_t Asked)
+{
+    const int32_t Limit = GetSystemMetrics(SM_CYVIRTUALSCREEN) * 96 / 512;
+    return std::max(96, std::min(Asked, Limit));
+}
+
 // Shows the editor in the host's window, takes its picture and writes it
-// to File; answers the picture's size (0 x 0 on failure). Kept, when given,
-// receives the picture's pixels (bottom row first).
-SIZE ShowAndPicture(PlugObject* Plug, HostStandIn& Host, const std::wstring& File,
+// to File with the resolution PPI, the scale the editor was drawn at;
+// answers the picture's size (0 x 0 on failure, or when the file does not
+// read back with that resolution). Kept, when given, receives the
+// picture's pixels (bottom row first).
+SIZE ShowAndPicture(PlugObject* Plug, HostStandIn& Host, const std::wstring& File, int32_t PPI = 96,
                     std::vector<uint8_t>* Kept = nullptr)
 {
     ShowWindow(Host.Window(), SW_SHOWNA);
@@ -148,11 +159,17 @@ SIZE ShowAndPicture(PlugObject* Plug, HostStandIn& Host, const std::wstring& Fil
         // The record's rows are bottom-up: the first row in memory is the last.
         std::unique_ptr<TDIB> Rows(TDIB::CreateOnMemory(Pixels.data() + size_t(R.Height - 1) * R.Width * 3, R.Width,
                                                         R.Height, -3 * R.Width, 24));
-        // FIXME: the picture says 96 PPI whatever the scale the editor was drawn at (HESK-192ppi.png too);
-        // the host does not yet learn that scale from the plug-in.
         TDIB Copy(R.Width, R.Height, 24, true);
         Rows->CopyTo(Copy, 0, 0, TRect{0, 0, R.Width, R.Height});
+        Copy.PixelsPerInch = PPI;
         Copy.SaveToFile(Narrow(File));
+        TDIB Back;
+        Back.LoadFromFile(Narrow(File));
+        if (Back.PixelsPerInch != PPI) {
+            std::printf("  %s reads back at %d PPI, not %d\n", Narrow(File).c_str(), int(Back.PixelsPerInch),
+                        int(PPI));
+            return SIZE{0, 0};
+        }
     } catch (...) {
         return SIZE{0, 0};
     }
@@ -181,7 +198,8 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     if (!Plug) return 2;
     DIBmpStartup();
     SetWindowPos(Host.Window(), HWND_TOP, 0, 0, 800, 500, SWP_SHOWWINDOW);
-    SIZE Pic = ShowAndPicture(Plug, Host, Folder + L"editor-picture.png");
+    SIZE Pic = ShowAndPicture(Plug, Host, Folder + L"editor-picture.png",
+                              MainPPI.empty() ? 96 : DrawnPPI(int32_t(std::wcstol(MainPPI.c_str(), nullptr, 10))));
     // The window fits the editor, as a host sizes it: no empty client area
     // beside the panel.
     RECT Fit{0, 0, Pic.cx, Pic.cy};
@@ -332,7 +350,7 @@ int wmain(int Argc, wchar_t** Argv)
         for (auto& Ch : PictureName)
             if (Ch == L'\\') Ch = L'-';
         std::vector<uint8_t> Shown;
-        SIZE Pic = ShowAndPicture(Plug, Host, Pictures + PictureName + L".png", &Shown);
+        SIZE Pic = ShowAndPicture(Plug, Host, Pictures + PictureName + L".png", 96, &Shown);
         bool Ok = Good == int(Data.size()) && Through && Pic.cx == 356 && Pic.cy == 201;
         std::printf("%-36s %-26s %-12s 0x%06X %6d %6d %6d  %d/%d %-9s %-7s %ldx%ld\n", Name.c_str(), I->LongName,
                     I->ShortName, unsigned(I->Flags), I->ParamCount, I->DefaultPolyphony, I->OutputControllerCount,
@@ -364,7 +382,7 @@ int wmain(int Argc, wchar_t** Argv)
         PlugLibrary Lib(Dll);
         HostStandIn Host;
         PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
-        SIZE Pic = Plug ? ShowAndPicture(Plug, Host, Pictures + L"HESK-192ppi.png") : SIZE{0, 0};
+        SIZE Pic = Plug ? ShowAndPicture(Plug, Host, Pictures + L"HESK-192ppi.png", DrawnPPI(192)) : SIZE{0, 0};
         if (Plug) Plug->Ops->Release(Plug);
         const int Desktop = GetSystemMetrics(SM_CYVIRTUALSCREEN);
         const int Limit = Desktop * 96 / 512;
