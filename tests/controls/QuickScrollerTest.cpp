@@ -709,6 +709,9 @@ TEST_F(Scrollers, ScrollerTakesTouchHitTestingAtCreation)
     EXPECT_NE(std::find(Registered.begin(), Registered.end(), S->Handle()), Registered.end());
 }
 
+// FIXME: no test posts WM_TOUCH into a scroller through the touch fakes: the scroller takes no contacts (no
+// csTouch, no DoTouch), so its window is not registered and a finger reaches it only as the system's marked
+// mouse messages, which the test below sends; a scroller that handles contacts itself is not built.
 TEST_F(Scrollers, TouchAndPenPressesDragRelativelyAtTheTouchSpeed)
 {
     struct TCase {
