@@ -3,7 +3,13 @@
 # ships for Linux only (libdeflate), from Debian's source packages, into
 # build/deps/. A source list of its own under build/apt/ leaves the
 # system's lists untouched. Idempotent; scripts/setup.sh runs it.
+#   scripts/fetch-sources.sh
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+  "") ;;
+  *) echo "fetch-sources.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps=$root/build/deps
 apt=$root/build/apt
