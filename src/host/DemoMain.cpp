@@ -8,6 +8,7 @@
 //   dummyhost --probe DIR         drives the copies of an installation
 //                                 made by another program (the installer)
 #include "graphics/DIBmp.h"
+#include "support/Pump.h"
 #include "support/SharedInstall.h"
 #include "host/HostStandIn.h"
 #include "framework/host_interface.h"
@@ -147,8 +148,7 @@ SIZE ShowAndPicture(PlugObject* Plug, HostStandIn& Host, const std::wstring& Fil
 {
     ShowWindow(Host.Window(), SW_SHOWNA);
     Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
-    MSG M;
-    while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+    PumpMessages();
     const int Max = 1024;
     std::vector<uint8_t> Pixels(size_t(Max) * Max * 3);
     TEditorPicture R{Pixels.data(), Max, Max, 0, 0, 0};
@@ -219,11 +219,7 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     const bool Fits = Client.right == Pic.cx && Client.bottom == Pic.cy;
     if (!Fits) std::printf("the host's client area is %ldx%ld, not the editor's size\n", Client.right, Client.bottom);
     std::fflush(stdout);
-    for (int I = 0; I < 600 && !Exists(Folder + L"done"); ++I) {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
-        Sleep(100);
-    }
+    PumpUntil([&] { return Exists(Folder + L"done"); }, 60000);
     Plug->Ops->Command(Plug, CMD_ShowEditor, 0, 0);
     Plug->Ops->Release(Plug);
     return Pic.cx > 0 && Fits ? 0 : 1;
