@@ -11,6 +11,7 @@
 #include "formlib/Application.h"
 #include "framework/LibraryStartup.h"
 #include "graphics/DIBmp.h"
+#include "support/Pump.h"
 #include "support/SharedInstall.h"
 #include "menus/QuickPopup.h"
 
@@ -129,8 +130,7 @@ int main()
             Probe.OpenedAt = bench::Now();
             Menu.Popup(100, 40);
             // The windows go with their release messages.
-            MSG M;
-            while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+            PumpMessages();
             return Probe.PaintedAt - Probe.OpenedAt;
         };
         OpenOnce();

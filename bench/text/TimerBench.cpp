@@ -8,6 +8,7 @@
 #include "text/QuickTimers_win.h"
 
 #include "BenchTable.h"
+#include "support/Pump.h"
 
 #include <windows.h>
 
@@ -49,15 +50,7 @@ struct TStamps {
 };
 TStamps* Current = nullptr;
 
-void Pump(double For)
-{
-    const double End = Seconds() + For;
-    while (Seconds() < End) {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-    }
-}
+void Pump(double For) { PumpFor(DWORD(For * 1000)); }
 
 struct TResult {
     double TicksPerSecond, Median, P99;

@@ -1,7 +1,5 @@
 #include "controls/CommonQuickControls.h"
 
-#include "controls/MyTransBtn.h"
-
 #include "formlib/Graphics.h"
 #include "graphics/BtnFrames_win.h"
 #include "graphics/DIBColors.h"
@@ -12,6 +10,7 @@
 #include "display/QuickDispMetrics.h"
 #include "display/QuickDispMetrics_win.h"
 #include "display/SettingsChanged.h"
+#include "text/AnimationTimer.h"
 #include "text/QuickFont.h"
 
 #include <windows.h>
@@ -528,7 +527,17 @@ void EndRelativeDrag()
 
 // --- module start-up ----------------------------------------------------------------
 
+double SmoothingCoefficient = 1;
+
+double SmoothingCoefficientFor(int32_t Factor, double PeriodMs)
+{
+    if (Factor <= 0) return 1;
+    return 1 - std::exp(std::log(0.01) * PeriodMs / (Factor * 1.07421875));
+}
+
 namespace {
+
+void UpdateSmoothingCoefficient() { SmoothingCoefficient = SmoothingCoefficientFor(SmoothingFactor, AnimationInterval); }
 
 void SmoothingSettingsChanged(uint32_t Changes)
 {

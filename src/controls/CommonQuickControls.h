@@ -197,11 +197,21 @@ private:
 // form-description reader (and the control bases before them). Idempotent.
 void RegisterCommonControlClasses();
 
-// Reads "High Visibility" and resets the relative drag. Idempotent. The
-// library's start-up registers the classes beside it.
+// Reads "High Visibility", resets the relative drag and follows the
+// smoothing factor. Idempotent. The library's start-up registers the
+// classes beside it.
 void CommonControlsStartup();
-// Ends a relative drag that is still running.
+// Ends a relative drag that is still running and stops following the
+// smoothing factor.
 void CommonControlsShutdown();
+
+// The per-tick share by which smoothed values move towards their target:
+// 1 - exp(ln(0.01) x period / (factor x 1.07421875)) for a positive
+// "Smoothing factor", else 1 (no smoothing).
+double SmoothingCoefficientFor(int32_t Factor, double PeriodMs);
+// The shared coefficient at the animation interval; kept up to date with
+// the factor while the common controls are started.
+extern double SmoothingCoefficient;
 
 // Relative mouse dragging: the cursor is hidden and stays inside a limit
 // (the monitor shrunk by 32 pixels) by jumping to the opposite side, so a

@@ -31,16 +31,6 @@ LPARAM PointParam(POINT P) { return MAKELPARAM(int16_t(P.x), int16_t(P.y)); }
 
 }   // namespace
 
-double SmoothingCoefficient = 1;
-
-double SmoothingCoefficientFor(int32_t Factor, double PeriodMs)
-{
-    if (Factor <= 0) return 1;
-    return 1 - std::exp(std::log(0.01) * PeriodMs / (Factor * 1.07421875));
-}
-
-void UpdateSmoothingCoefficient() { SmoothingCoefficient = SmoothingCoefficientFor(SmoothingFactor, AnimationInterval); }
-
 TCustomQuickBtn::TCustomQuickBtn(TComponent* AOwner) : TCustomSelector(AOwner)
 {
     SetRangeBound(true, 1);

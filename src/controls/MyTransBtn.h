@@ -287,15 +287,6 @@ public:
     void Loaded() override;
 };
 
-// The per-tick share by which smoothed values move towards their target:
-// 1 - exp(ln(0.01) x period / (factor x 1.07421875)) for a positive
-// "Smoothing factor", else 1 (no smoothing).
-double SmoothingCoefficientFor(int32_t Factor, double PeriodMs);
-// The shared coefficient at the animation interval; kept up to date with
-// the factor while the common controls are started.
-extern double SmoothingCoefficient;
-void UpdateSmoothingCoefficient();
-
 // Registers TCustomQuickBtn and TQuickBtn with the form-description reader
 // (and the common controls before them). Idempotent.
 void RegisterQuickBtnClasses();

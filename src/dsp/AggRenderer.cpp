@@ -88,7 +88,7 @@ struct GradientSpan {
             // The entry at ramp position f (already rounded by its + 0.5).
             auto at = [](double f) {
                 if (!(f > 0.5)) return 0;  // NaN too
-                return f >= AGG_RAMP_SIZE - 0.5 ? AGG_RAMP_SIZE - 1 : static_cast<int>(f);
+                return f >= static_cast<int>(AGG_RAMP_SIZE) - 0.5 ? AGG_RAMP_SIZE - 1 : static_cast<int>(f);
             };
             if (step == 0) {
                 std::fill(span, span + len, lut[at(base)]);

@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kMaxTextLength = 1u << 20;  // characters read from one job
 constexpr double kMaxCoordinate = 1e8;         // boxes beyond this are not laid out
 constexpr size_t kMaxCacheBytes = 64u << 20;   // coverage kept per font before it starts over
+constexpr uint32_t kSpace = ' ';               // the direct entry of the space, for its advance
 
 double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
@@ -143,7 +144,7 @@ void TEngineFont::Decode(const char16_t* text, uint32_t flags, double spacing)
     uint32_t length = 0;
     while (length < kMaxTextLength && text[length]) ++length;
     Reserve(items_, length);
-    const float spaceAdvance = file_ ? chars_[' '].advance : 0;
+    const float spaceAdvance = file_ ? chars_[kSpace].advance : 0;
     for (uint32_t i = 0; i < kMaxTextLength && text[i]; ++i) {
         uint32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -172,7 +173,7 @@ void TEngineFont::Decode(const char16_t* text, uint32_t flags, double spacing)
             cp = ' ';
         }
         if (cp == '\t') {
-            item.glyph = chars_[' '].glyph;
+            item.glyph = chars_[kSpace].glyph;
             item.advance = 4 * spaceAdvance;
             item.space = true;
         } else if (cp < 0x20) {
@@ -389,7 +390,7 @@ bool TEngineFont::MeasureLine(TextJob& job)
 
     const char16_t* text = job.Text ? job.Text : u"";
     const bool prefix = !(flags & TF_NoPrefix), single = flags & TF_SingleLine;
-    const float spacing = float(spacing_), spaceAdvance = chars_[' '].advance;
+    const float spacing = float(spacing_), spaceAdvance = chars_[kSpace].advance;
     double pen = 0;          // of the previous glyph
     uint32_t prevGlyph = 0;
     float prevAdvance = 0;
@@ -427,7 +428,7 @@ bool TEngineFont::MeasureLine(TextJob& job)
             float advance;
             uint32_t glyph;
             if (cp == '\t') {
-                glyph = chars_[' '].glyph;
+                glyph = chars_[kSpace].glyph;
                 advance = 4 * spaceAdvance;
             } else if (cp < 0x20) {
                 continue;

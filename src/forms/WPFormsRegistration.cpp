@@ -24,7 +24,10 @@ void RegisterFormClasses()
     Publish<&TWPControl::OnMove>(P, "OnMove");
     Publish<&TWPControl::OnPaint>(P, "OnPaint");
     Publish<&TWPControl::SetOnDropFiles>(P, "OnDropFiles");
-    // FIXME: DockSite, AutoSize, OnDockDrop, OnDockOver, OnUnDock and OnGetSiteInfo are not published: the form library has no docking and no automatic sizing.
+    Publish<&TWinControl::DockSite>(P, "DockSite");
+    Publish<&TWinControl::SetAutoSize>(P, "AutoSize");
+    // FIXME: OnDockDrop, OnDockOver, OnUnDock and OnGetSiteInfo are not published: the form library marks dock
+    // sites but has no docking operation that would raise them.
     RegisterComponentClass("TWPControlForm", P, &ComponentFactory<TWPControlForm>);
 
     const std::string F = "TCustomWPForm";

@@ -8,17 +8,22 @@
 //   dummyhost --probe DIR         drives the copies of an installation
 //                                 made by another program (the installer)
 #include "graphics/DIBmp.h"
+#include "support/Pump.h"
 #include "support/SharedInstall.h"
 #include "host/HostStandIn.h"
 #include "framework/host_interface.h"
 #include "plugin/Identities.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace host;
 
@@ -60,14 +65,90 @@ std::vector<std::vector<uint8_t>> States()
     return {{}, {0x5A}, Random(1234), Random(1 << 20), Random(77777)};
 }
 
+// The editor's four labels as rows of its picture at 96 PPI (top, height):
+// the name, then the three message lines.
+struct TBand {
+    int Top, Height;
+};
+constexpr TBand LabelRows[4] = {{45, 18}, {70, 15}, {90, 15}, {110, 15}};
+constexpr int LabelLeft = 5, LabelWidth = 336;
+
+// Which pixels of a label's row are ink: within 48 per channel of the
+// labels' text colour (red 0xBF, green 0xC8, blue 0xCD) on the panel's
+// dark background. Pixels: a picture of command 35, bottom row first.
+std::vector<bool> InkOf(const std::vector<uint8_t>& Pixels, int Width, int Height, TBand B)
+{
+    std::vector<bool> Ink;
+    for (int Y = B.Top; Y < B.Top + B.Height && Y < Height; ++Y) {
+        const uint8_t* Row = Pixels.data() + size_t(Height - 1 - Y) * Width * 3;
+        for (int X = LabelLeft; X < LabelLeft + LabelWidth && X < Width; ++X) {
+            const uint8_t* P = Row + X * 3;
+            Ink.push_back(std::abs(P[0] - 0xCD) <= 48 && std::abs(P[1] - 0xC8) <= 48 && std::abs(P[2] - 0xBF) <= 48);
+        }
+    }
+    return Ink;
+}
+
+// FNV-1a of an ink mask: what a row reads, as drawn with the shipped fonts.
+uint64_t Fingerprint(const std::vector<bool>& Ink)
+{
+    uint64_t H = 0xcbf29ce484222325ull;
+    for (bool B : Ink) H = (H ^ uint64_t(B)) * 0x100000001b3ull;
+    return H;
+}
+
+// What the three message lines read when right ("This plugin doesn't have
+// a 64 bit version.", "Your settings have been saved.", "Open this project
+// in Sonvale 32 bit to use this plugin."), drawn at 96 PPI with the shipped
+// fonts. Held here rather than rendered by the demo: a rendering of its own
+// would run the plug-in's code and share its faults. A deliberate change of
+// the fonts or of the text rasterizer changes them; the demo prints the new
+// values when they differ.
+constexpr uint64_t MessageFingerprints[3] = {0x8680ca9b38d178bfull, 0xf19333bed8c264a9ull, 0x88ecd8510f17aaf2ull};
+
+// The labels of one identity's picture: each row holds ink; the message
+// rows read as the reference says. Prints what is wrong; Name receives
+// the name row's ink.
+bool LabelsRead(const std::vector<uint8_t>& Pixels, SIZE Pic, std::vector<bool>& Name)
+{
+    bool Ok = true;
+    for (int I = 0; I < 4; ++I) {
+        const std::vector<bool> Ink = InkOf(Pixels, Pic.cx, Pic.cy, LabelRows[I]);
+        const long Count = long(std::count(Ink.begin(), Ink.end(), true));
+        if (I == 0) Name = Ink;
+        if (Count < 20) {
+            std::printf("  label row %d (%s) draws nothing near the text colour (%ld ink pixels)\n", I,
+                        I == 0 ? "name" : "message", Count);
+            Ok = false;
+        } else if (I > 0 && Fingerprint(Ink) != MessageFingerprints[I - 1]) {
+            std::printf("  message line %d reads wrong: fingerprint 0x%016llx, the reference 0x%016llx\n", I,
+                        (unsigned long long)Fingerprint(Ink), (unsigned long long)MessageFingerprints[I - 1]);
+            Ok = false;
+        }
+    }
+    return Ok;
+}
+
+// The scale the editor is drawn at for a main display scale of Asked
+// pixels per inch: clipped so that 512 scaled pixels fit the desktop's
+// height, never below 96.
+int32_t DrawnPPI(int32_t Asked)
+{
+    const int32_t Limit = GetSystemMetrics(SM_CYVIRTUALSCREEN) * 96 / 512;
+    return std::max(96, std::min(Asked, Limit));
+}
+
 // Shows the editor in the host's window, takes its picture and writes it
-// to File; answers the picture's size (0 x 0 on failure).
-SIZE ShowAndPicture(PlugObject* Plug, HostStandIn& Host, const std::wstring& File)
+// to File with the resolution PPI, the scale the editor was drawn at;
+// answers the picture's size (0 x 0 on failure, or when the file does not
+// read back with that resolution). Kept, when given, receives the
+// picture's pixels (bottom row first).
+SIZE ShowAndPicture(PlugObject* Plug, HostStandIn& Host, const std::wstring& File, int32_t PPI = 96,
+                    std::vector<uint8_t>* Kept = nullptr)
 {
     ShowWindow(Host.Window(), SW_SHOWNA);
     Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
-    MSG M;
-    while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+    PumpMessages();
     const int Max = 1024;
     std::vector<uint8_t> Pixels(size_t(Max) * Max * 3);
     TEditorPicture R{Pixels.data(), Max, Max, 0, 0, 0};
@@ -78,14 +159,21 @@ SIZE ShowAndPicture(PlugObject* Plug, HostStandIn& Host, const std::wstring& Fil
         // The record's rows are bottom-up: the first row in memory is the last.
         std::unique_ptr<TDIB> Rows(TDIB::CreateOnMemory(Pixels.data() + size_t(R.Height - 1) * R.Width * 3, R.Width,
                                                         R.Height, -3 * R.Width, 24));
-        // FIXME: the picture says 96 PPI whatever the scale the editor was drawn at (HESK-192ppi.png too);
-        // the host does not yet learn that scale from the plug-in.
         TDIB Copy(R.Width, R.Height, 24, true);
         Rows->CopyTo(Copy, 0, 0, TRect{0, 0, R.Width, R.Height});
+        Copy.PixelsPerInch = PPI;
         Copy.SaveToFile(Narrow(File));
+        TDIB Back;
+        Back.LoadFromFile(Narrow(File));
+        if (Back.PixelsPerInch != PPI) {
+            std::printf("  %s reads back at %d PPI, not %d\n", Narrow(File).c_str(), int(Back.PixelsPerInch),
+                        int(PPI));
+            return SIZE{0, 0};
+        }
     } catch (...) {
         return SIZE{0, 0};
     }
+    if (Kept) Kept->assign(Pixels.begin(), Pixels.begin() + ptrdiff_t(size_t(R.Width) * R.Height * 3));
     return SIZE{R.Width, R.Height};
 }
 
@@ -110,7 +198,8 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     if (!Plug) return 2;
     DIBmpStartup();
     SetWindowPos(Host.Window(), HWND_TOP, 0, 0, 800, 500, SWP_SHOWWINDOW);
-    SIZE Pic = ShowAndPicture(Plug, Host, Folder + L"editor-picture.png");
+    SIZE Pic = ShowAndPicture(Plug, Host, Folder + L"editor-picture.png",
+                              MainPPI.empty() ? 96 : DrawnPPI(int32_t(std::wcstol(MainPPI.c_str(), nullptr, 10))));
     // The window fits the editor, as a host sizes it: no empty client area
     // beside the panel.
     RECT Fit{0, 0, Pic.cx, Pic.cy};
@@ -130,11 +219,7 @@ int HoldForScreenshot(std::wstring Folder, const std::wstring& MainPPI)
     const bool Fits = Client.right == Pic.cx && Client.bottom == Pic.cy;
     if (!Fits) std::printf("the host's client area is %ldx%ld, not the editor's size\n", Client.right, Client.bottom);
     std::fflush(stdout);
-    for (int I = 0; I < 600 && !Exists(Folder + L"done"); ++I) {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
-        Sleep(100);
-    }
+    PumpUntil([&] { return Exists(Folder + L"done"); }, 60000);
     Plug->Ops->Command(Plug, CMD_ShowEditor, 0, 0);
     Plug->Ops->Release(Plug);
     return Pic.cx > 0 && Fits ? 0 : 1;
@@ -231,6 +316,7 @@ int wmain(int Argc, wchar_t** Argv)
     DIBmpStartup();
     const std::wstring Pictures = Root + L"Pictures\\";
     MakeFolders(Pictures);
+    std::vector<std::pair<std::string, std::vector<bool>>> NameRows;   // long name, its row's ink
     for (const wchar_t* Folder : IdentityFolders) {
         std::wstring Dll = InstallLibrary(Root + Folder);
         std::string Name = Narrow(Folder);
@@ -259,13 +345,27 @@ int wmain(int Argc, wchar_t** Argv)
         std::wstring PictureName = Folder;
         for (auto& Ch : PictureName)
             if (Ch == L'\\') Ch = L'-';
-        SIZE Pic = ShowAndPicture(Plug, Host, Pictures + PictureName + L".png");
+        std::vector<uint8_t> Shown;
+        SIZE Pic = ShowAndPicture(Plug, Host, Pictures + PictureName + L".png", 96, &Shown);
         bool Ok = Good == int(Data.size()) && Through && Pic.cx == 356 && Pic.cy == 201;
-        if (!Ok) ++Failures;
         std::printf("%-36s %-26s %-12s 0x%06X %6d %6d %6d  %d/%d %-9s %-7s %ldx%ld\n", Name.c_str(), I->LongName,
                     I->ShortName, unsigned(I->Flags), I->ParamCount, I->DefaultPolyphony, I->OutputControllerCount,
                     Good, int(Data.size()), Good == int(Data.size()) ? "identical" : "MISMATCH",
                     Through ? "passes" : "ALTERS", long(Pic.cx), long(Pic.cy));
+        if (Ok) {
+            std::vector<bool> NameInk;
+            Ok = LabelsRead(Shown, Pic, NameInk);
+            // The name row shows the identity's own name: two identities
+            // with different names never draw the same row.
+            for (const auto& [Other, Ink] : NameRows)
+                if (Ok && (Other != I->LongName) == (Ink == NameInk)) {
+                    std::printf("  the name row %s that of \"%s\"\n", Ink == NameInk ? "is the same as" : "differs from",
+                                Other.c_str());
+                    Ok = false;
+                }
+            NameRows.emplace_back(I->LongName, NameInk);
+        }
+        if (!Ok) ++Failures;
         Plug->Ops->Release(Plug);
     }
     // At a main display scale of 192 pixels per inch the editor is drawn at
@@ -278,7 +378,7 @@ int wmain(int Argc, wchar_t** Argv)
         PlugLibrary Lib(Dll);
         HostStandIn Host;
         PlugObject* Plug = Lib.Loaded() ? Lib.Create(Host, 1) : nullptr;
-        SIZE Pic = Plug ? ShowAndPicture(Plug, Host, Pictures + L"HESK-192ppi.png") : SIZE{0, 0};
+        SIZE Pic = Plug ? ShowAndPicture(Plug, Host, Pictures + L"HESK-192ppi.png", DrawnPPI(192)) : SIZE{0, 0};
         if (Plug) Plug->Ops->Release(Plug);
         const int Desktop = GetSystemMetrics(SM_CYVIRTUALSCREEN);
         const int Limit = Desktop * 96 / 512;

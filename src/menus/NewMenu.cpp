@@ -116,6 +116,20 @@ void TNewMenu::OpenEntry()
     if (!IsNewMenuEntry(FEntries, FSelectedIndex)) return;
     auto* Menu = dynamic_cast<TQuickPopupMenu*>(FMirrorMenu);
     if (!Menu || !HandleAllocated()) return;
+    if (OnPopup) {
+        bool Alive = true;
+        bool* const Outer = FAlive;
+        FAlive = &Alive;
+        OnPopup(this);
+        if (!Alive) {
+            if (Outer) *Outer = false;
+            return;
+        }
+        FAlive = Outer;
+        // The handler may have rebuilt the entries or changed the menu.
+        Menu = dynamic_cast<TQuickPopupMenu*>(FMirrorMenu);
+        if (!Menu || !IsNewMenuEntry(FEntries, FSelectedIndex) || !HandleAllocated()) return;
+    }
     const TDispMetrics* M = QuickCanvas() && QuickCanvas()->Metrics ? QuickCanvas()->Metrics : DefaultDispMetrics;
     const int32_t LW = M ? M->LineWidth : 1;
     POINT P{FEntries[size_t(FSelectedIndex)].Left, Menu->PopupAlign() == Popup_Top ? LW : Height() - LW};

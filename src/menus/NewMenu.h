@@ -47,6 +47,9 @@ public:
     // With CS_OwnerDraw, once per entry while the bar paints; the handler
     // draws into PaintTarget().
     TNewMenuPaintEvent OnPaint;
+    // Before an entry's menu opens; the handler may change the menu (or
+    // free the bar, and then nothing opens).
+    TNotifyEvent OnPopup;
     // The bitmap of the paint under way, in the bar's coordinates; null
     // outside a paint.
     TDIB* PaintTarget() const;

@@ -30,5 +30,6 @@ void RegisterNewMenuClasses()
     Publish<&TNewMenu::SetStyle>(N, "Style");
     Publish<&TNewMenu::SetMirrorMenu>(N, "MirrorMenu");
     Publish<&TControl::OnMouseActivate>(N, "OnMouseActivate");
-    // FIXME: OnPaint and OnPopup are not published: the bar has neither event yet.
+    Publish<&TNewMenu::OnPaint>(N, "OnPaint");
+    Publish<&TNewMenu::OnPopup>(N, "OnPopup");
 }

@@ -364,6 +364,46 @@ TEST_F(Scrollers, RelativeDragMovesByTheDeltaTimesMoveSpeed)
     EXPECT_EQ(CursorCount(), Before);
 }
 
+// Counts a scroller's OnRelease.
+struct TReleases {
+    int N = 0;
+    void Released(TObject*) { ++N; }
+};
+
+TEST_F(Scrollers, RelativeDragOfALinkedScrollerMovesAndReleasesTheLinkedOne)
+{
+    Make(nbHideArrows);
+    S->SetPosition(0);
+    S->SetMoveSpeed(2);
+    TQuickScroller Linked(nullptr);
+    Linked.SetParentWindow(Host);
+    Linked.SetBounds(10, 60, 300, 23);
+    Linked.SetOptions(nbHideArrows | nbSnapToPage);
+    Linked.SetPosition(50);
+    Linked.HandleNeeded();
+    S->SetLinkedScroller(&Linked);
+    TReleases Own, Other;
+    S->OnRelease = TNotifyEvent::Bind<&TReleases::Released>(&Own);
+    Linked.OnRelease = TNotifyEvent::Bind<&TReleases::Released>(&Other);
+
+    StartRelativeDrag(this, S.get(), ScreenOf(250, 11));
+    ASSERT_TRUE(S->RelativeDragging());
+    POINT P = ScreenOf(250, 11);
+    MoveMouseTo(P.x + 3, P.y);
+    PumpUntil([&] { return Linked.Position() != 50; }, 500);
+    // The drag starts from the linked scroller's value, not this one's.
+    EXPECT_EQ(Linked.Position(), 56);
+    EXPECT_EQ(S->Position(), 0);
+    MouseInput(MOUSEEVENTF_LEFTUP);
+    PumpUntil([&] { return !S->RelativeDragging(); }, 500);
+    // The gesture ends on the linked scroller: it snaps to its page.
+    EXPECT_EQ(Other.N, 1);
+    EXPECT_EQ(Own.N, 0);
+    EXPECT_EQ(Linked.Position(), 60);
+    EXPECT_EQ(S->Position(), 0);
+    S->SetLinkedScroller(nullptr);
+}
+
 TEST_F(Scrollers, RelativeDragThatLosesTheCaptureShowsThePointer)
 {
     Make(nbHideArrows);
@@ -536,6 +576,39 @@ TEST_F(Scrollers, KeysMoveByPageLineAndToTheEnds)
     EXPECT_EQ(SendMessageW(S->Handle(), WM_GETDLGCODE, 0, 0), 1);
 }
 
+TEST_F(Scrollers, ReleasingAScrollerKeyEndsTheGesture)
+{
+    struct TCase {
+        const char* Name;
+        TNumBarOptions Options;
+        WPARAM Key;
+        int Presses;
+        WPARAM Released;
+        double Down, Up;   // the position after the presses and after the release
+        int Releases;
+    };
+    const TCase Cases[] = {
+        {"snaps to a page", nbHideArrows | nbSnapToPage, VK_RIGHT, 6, VK_RIGHT, 56, 60, 1},
+        {"springs back", nbHideArrows | nbElastic, VK_HOME, 1, VK_HOME, -60, 0, 1},
+        {"other keys end nothing", nbHideArrows | nbSnapToPage, VK_RIGHT, 6, 'A', 56, 56, 0},
+    };
+    for (const TCase& C : Cases) {
+        Make(C.Options);
+        S->SetRange(-60, 160, 0);
+        S->SetMoveMin(0);
+        S->SetMoveMax(100);
+        S->SetPosition(50);
+        TReleases Count;
+        S->OnRelease = TNotifyEvent::Bind<&TReleases::Released>(&Count);
+        for (int I = 0; I < C.Presses; ++I) SendMessageW(S->Handle(), WM_KEYDOWN, C.Key, 0);
+        EXPECT_EQ(S->Position(), C.Down) << C.Name;
+        EXPECT_EQ(Count.N, 0) << C.Name << ": a press alone ends no gesture";
+        SendMessageW(S->Handle(), WM_KEYUP, C.Released, 0);
+        EXPECT_EQ(S->Position(), C.Up) << C.Name;
+        EXPECT_EQ(Count.N, C.Releases) << C.Name;
+    }
+}
+
 TEST_F(Scrollers, KnobAndArrowsAreButtonsDrawnWithTheScrollersFrameStyle)
 {
     for (TBtnFrameStyle Style : {FS_GolFlat2, FS_Gol3D, FS_Sober, FS_SoberFlat}) {
@@ -636,6 +709,9 @@ TEST_F(Scrollers, ScrollerTakesTouchHitTestingAtCreation)
     EXPECT_NE(std::find(Registered.begin(), Registered.end(), S->Handle()), Registered.end());
 }
 
+// FIXME: no test posts WM_TOUCH into a scroller through the touch fakes: the scroller takes no contacts (no
+// csTouch, no DoTouch), so its window is not registered and a finger reaches it only as the system's marked
+// mouse messages, which the test below sends; a scroller that handles contacts itself is not built.
 TEST_F(Scrollers, TouchAndPenPressesDragRelativelyAtTheTouchSpeed)
 {
     struct TCase {

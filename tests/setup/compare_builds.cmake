@@ -1,8 +1,10 @@
 # Builds the product in a second tree (product only, the same toolchain and
 # build type) and fails unless its files equal the first tree's byte for
-# byte: no time stamp, no build folder, no date of the build in them.
+# byte: no time stamp, no build folder, no date of the build in them. The
+# second tree takes the first one's generator: Make and Ninja name the
+# objects differently, and so give other bytes.
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${SECOND} -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${SECOND} -G ${GENERATOR} -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
                         -DCMAKE_BUILD_TYPE=Release -DDUMMY_BUILD_TESTS=OFF
                 RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)

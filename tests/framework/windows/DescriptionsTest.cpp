@@ -126,9 +126,8 @@ const std::vector<TClassNames>& Families()
 // The names of the lists that are not built yet, each with its class; the
 // test fails when one of them appears, so the list stays true.
 const std::set<std::string> NotBuilt = {
-    "TPluginSupportForm.Icon",       "TWPControlForm.DockSite",     "TWPControlForm.AutoSize",
-    "TWPControlForm.OnDockDrop",     "TWPControlForm.OnDockOver",   "TWPControlForm.OnUnDock",
-    "TWPControlForm.OnGetSiteInfo",  "TNewMenu.OnPaint",            "TNewMenu.OnPopup",
+    "TPluginSupportForm.Icon",      "TWPControlForm.OnDockDrop", "TWPControlForm.OnDockOver",
+    "TWPControlForm.OnUnDock",      "TWPControlForm.OnGetSiteInfo",
 };
 
 class Descriptions : public ::testing::Test {
@@ -213,6 +212,7 @@ public:
     void MouseActivate(TObject*, TMouseButton, TShiftState, int, int, int, TMouseActivate&) {}
     void Window(TObject*, TObject*) {}
     void Select(TObject*, TMenuItem*) {}
+    void PaintEntry(TObject*, const TNewMenuItem&) {}
     int FontChanges = 0;
     void FontChanged(TObject*) { ++FontChanges; }
 };
@@ -233,6 +233,7 @@ TFormDescription Description(const std::string& Text)
              MethodEntry<TMouseActivateEvent, &F::MouseActivate, F>("MouseActivate"),
              MethodEntry<TPopupWindowEvent, &F::Window, F>("Window"),
              MethodEntry<TMenuSelectEvent, &F::Select, F>("Select"),
+             MethodEntry<TNewMenuPaintEvent, &F::PaintEntry, F>("PaintEntry"),
              MethodEntry<TNotifyEvent, &F::FontChanged, F>("FontChanged")}};
 }
 
@@ -275,6 +276,8 @@ TEST_F(DescribedForms, TheMenusFamilyReadsBackItsValues)
         "    QuickFont.Height = 15\n"
         "    QuickFont.OnChange = FontChanged\n"
         "    OnMouseActivate = MouseActivate\n"
+        "    OnPaint = PaintEntry\n"
+        "    OnPopup = Notify\n"
         "  }\n"
         "  Menu: TQuickPopupMenu {\n"
         "    Options = [poHideGutter, poEatClicks]\n"
@@ -312,6 +315,8 @@ TEST_F(DescribedForms, TheMenusFamilyReadsBackItsValues)
     EXPECT_EQ(Bar->QuickFont()->Height(), 15.0f);
     EXPECT_EQ(Bar->QuickFont()->OnChange, (TNotifyEvent::Bind<&TDescribedForm::FontChanged>(F)));
     EXPECT_EQ(Bar->OnMouseActivate, (TMouseActivateEvent::Bind<&TDescribedForm::MouseActivate>(F)));
+    EXPECT_EQ(Bar->OnPaint, (TNewMenuPaintEvent::Bind<&TDescribedForm::PaintEntry>(F)));
+    EXPECT_EQ(Bar->OnPopup, (TNotifyEvent::Bind<&TDescribedForm::Notify>(F)));
 
     EXPECT_EQ(Menu->Options(), poHideGutter | poEatClicks);
     EXPECT_EQ(Menu->Alignment(), paCenter);
@@ -360,6 +365,10 @@ TEST_F(DescribedForms, TheFormsControlsAndBitmapsReadBackTheirValues)
         "    WallPaper = ", PictureValue(5, 3), "\n"
         "    Align = alCustom\n"
         "  }\n"
+        "  Dock: TWPControlForm {\n"
+        "    DockSite = true\n"
+        "    AutoSize = true\n"
+        "  }\n"
         "  Btn: TQuickBtn {\n"
         "    Glyph = ", PictureValue(4, 2), "\n"
         "    SourceButton = Later\n"
@@ -399,6 +408,10 @@ TEST_F(DescribedForms, TheFormsControlsAndBitmapsReadBackTheirValues)
     auto* Lbl = Find<TQuickLabel>(F, L"Lbl");
     ASSERT_TRUE(Panel && Btn && Lbl);
     ExpectPicture(Panel->WallPaper(), 5, 3);
+    auto* Dock = Find<TWPControlForm>(F, L"Dock");
+    ASSERT_TRUE(Dock);
+    EXPECT_TRUE(Dock->DockSite);
+    EXPECT_TRUE(Dock->AutoSize());
     ExpectPicture(Btn->Glyph(), 4, 2);
     EXPECT_EQ(Btn->SourceButton(), Find<TQuickBtn>(F, L"Later"));
     EXPECT_EQ(Lbl->OnMouseActivate, (TMouseActivateEvent::Bind<&TDescribedForm::MouseActivate>(F)));

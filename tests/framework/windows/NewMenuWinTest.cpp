@@ -7,6 +7,8 @@
 #include "menus/NewMenu.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace menutest;
 
@@ -153,6 +155,52 @@ TEST_F(MenuBar, RightMovesToTheNextEntrysMenu)
     EXPECT_FALSE(Bar->Tracking());
     EXPECT_EQ(Bar->SelectedIndex(), -1);
     EXPECT_EQ(ActiveMenuBar(), nullptr);
+}
+
+// Records each OnPopup: the entry selected and whether a menu was open.
+struct TPopups {
+    TNewMenu* Bar = nullptr;
+    std::vector<std::pair<int32_t, bool>> Seen;
+    bool FreeBar = false;
+    void Popup(TObject*)
+    {
+        Seen.emplace_back(Bar->SelectedIndex(), IsMenuOpen());
+        if (FreeBar) {
+            delete Bar;
+            Bar = nullptr;
+        }
+    }
+};
+
+TEST_F(MenuBar, OnPopupComesBeforeEachEntrysMenuOpens)
+{
+    Bar->SetMirrorMenu(Menu);
+    TPopups Popups;
+    Popups.Bar = Bar;
+    Bar->OnPopup = TNotifyEvent::Bind<&TPopups::Popup>(&Popups);
+    TScript Script;
+    Script.WaitFor("Edit's menu", [&] {
+        TQuickPopupMenu* M = ActiveQuickMenu();
+        return M && M->WindowCount() == 1 && M->Window(0)->ParentItem() == Edit;
+    });
+    Script.Then("escape", [&] { PressKey(VK_ESCAPE); });
+    Script.WaitFor("closed", [&] { return !IsMenuOpen(); });
+    Script.Start();
+    PostMessageW(Bar->Handle(), NM_OPENENTRY, 1, 0);
+    const DWORD End = GetTickCount() + 5000;
+    while (!Script.Finished() && int(End - GetTickCount()) > 0) PumpFor(10);
+    Script.Stop();
+    PumpFor(30);
+    EXPECT_TRUE(Script.Failures.empty()) << Script.Failures.front();
+    EXPECT_EQ(Popups.Seen, (std::vector<std::pair<int32_t, bool>>{{1, false}}));
+
+    // A handler that frees the bar: nothing opens and nothing is left behind.
+    Popups.FreeBar = true;
+    SendMessageW(Bar->Handle(), NM_OPENENTRY, 0, 0);
+    EXPECT_EQ(Popups.Bar, nullptr);
+    EXPECT_FALSE(IsMenuOpen());
+    EXPECT_EQ(ActiveMenuBar(), nullptr);
+    EXPECT_EQ(Popups.Seen.size(), 2u);
 }
 
 }  // namespace

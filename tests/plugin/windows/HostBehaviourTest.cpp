@@ -3,6 +3,7 @@
 // unload leaves behind. The copies are the product with one more export
 // (DummyStartupRecord) through which the module table is watched.
 #include "host/HostStandIn.h"
+#include "support/Pump.h"
 #include "support/SharedInstall.h"
 
 #include "framework/LibraryStartup.h"
@@ -70,19 +71,6 @@ protected:
 
     std::wstring Root;
 };
-
-void Pump(DWORD Milliseconds)
-{
-    const DWORD End = GetTickCount() + Milliseconds;
-    do {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&M);
-            DispatchMessageW(&M);
-        }
-        Sleep(1);
-    } while (int32_t(End - GetTickCount()) > 0);
-}
 
 // Restore a state, save it back: whether the bytes came back exactly.
 bool RoundTripsExactly(PlugObject* P, size_t Size, unsigned Seed)
@@ -183,7 +171,7 @@ void EditorCycle(const std::wstring& Path, HostStandIn& Host, unsigned Seed)
         P->Ops->Command(P, CmdShowEditor, 0, reinterpret_cast<intptr_t>(Host.Window()));
         Live.push_back(P);
     }
-    Pump(30);
+    PumpFor(30);
     for (PlugObject* P : Live) P->Ops->Command(P, CmdShowEditor, 0, 0);
     std::shuffle(Live.begin(), Live.end(), std::mt19937(Seed));
     for (PlugObject* P : Live) P->Ops->Release(P);
@@ -201,7 +189,7 @@ TEST_F(HostBehaviour, LoadUnloadCyclesLeaveNoHeapBehind)
         // The host's own record of requests must not count as ours.
         Host.Requests = {};
         Host.Hints = {};
-        Pump(10);
+        PumpFor(10);
         InUse.push_back(HeapInUse());
     }
     // The first cycle may leave what the system keeps once per process.
@@ -306,7 +294,7 @@ TEST_F(HostBehaviour, AnUnloadLeavesNothingOfOursAndRunsNothingUnderTheLoaderLoc
             Live.push_back(P);
         }
         // Editors shown, ticks and timers running; one editor stays shown.
-        Pump(120);
+        PumpFor(120);
         Live[0]->Ops->Command(Live[0], CmdShowEditor, 0, 0);
         Live[1]->Ops->Command(Live[1], CmdShowEditor, 0, 0);
         const std::set<HWND> Ours = WindowsOfModule(Module);
@@ -349,7 +337,7 @@ TEST_F(HostBehaviour, AnUnloadLeavesNothingOfOursAndRunsNothingUnderTheLoaderLoc
         In.mi.dwFlags = MOUSEEVENTF_MOVE;
         In.mi.dx = 3;
         SendInput(1, &In, sizeof In);
-        Pump(100);
+        PumpFor(100);
         // The system's own threads (timer queue, Wine's services) are made
         // in the first cycle; from then on no cycle may add one.
         if (Cycle == 0) {
@@ -385,7 +373,7 @@ TEST_F(HostBehaviour, TheTableStartsAgainAfterTheLastRelease)
         EXPECT_TRUE(RoundTripsExactly(P, 4321, unsigned(Round)));
         P->Ops->Command(P, CmdShowEditor, 0, reinterpret_cast<intptr_t>(Host.Window()));
         EXPECT_NE(P->EditorHandle, 0);
-        Pump(20);
+        PumpFor(20);
         P->Ops->Command(P, CmdShowEditor, 0, 0);
         P->Ops->Release(P);
         EXPECT_EQ(Copy.Now().TableStarts, Round);
