@@ -347,9 +347,9 @@ void TFontFile::ReadKerning(uint32_t offset, uint32_t length)
     const uint32_t count = U16(d + offset + 2);
     // The usual table: one horizontal subtable of pairs in increasing order,
     // searched where it lies, with no list to build and sort.
-    {
-        const uint8_t* only = nullptr;
-        uint32_t onlyPairs = 0, eligible = 0;
+    // Every horizontal pair subtable (format 0, coverage 1): its index, its
+    // pairs and whether it overrides the sum so far.
+    const auto forEachPairSubtable = [&](auto&& visit) {
         uint64_t at = 4;
         for (uint32_t i = 0; i < count && at + 6 <= length; ++i) {
             const uint8_t* s = d + offset + at;
@@ -359,15 +359,21 @@ void TFontFile::ReadKerning(uint32_t offset, uint32_t length)
                 uint32_t pairs = U16(s + 6);
                 if (at + 14 + uint64_t(pairs) * 6 > length) pairs = 0;
                 next = std::max<uint64_t>(next, 14 + uint64_t(pairs) * 6);
-                if ((coverage & 0x7) == 1 && pairs) {
-                    ++eligible;
-                    only = s + 14;
-                    onlyPairs = pairs;
-                }
+                if ((coverage & 0x7) == 1) visit(i, s + 14, pairs, (coverage & 0x8) != 0);
             }
             if (next < 6) break;
             at += next;
         }
+    };
+    {
+        const uint8_t* only = nullptr;
+        uint32_t onlyPairs = 0, eligible = 0;
+        forEachPairSubtable([&](uint32_t, const uint8_t* pairsAt, uint32_t pairs, bool) {
+            if (!pairs) return;
+            ++eligible;
+            only = pairsAt;
+            onlyPairs = pairs;
+        });
         if (eligible == 0) return;
         bool increasing = eligible == 1;
         for (uint32_t p = 1; increasing && p < onlyPairs; ++p) increasing = U32(only + 6 * size_t(p - 1)) < U32(only + 6 * size_t(p));
@@ -378,24 +384,12 @@ void TFontFile::ReadKerning(uint32_t offset, uint32_t length)
         }
     }
     std::vector<Entry> entries;
-    uint64_t at = 4;
-    for (uint32_t i = 0; i < count && at + 6 <= length; ++i) {
-        const uint8_t* s = d + offset + at;
-        const uint16_t format = U16(s + 4) >> 8, coverage = U16(s + 4) & 0xFF;
-        uint64_t next = U16(s + 2);
-        if (format == 0 && at + 14 <= length) {
-            uint32_t pairs = U16(s + 6);
-            if (at + 14 + uint64_t(pairs) * 6 > length) pairs = 0;
-            next = std::max<uint64_t>(next, 14 + uint64_t(pairs) * 6);
-            if ((coverage & 0x7) == 1)
-                for (uint32_t p = 0; p < pairs; ++p) {
-                    const uint8_t* q = s + 14 + 6 * size_t(p);
-                    entries.push_back({U32(q), S16(q + 4), i, p, (coverage & 0x8) != 0});
-                }
+    forEachPairSubtable([&](uint32_t i, const uint8_t* pairsAt, uint32_t pairs, bool override) {
+        for (uint32_t p = 0; p < pairs; ++p) {
+            const uint8_t* q = pairsAt + 6 * size_t(p);
+            entries.push_back({U32(q), S16(q + 4), i, p, override});
         }
-        if (next < 6) break;
-        at += next;
-    }
+    });
     // A pair's entries in subtable order, each subtable's in file order.
     // Fonts store each subtable's pairs sorted, so one subtable usually
     // needs no sorting at all.
