@@ -21,6 +21,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -44,13 +46,8 @@ int main()
     RegisterQuickBtnClasses();
 
     const int W = 640, H = 200;
-    HWND Host = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP | WS_VISIBLE, 0, 0, W, H, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    auto* Panel = new TPaintRootPanel(nullptr, Back);
-    Panel->SetBounds(0, 0, W, H);
-    Panel->SetParentWindow(Host);
-    Panel->HandleNeeded();
-    ShowWindow(Panel->Handle(), SW_SHOWNA);
+    auto Shown = std::make_unique<TPanelWindow>(W, H, Back, L"bench");
+    TPaintRootPanel* Panel = Shown->Panel;
 
     TDIBmp Strip(48, 16, 32, true);
     Strip.FillRect(Bounds(0, 0, 16, 16), 0xFFE04020, 256);
@@ -121,8 +118,7 @@ int main()
         Count("hover repaints", HoverRepaint);
         Count("whole pictures", [&] { PaintControlToDIB(Panel, Picture, 0, 0); });
     }
-    delete Panel;
-    DestroyWindow(Host);
+    Shown.reset();
     FormLibShutdown();
     return 0;
 }

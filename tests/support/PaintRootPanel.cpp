@@ -3,6 +3,8 @@
 #include "formlib/FormReader.h"
 #include "graphics/DIBmp.h"
 
+#include <windows.h>
+
 TPaintRootPanel::TPaintRootPanel(TComponent* AOwner, uint32_t AFill) : TQuickCustomControl(AOwner), Fill(AFill)
 {
     ControlStyle |= csAcceptsControls;
@@ -25,4 +27,22 @@ void RegisterPaintRootPanel()
 {
     if (!IsComponentClassRegistered("TPaintRootPanel"))
         RegisterComponentClass("TPaintRootPanel", "TQuickCustomControl", &ComponentFactory<TPaintRootPanel>);
+}
+
+TPanelWindow::TPanelWindow(int W, int H, uint32_t Fill, const wchar_t* Title)
+{
+    HWND Window = CreateWindowExW(0, L"STATIC", Title, WS_POPUP | WS_VISIBLE, 0, 0, W, H, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    Host = Window;
+    Panel = new TPaintRootPanel(nullptr, Fill);
+    Panel->SetBounds(0, 0, W, H);
+    Panel->SetParentWindow(Window);
+    Panel->HandleNeeded();
+    ShowWindow(Panel->Handle(), SW_SHOWNA);
+}
+
+TPanelWindow::~TPanelWindow()
+{
+    delete Panel;
+    DestroyWindow(static_cast<HWND>(Host));
 }

@@ -15,6 +15,19 @@ public:
     void Paint() override;
 };
 
+// A shown panel of W × H in a popup window of its own at the screen's
+// top-left corner, for pictures and benchmarks; both go with the object.
+class TPanelWindow {
+public:
+    TPanelWindow(int W, int H, uint32_t Fill, const wchar_t* Title);
+    ~TPanelWindow();
+    TPanelWindow(const TPanelWindow&) = delete;
+    TPanelWindow& operator=(const TPanelWindow&) = delete;
+
+    TPaintRootPanel* Panel = nullptr;
+    void* Host = nullptr;   // the window (HWND)
+};
+
 // Registers the panel's class for form descriptions ("TPaintRootPanel");
 // more calls do nothing.
 void RegisterPaintRootPanel();

@@ -17,6 +17,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -61,13 +63,8 @@ bool DrawButtons(const std::string& FramePng)
     RegisterQuickBtnClasses();
     const int Cols = 4, CW = 212, CH = 38, W = Cols * CW + 8;
     const int Rows = (FrameStyleCount + Cols - 1) / Cols, H = Rows * CH + 8;
-    HWND Host = CreateWindowExW(0, L"STATIC", L"buttons", WS_POPUP | WS_VISIBLE, 0, 0, W, H, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    auto* Panel = new TPaintRootPanel(nullptr, Back);
-    Panel->SetBounds(0, 0, W, H);
-    Panel->SetParentWindow(Host);
-    Panel->HandleNeeded();
-    ShowWindow(Panel->Handle(), SW_SHOWNA);
+    auto Shown = std::make_unique<TPanelWindow>(W, H, Back, L"buttons");
+    TPaintRootPanel* Panel = Shown->Panel;
 
     TDIBmp Strip(36, 12, 32, true);
     Strip.FillRect(Bounds(0, 0, 12, 12), 0xFFE0E0E0, 256);
@@ -130,8 +127,7 @@ bool DrawButtons(const std::string& FramePng)
     const std::vector<uint8_t> Png = Picture.SavePNG();
     std::ofstream(Out, std::ios::binary).write(reinterpret_cast<const char*>(Png.data()), std::streamsize(Png.size()));
     std::printf("framegallery: saved %s\n", Out.c_str());
-    delete Panel;
-    DestroyWindow(Host);
+    Shown.reset();
     FormLibShutdown();
     return Ok;
 }
