@@ -524,6 +524,9 @@ namespace {
 
 // A timer whose ticks the test gives by hand, at a fixed interval.
 struct TStepTimer {
+    // Empties the registrations and becomes the shared animation timer the
+    // buttons acquire; false when they do not get it.
+    static bool Install();
     static inline fontcache::AnimTimer Timer{};
     static inline std::vector<fontcache::TickPair> Pairs;
     static inline int32_t Interval = 16;
@@ -572,11 +575,16 @@ struct TStepTimer {
     }
 };
 
+bool TStepTimer::Install()
+{
+    Pairs.clear();
+    FontCache.AcquireSharedAnimTimer = Acquire;
+    return AcquireAnimationTimer() != nullptr;
+}
+
 TEST_F(QuickBtns, EffectStepsByAttackAndReleasePerMillisecond)
 {
-    TStepTimer::Pairs.clear();
-    FontCache.AcquireSharedAnimTimer = TStepTimer::Acquire;
-    ASSERT_NE(AcquireAnimationTimer(), nullptr);
+    ASSERT_TRUE(TStepTimer::Install());
     TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), true);
     B->SetFXType(FX_Color);
     // Attack 85 at 16 ms: 1360 per tick; the first step runs at once.
@@ -892,9 +900,7 @@ TRect BoxOf(TDIB& D, uint32_t Color)
 
 TEST_F(QuickBtns, BlinkOnOverKeepsTheEffectRisingAndFallingWhileHovered)
 {
-    TStepTimer::Pairs.clear();
-    FontCache.AcquireSharedAnimTimer = TStepTimer::Acquire;
-    ASSERT_NE(AcquireAnimationTimer(), nullptr);
+    ASSERT_TRUE(TStepTimer::Install());
     TQuickBtn* B = NewButton(Bounds(10, 10, 60, 24), false);
     B->SetFXType(FX_Color);
     B->SetFXWhen(FX_OnOver);
@@ -930,9 +936,7 @@ TEST_F(QuickBtns, BlinkOnOverKeepsTheEffectRisingAndFallingWhileHovered)
 
 TEST_F(QuickBtns, HRasterBlendSweepsTheDownCellDownTheGlyphRowByRow)
 {
-    TStepTimer::Pairs.clear();
-    FontCache.AcquireSharedAnimTimer = TStepTimer::Acquire;
-    ASSERT_NE(AcquireAnimationTimer(), nullptr);
+    ASSERT_TRUE(TStepTimer::Install());
     TQuickBtn* B = NewButton(Bounds(10, 10, 20, 20), true);
     B->SetOptions(BtnOption(tbHasDownGlyph));
     B->SetFXType(FX_HRasterBlend);

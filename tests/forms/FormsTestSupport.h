@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 inline void StartFormsModules()
 {
     FormLibStartup();
@@ -29,3 +31,16 @@ inline uint32_t PixelAt(TDIB& D, int X, int Y)
 {
     return *reinterpret_cast<uint32_t*>(D.ScanLine(Y) + X * 4) | 0xFF000000u;
 }
+
+// A form of class Base that records the showing changes that reach it.
+template <class Base>
+class TShowingRecorder : public Base {
+public:
+    using Base::Base;
+    std::vector<WPARAM> Seen;
+    void Dispatch(TMessage& Message) override
+    {
+        if (Message.Msg == CM_SHOWINGCHANGED) Seen.push_back(Message.WParam);
+        Base::Dispatch(Message);
+    }
+};

@@ -353,21 +353,10 @@ TEST_F(VectorForms, ASecondActivationInTheModalLoopKeepsTheOneHook)
     EXPECT_FALSE(UnhookWindowsHookEx(First));
 }
 
-class TShowingRecorder : public TVectorForm {
-public:
-    using TVectorForm::TVectorForm;
-    std::vector<WPARAM> Seen;
-    void Dispatch(TMessage& Message) override
-    {
-        if (Message.Msg == CM_SHOWINGCHANGED) Seen.push_back(Message.WParam);
-        TVectorForm::Dispatch(Message);
-    }
-};
-
 TEST_F(VectorForms, ShowingChangesAreNotifiedAndResetTheLook)
 {
     SetFancyAnimations(3);
-    auto F = MakeVectorForm<TShowingRecorder>(Bounds(100, 100, 200, 150));
+    auto F = MakeVectorForm<TShowingRecorder<TVectorForm>>(Bounds(100, 100, 200, 150));
     F->Show();
     Settle();
     F->Show();

@@ -65,16 +65,7 @@ TEST_F(VectorFormContracts, AFormThatIsTheActiveControlKeepsItsChildrenOutOfTheT
     EXPECT_EQ(List, (std::vector<TWinControl*>{Inner, InnerEdit, Beside}));
 }
 
-class TShowingChild : public TChildVectorForm {
-public:
-    using TChildVectorForm::TChildVectorForm;
-    std::vector<WPARAM> Seen;
-    void Dispatch(TMessage& Message) override
-    {
-        if (Message.Msg == CM_SHOWINGCHANGED) Seen.push_back(Message.WParam);
-        TChildVectorForm::Dispatch(Message);
-    }
-};
+using TShowingChild = TShowingRecorder<TChildVectorForm>;
 
 TEST_F(VectorFormContracts, AParentsHideAndShowReachAFormInsideItAndResetItsLook)
 {
