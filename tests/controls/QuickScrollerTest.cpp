@@ -11,6 +11,7 @@
 
 #include "support/Input.h"
 #include "support/Pump.h"
+#include "support/TouchFake.h"
 #include "support/TextFixtures.h"
 #include "fontcache/FontCache.h"
 #include "formlib/Application.h"
@@ -709,9 +710,6 @@ TEST_F(Scrollers, ScrollerTakesTouchHitTestingAtCreation)
     EXPECT_NE(std::find(Registered.begin(), Registered.end(), S->Handle()), Registered.end());
 }
 
-// FIXME: no test posts WM_TOUCH into a scroller through the touch fakes: the scroller takes no contacts (no
-// csTouch, no DoTouch), so its window is not registered and a finger reaches it only as the system's marked
-// mouse messages, which the test below sends; a scroller that handles contacts itself is not built.
 TEST_F(Scrollers, TouchAndPenPressesDragRelativelyAtTheTouchSpeed)
 {
     struct TCase {
@@ -752,6 +750,65 @@ TEST_F(Scrollers, TouchAndPenPressesDragRelativelyAtTheTouchSpeed)
         EXPECT_FALSE(S->Dragging());
         EXPECT_EQ(CursorCount(), Before);
     }
+}
+
+// A finger on a scroller, as the system delivers it: the scroller takes no
+// contacts of its own, so its window is never registered for WM_TOUCH and
+// the finger arrives as the system's marked mouse copy. A stray WM_TOUCH
+// (the fakes deliver one anyway) must be consumed without a contact and
+// without moving anything, and the mouse copy then drags once, not twice.
+TEST_F(Scrollers, AFingerReachesAScrollerOnlyAsTheSystemsMouseCopy)
+{
+    TFakeTouch::Reset();
+    const TOptionalFunctions Saved = ReplaceOptionalFunctions(TFakeTouch::Slots());
+    TouchStartup();
+    ReplaceOptionalFunctions(TFakeTouch::Slots());
+    Make(nbHideArrows | nbSlideKnob);
+    S->SetPosition(50);
+    EXPECT_EQ(std::count(TFakeTouch::Registered.begin(), TFakeTouch::Registered.end(), S->Handle()), 0)
+        << "a scroller asks for no raw touch";
+
+    auto Touch = [&](DWORD Flags, int X) {
+        TOUCHINPUT T{};
+        POINT P = ScreenOf(X, 11);
+        T.x = P.x * 100;
+        T.y = P.y * 100;
+        T.dwID = 9;
+        T.dwFlags = Flags | TOUCHEVENTF_PRIMARY;
+        const HTOUCHINPUT H = TFakeTouch::Post(S->Handle(), {T});
+        PumpFor(10);
+        EXPECT_NE(std::find(TFakeTouch::Closed.begin(), TFakeTouch::Closed.end(), H), TFakeTouch::Closed.end())
+            << "every touch handle is closed";
+    };
+    const int Before = CursorCount();
+    Touch(TOUCHEVENTF_DOWN | TOUCHEVENTF_INRANGE, 250);
+    EXPECT_EQ(TouchEngine->TotalContacts(), 0) << "the scroller took a contact";
+    EXPECT_FALSE(S->Dragging());
+    EXPECT_EQ(S->Position(), 50);
+
+    // The system's copy of the same finger.
+    const POINT P = ScreenOf(250, 11);
+    MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, P.x, P.y, 0, TouchSignature);
+    PumpFor(20);
+    MouseInput(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, TouchSignature);
+    ASSERT_TRUE(PumpUntil([&] { return S->Dragging(); }, 500));
+    EXPECT_TRUE(S->RelativeDragging()) << "a finger drags relatively";
+    Touch(TOUCHEVENTF_MOVE | TOUCHEVENTF_INRANGE, 255);
+    MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, P.x + 5, P.y, 0, TouchSignature);
+    PumpUntil([&] { return S->Position() != 50; }, 500);
+    PumpFor(30);
+    EXPECT_EQ(S->Position(), 65) << "5 pixels at the touch speed, once";
+
+    Touch(TOUCHEVENTF_UP, 255);
+    MouseInput(MOUSEEVENTF_LEFTUP, 0, 0, 0, TouchSignature);
+    PumpUntil([&] { return !S->Dragging(); }, 500);
+    EXPECT_FALSE(S->Dragging());
+    EXPECT_EQ(S->Position(), 65);
+    EXPECT_EQ(TouchEngine->TotalContacts(), 0);
+    EXPECT_EQ(CursorCount(), Before);
+    S.reset();
+    TouchShutdown();
+    ReplaceOptionalFunctions(Saved);
 }
 
 namespace {
