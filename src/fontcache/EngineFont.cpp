@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fontcache/CoverageBlend.h"
 #include "fontcache/Fault.h"
 
 namespace fontcache {
@@ -681,40 +682,20 @@ void TEngineFont::Draw(TextJob& job, const Layout&)
             alpha_[c] = uint8_t(std::min<uint32_t>(255, (c * a * opacity + 255 * 128) / (255 * 256)));
         alphaKey_ = alphaKey;
     }
-    const uint8_t* alpha = alpha_;
     uint32_t er = 0, eg = 0, eb = 0; // the shadows are black
     if (style_.filter == QFF_Glow) er = r, eg = g, eb = b;
     if (style_.filter == QFF_OutGlow && (r * 19595 + g * 38470 + b * 7471) >> 16 < 128) er = eg = eb = 255;
 
-    auto blit = [&](const uint8_t* plane, int w, int h, int x, int y, uint32_t cr, uint32_t cg, uint32_t cb) {
+    // An opaque colour at opacity 256 weights coverage by itself: the table
+    // is then the identity, and the blend skips it.
+    const uint8_t* weight = a == 255 && opacity == 256 ? nullptr : alpha_;
+    const CoverageColour ink{r << 16 | g << 8 | b, weight}, effect{er << 16 | eg << 8 | eb, weight};
+    auto blit = [&](const uint8_t* plane, int w, int h, int x, int y, const CoverageColour& colour) {
         const int xs = std::max(x, cx0), xe = std::min<int64_t>(int64_t(x) + w, cx1);
         const int ys = std::max(y, cy0), ye = std::min<int64_t>(int64_t(y) + h, cy1);
-        // Two channels per 32-bit word (blue and red, green and alpha), each
-        // in a 16-bit lane, each divided by 255 with rounding as
-        // (x + 128 + ((x + 128) >> 8)) >> 8, exact for x <= 65535.
-        const uint32_t srb = cr << 16 | cb, sga = 255u << 16 | cg;
-        const uint32_t solid = cr << 16 | cg << 8 | cb | 0xFF000000u;
-        for (int yy = ys; yy < ye; ++yy) {
-            const uint8_t* src = plane + size_t(yy - y) * w + (xs - x);
-            uint8_t* d = job.Target + int64_t(yy) * job.Stride + int64_t(xs) * 4;
-            for (int xx = xs; xx < xe; ++xx, ++src, d += 4) {
-                const uint32_t k = alpha[*src];
-                if (!k) continue;
-                if (k == 255) { // the division gives the colour back exactly
-                    std::memcpy(d, &solid, 4);
-                    continue;
-                }
-                const uint32_t ik = 255 - k;
-                uint32_t px;
-                std::memcpy(&px, d, 4);
-                uint32_t rb = srb * k + (px & 0x00FF00FFu) * ik + 0x00800080u;
-                uint32_t ga = sga * k + (px >> 8 & 0x00FF00FFu) * ik + 0x00800080u;
-                rb = (rb + (rb >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
-                ga = (ga + (ga >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
-                px = rb | ga << 8;
-                std::memcpy(d, &px, 4);
-            }
-        }
+        if (xs >= xe || ys >= ye) return;
+        BlendCoverage(job.Target + int64_t(ys) * job.Stride + int64_t(xs) * 4, job.Stride,
+                      plane + size_t(ys - y) * w + (xs - x), size_t(w), xe - xs, ye - ys, colour);
     };
     static const uint8_t kSolid[1] = {255};
     // Only the effect filters have a second plane to draw under the glyphs.
@@ -725,8 +706,8 @@ void TEngineFont::Draw(TextJob& job, const Layout&)
             if (!c || !c->width) continue;
             const uint8_t* plane = pixels_.data() + c->offset;
             if (pass == 0 && c->hasEffect)
-                blit(plane + size_t(c->width) * c->height, c->width, c->height, px + c->left, py + c->top, er, eg, eb);
-            if (pass == 1) blit(plane, c->width, c->height, px + c->left, py + c->top, r, g, b);
+                blit(plane + size_t(c->width) * c->height, c->width, c->height, px + c->left, py + c->top, effect);
+            if (pass == 1) blit(plane, c->width, c->height, px + c->left, py + c->top, ink);
         }
     }
     // Accelerator underlines, one row band under the glyph's advance.
@@ -739,7 +720,7 @@ void TEngineFont::Draw(TextJob& job, const Layout&)
         for (int y = y0; y < y0 + thick; ++y)
             for (int x = x0; x < x1; ++x) {
                 // A one-pixel plane repeated keeps one blending routine.
-                blit(kSolid, 1, 1, x, y, r, g, b);
+                blit(kSolid, 1, 1, x, y, ink);
             }
     }
 }
