@@ -57,13 +57,15 @@ template <bool Table> inline uint32_t Weights4(const uint8_t* c, const uint8_t* 
 // Two pixels in 16-bit lanes, their weights spread over each pixel's four
 // lanes. The reference's sum s * k + d * (255 - k) + 128 is rewritten as
 // 255 * d + (s - d) * k + 128 for one multiply: the terms wrap in 16 bits,
-// the sum (at most 65153) does not.
+// the sum (at most 65153) does not. Its (x + (x >> 8)) >> 8 is the high
+// half of x * 257: x + x / 256 and x + floor(x / 256) lie within the same
+// multiple of 256.
 inline __m128i Blend2(__m128i d, __m128i k, __m128i s)
 {
     __m128i x = _mm_sub_epi16(_mm_slli_epi16(d, 8), d);
     x = _mm_add_epi16(x, _mm_mullo_epi16(_mm_sub_epi16(s, d), k));
     x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
 }
 
 // The weight of one pixel.
