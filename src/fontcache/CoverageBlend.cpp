@@ -43,7 +43,8 @@ void BlendCoverageReference(uint8_t* target, ptrdiff_t targetStride, const uint8
 namespace {
 
 // Four weights, one per byte, from four coverage bytes.
-template <bool Table> inline uint32_t Weights4(const uint8_t* c, const uint8_t* weight)
+template <bool Table>
+inline uint32_t Weights4(const uint8_t* c, const uint8_t* weight)
 {
     if (!Table) {
         uint32_t k;
@@ -69,7 +70,8 @@ inline __m128i Blend2(__m128i d, __m128i k, __m128i s)
 }
 
 // The weight of one pixel.
-template <bool Table> inline uint32_t Weight1(const uint8_t* c, const uint8_t* weight)
+template <bool Table>
+inline uint32_t Weight1(const uint8_t* c, const uint8_t* weight)
 {
     return Table ? weight[*c] : *c;
 }

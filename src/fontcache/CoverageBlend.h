@@ -13,8 +13,8 @@ namespace fontcache {
 
 // What the blend of one colour needs, made once per drawing.
 struct CoverageColour {
-    uint32_t bgr;             // 0x00RRGGBB: the colour's channels, alpha not used
-    const uint8_t* weight;    // coverage to k (256 entries); null when k is the coverage itself
+    uint32_t bgr;          // 0x00RRGGBB: the colour's channels, alpha not used
+    const uint8_t* weight; // coverage to k (256 entries); null when k is the coverage itself
 };
 
 // Blends a block of `width` x `rows` pixels at `target` (4 bytes each, rows

@@ -341,7 +341,8 @@ double TEngineFont::LineHeight(double ySpacing, double& baseOffset) const
     return line;
 }
 
-template <bool Drawing> bool TEngineFont::WalkLine(TextJob& job, const DrawTarget* target)
+template <bool Drawing>
+bool TEngineFont::WalkLine(TextJob& job, const DrawTarget* target)
 {
     const uint32_t flags = job.Flags;
     if (!file_ || (flags & (TF_HMask | TF_VMask | TF_EllipsisMask | TF_FillWidth | TF_WordWrap))) return false;

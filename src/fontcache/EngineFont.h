@@ -96,7 +96,8 @@ private:
     // (nothing written or drawn) for any other job, which then goes through
     // Lay.
     // Out of line: inlined into RenderText, its loops lose their registers.
-    template <bool Drawing> [[gnu::noinline]] bool WalkLine(TextJob& job, const DrawTarget* target);
+    template <bool Drawing>
+    [[gnu::noinline]] bool WalkLine(TextJob& job, const DrawTarget* target);
     double LineHeight(double ySpacing, double& baseOffset) const;
     void Decode(const char16_t* text, uint32_t flags, double spacing);
     void BreakLines(uint32_t flags, double boxWidth);

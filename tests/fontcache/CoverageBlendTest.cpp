@@ -72,7 +72,7 @@ TEST(CoverageBlend, BlockEqualsReferenceAtEveryWidthAndAlignment)
                         // Runs of empty and full coverage as glyph edges and stems have.
                         for (auto& v : cov) {
                             const uint32_t r = rng() % 4;
-                            v = r == 0 ? 0 : r == 1 ? 255 : uint8_t(rng());
+                            v = r < 2 ? uint8_t(255 * r) : uint8_t(rng());
                         }
                         std::vector<uint8_t> base(size_t(stride) * (kRows + 1));
                         for (auto& v : base) v = uint8_t(rng());

@@ -256,7 +256,8 @@ struct LineCase {
 
 // Calls `check(font, case)` for 300 seeds on each of five fonts; a failing
 // seed replays alone with kOnlySeed.
-template <class Check> void ForEachLineCase(Check check)
+template <class Check>
+void ForEachLineCase(Check check)
 {
     constexpr uint32_t kOnlySeed = 0;   // 0: all
     struct FontCase {
