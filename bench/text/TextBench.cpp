@@ -195,7 +195,15 @@ private:
         return V.x;
     }
 
+    // The lookup inlined where it is used, the rendering kept out of line.
     const Cached& Glyph(FT_UInt G, int Phase)
+    {
+        const size_t Key = size_t(G) * 4 + size_t(Phase);
+        if (Key < FGlyphs.size() && FGlyphs[Key].Loaded) [[likely]]
+            return FGlyphs[Key];
+        return Load(G, Phase);
+    }
+    [[gnu::noinline]] const Cached& Load(FT_UInt G, int Phase)
     {
         const size_t Key = size_t(G) * 4 + size_t(Phase);
         if (Key >= FGlyphs.size()) FGlyphs.resize(size_t(FFace->num_glyphs) * 4 + 4);
