@@ -4,8 +4,8 @@
 // cache of the same kind at its fastest: coverage kept per glyph and
 // quarter-pixel x phase in a flat array indexed by glyph, kerning pairs in
 // a sorted array, advances and kerning from the font, light (vertical)
-// hinting, and the font cache's own blend (a coverage table, two channels
-// per word, no division). Then the cold paths: a font file opened and its
+// hinting, and the font cache's own blend (a coverage table, four pixels
+// per SSE2 step, no division). Then the cold paths: a font file opened and its
 // first glyph drawn, and a new size of an open font drawing a 20-glyph
 // label.
 // Measuring is the same work on both sides: advances, kerning and the ink
@@ -18,6 +18,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "fontcache/CoverageBlend.h"
 #include "fontcache/FontCache.h"
 #include "graphics/DIBText.h"
 #include "text/QuickFont.h"
@@ -141,41 +142,25 @@ public:
         }
     }
 
-    // The font cache's blend of a coverage plane: the colour's alpha folded
-    // into a table of 256 levels, full coverage a plain store, else two
-    // channels per 32-bit word divided by 255 with a shift.
+    // The font cache's own blend of a coverage plane (fontcache/CoverageBlend.h):
+    // the colour's alpha folded into a table of 256 levels, skipped for an
+    // opaque colour, whole glyph blocks at a time.
     void Prepare(uint32_t C)
     {
         if (C == FColour) return;
         const uint32_t A = C >> 24;
         for (uint32_t L = 0; L < 256; ++L) FAlpha[L] = uint8_t(std::min<uint32_t>(255, (L * A * 256 + 255 * 128) / (255 * 256)));
-        FRB = (C >> 16 & 0xFF) << 16 | (C & 0xFF);
-        FGA = 255u << 16 | (C >> 8 & 0xFF);
-        FSolid = (C & 0xFFFFFF) | 0xFF000000u;
+        FBlend = {C & 0xFFFFFF, A == 255 ? nullptr : FAlpha};
         FColour = C;
     }
     void Blit(const Cached& K, uint32_t* Pixels, int Width, int Height, int Left, int Top) const
     {
         const int X0 = std::max(Left, 0), X1 = std::min(Left + K.Width, Width);
         const int Y0 = std::max(Top, 0), Y1 = std::min(Top + K.Rows, Height);
-        for (int Ty = Y0; Ty < Y1; ++Ty) {
-            const uint8_t* Cov = K.Coverage.data() + size_t(Ty - Top) * size_t(K.Width) + (X0 - Left);
-            uint32_t* D = Pixels + size_t(Ty) * size_t(Width);
-            for (int Tx = X0; Tx < X1; ++Tx, ++Cov) {
-                const uint32_t Kv = FAlpha[*Cov];
-                if (!Kv) continue;
-                if (Kv == 255) {
-                    D[Tx] = FSolid;
-                    continue;
-                }
-                const uint32_t Ik = 255 - Kv, Px = D[Tx];
-                uint32_t RB = FRB * Kv + (Px & 0x00FF00FFu) * Ik + 0x00800080u;
-                uint32_t GA = FGA * Kv + (Px >> 8 & 0x00FF00FFu) * Ik + 0x00800080u;
-                RB = (RB + (RB >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
-                GA = (GA + (GA >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
-                D[Tx] = RB | GA << 8;
-            }
-        }
+        if (X0 >= X1 || Y0 >= Y1) return;
+        fontcache::BlendCoverage(reinterpret_cast<uint8_t*>(Pixels + size_t(Y0) * size_t(Width) + size_t(X0)),
+                                 ptrdiff_t(Width) * 4, K.Coverage.data() + size_t(Y0 - Top) * size_t(K.Width) + (X0 - Left),
+                                 size_t(K.Width), X1 - X0, Y1 - Y0, FBlend);
     }
 
     // A new size: every cached glyph and pair dropped.
@@ -210,7 +195,15 @@ private:
         return V.x;
     }
 
+    // The lookup inlined where it is used, the rendering kept out of line.
     const Cached& Glyph(FT_UInt G, int Phase)
+    {
+        const size_t Key = size_t(G) * 4 + size_t(Phase);
+        if (Key < FGlyphs.size() && FGlyphs[Key].Loaded) [[likely]]
+            return FGlyphs[Key];
+        return Load(G, Phase);
+    }
+    [[gnu::noinline]] const Cached& Load(FT_UInt G, int Phase)
     {
         const size_t Key = size_t(G) * 4 + size_t(Phase);
         if (Key >= FGlyphs.size()) FGlyphs.resize(size_t(FFace->num_glyphs) * 4 + 4);
@@ -240,8 +233,9 @@ private:
     FT_UInt FAscii[128] = {};
     std::vector<Cached> FGlyphs;                       // by glyph x 4 + phase
     std::vector<std::pair<uint64_t, long>> FKerning;   // sorted by pair
-    uint32_t FColour = 0, FRB = 0, FGA = 0, FSolid = 0;
+    uint32_t FColour = 0;
     uint8_t FAlpha[256] = {};
+    fontcache::CoverageColour FBlend{0, nullptr};
 
 public:
     FT_Library Library() const { return FLib; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fontcache/CoverageBlend.h"
 #include "fontcache/Fault.h"
 
 namespace fontcache {
@@ -340,11 +341,23 @@ double TEngineFont::LineHeight(double ySpacing, double& baseOffset) const
     return line;
 }
 
-bool TEngineFont::MeasureLine(TextJob& job)
+template <bool Drawing>
+bool TEngineFont::WalkLine(TextJob& job, const DrawTarget* target)
 {
     const uint32_t flags = job.Flags;
     if (!file_ || (flags & (TF_HMask | TF_VMask | TF_EllipsisMask | TF_FillWidth | TF_WordWrap))) return false;
     if (subX_ & (subX_ - 1)) return false; // the phase step below needs a power of two
+    if constexpr (Drawing) {
+        // Drawing cannot turn back once a chunk is drawn: a second line or
+        // an underline (which Draw adds) is known before the first glyph.
+        // The effect filters draw two passes.
+        if (effects_ || !job.Text) return false;
+        const bool breaks = !(flags & TF_SingleLine), prefix = !(flags & TF_NoPrefix);
+        for (uint32_t i = 0; i < kMaxTextLength && job.Text[i]; ++i) {
+            const char16_t c = job.Text[i];
+            if ((breaks && (c == '\r' || c == '\n')) || (prefix && c == '&')) return false;
+        }
+    }
     // The same spacing and line box as Lay: one line, its top at Y1.
     maxSpacing_ = std::clamp(FiniteOr(job.MaxXSpacing, 8), -1000.0, 1000.0);
     spacing_ = std::clamp(std::min(FiniteOr(job.XSpacing, 0), maxSpacing_), -1000.0, 1000.0);
@@ -360,7 +373,8 @@ bool TEngineFont::MeasureLine(TextJob& job)
     // Every glyph of the line shares its baseline: the vertical part of
     // the glyph position is found once.
     const double y = (baseOffset + line * 0.0) + top;
-    const bool ink = (flags & TF_InkBounds) && std::fabs(y) < kMaxCoordinate;
+    const bool ink = (Drawing || (flags & TF_InkBounds)) && std::fabs(y) < kMaxCoordinate;
+    if (Drawing && !ink) return true; // no glyph lies on the plane
     int py = 0, sy = 0;
     if (ink) {
         double fy = Floor(y);
@@ -493,6 +507,10 @@ bool TEngineFont::MeasureLine(TextJob& job)
             }
             if (!g->width) continue;
             const int left = int(n >> subXShift) + g->left;
+            if constexpr (Drawing) {
+                Blit(*target, pixels_.data() + g->offset, g->width, g->height, left, py + g->top, target->ink);
+                continue;
+            }
             inkLeft = std::min(inkLeft, left);
             inkRight = std::max(inkRight, left + int(g->width));
             inkTop = std::min(inkTop, int(g->top));
@@ -500,6 +518,7 @@ bool TEngineFont::MeasureLine(TextJob& job)
         }
     }
     counters_.cacheHits += hits;
+    if constexpr (Drawing) return true;
     const double width = first ? 0 : pen + prevAdvance;
     double x0 = xLine, y0 = top, x1 = xLine + width, y1 = top + line * 1.0;
     if (inkLeft < inkRight) {
@@ -658,18 +677,20 @@ void TEngineFont::InkBounds(Layout& l)
     l.inkBottom = y1;
 }
 
-void TEngineFont::Draw(TextJob& job, const Layout&)
+bool TEngineFont::PrepareTarget(const TextJob& job, DrawTarget& t)
 {
-    if (!job.Target || job.ClipWidth <= 0 || job.ClipHeight <= 0 || job.ClipWidth > (1 << 24)) return;
-    if (std::abs(int64_t(job.Stride)) < int64_t(job.ClipWidth) * 4) return; // rows would overlap
-    int cx0 = 0, cy0 = 0, cx1 = job.ClipWidth, cy1 = job.ClipHeight;
+    if (!job.Target || job.ClipWidth <= 0 || job.ClipHeight <= 0 || job.ClipWidth > (1 << 24)) return false;
+    if (std::abs(int64_t(job.Stride)) < int64_t(job.ClipWidth) * 4) return false; // rows would overlap
+    t.target = job.Target;
+    t.stride = job.Stride;
+    t.cx0 = 0, t.cy0 = 0, t.cx1 = job.ClipWidth, t.cy1 = job.ClipHeight;
     if (job.Flags & TF_Clip) {
         auto edge = [](double v) { return int(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
-        cx0 = std::max(cx0, edge(job.X1));
-        cy0 = std::max(cy0, edge(job.Y1));
-        cx1 = std::min(cx1, edge(job.X2));
-        cy1 = std::min(cy1, edge(job.Y2));
-        if (cx0 >= cx1 || cy0 >= cy1) return;
+        t.cx0 = std::max(t.cx0, edge(job.X1));
+        t.cy0 = std::max(t.cy0, edge(job.Y1));
+        t.cx1 = std::min(t.cx1, edge(job.X2));
+        t.cy1 = std::min(t.cy1, edge(job.Y2));
+        if (t.cx0 >= t.cx1 || t.cy0 >= t.cy1) return false;
     }
     const uint32_t a = job.Color >> 24;
     uint32_t r = job.Color >> 16 & 0xFF, g = job.Color >> 8 & 0xFF, b = job.Color & 0xFF;
@@ -681,41 +702,29 @@ void TEngineFont::Draw(TextJob& job, const Layout&)
             alpha_[c] = uint8_t(std::min<uint32_t>(255, (c * a * opacity + 255 * 128) / (255 * 256)));
         alphaKey_ = alphaKey;
     }
-    const uint8_t* alpha = alpha_;
     uint32_t er = 0, eg = 0, eb = 0; // the shadows are black
     if (style_.filter == QFF_Glow) er = r, eg = g, eb = b;
     if (style_.filter == QFF_OutGlow && (r * 19595 + g * 38470 + b * 7471) >> 16 < 128) er = eg = eb = 255;
+    // An opaque colour at opacity 256 weights coverage by itself: the table
+    // is then the identity, and the blend skips it.
+    const uint8_t* weight = a == 255 && opacity == 256 ? nullptr : alpha_;
+    t.ink = {r << 16 | g << 8 | b, weight};
+    t.effect = {er << 16 | eg << 8 | eb, weight};
+    return true;
+}
 
-    auto blit = [&](const uint8_t* plane, int w, int h, int x, int y, uint32_t cr, uint32_t cg, uint32_t cb) {
-        const int xs = std::max(x, cx0), xe = std::min<int64_t>(int64_t(x) + w, cx1);
-        const int ys = std::max(y, cy0), ye = std::min<int64_t>(int64_t(y) + h, cy1);
-        // Two channels per 32-bit word (blue and red, green and alpha), each
-        // in a 16-bit lane, each divided by 255 with rounding as
-        // (x + 128 + ((x + 128) >> 8)) >> 8, exact for x <= 65535.
-        const uint32_t srb = cr << 16 | cb, sga = 255u << 16 | cg;
-        const uint32_t solid = cr << 16 | cg << 8 | cb | 0xFF000000u;
-        for (int yy = ys; yy < ye; ++yy) {
-            const uint8_t* src = plane + size_t(yy - y) * w + (xs - x);
-            uint8_t* d = job.Target + int64_t(yy) * job.Stride + int64_t(xs) * 4;
-            for (int xx = xs; xx < xe; ++xx, ++src, d += 4) {
-                const uint32_t k = alpha[*src];
-                if (!k) continue;
-                if (k == 255) { // the division gives the colour back exactly
-                    std::memcpy(d, &solid, 4);
-                    continue;
-                }
-                const uint32_t ik = 255 - k;
-                uint32_t px;
-                std::memcpy(&px, d, 4);
-                uint32_t rb = srb * k + (px & 0x00FF00FFu) * ik + 0x00800080u;
-                uint32_t ga = sga * k + (px >> 8 & 0x00FF00FFu) * ik + 0x00800080u;
-                rb = (rb + (rb >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
-                ga = (ga + (ga >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
-                px = rb | ga << 8;
-                std::memcpy(d, &px, 4);
-            }
-        }
-    };
+inline void TEngineFont::Blit(const DrawTarget& t, const uint8_t* plane, int w, int h, int x, int y,
+                              const CoverageColour& colour)
+{
+    const int xs = std::max(x, t.cx0), xe = std::min<int64_t>(int64_t(x) + w, t.cx1);
+    const int ys = std::max(y, t.cy0), ye = std::min<int64_t>(int64_t(y) + h, t.cy1);
+    if (xs >= xe || ys >= ye) return;
+    BlendCoverage(t.target + int64_t(ys) * t.stride + int64_t(xs) * 4, t.stride, plane + size_t(ys - y) * w + (xs - x),
+                  size_t(w), xe - xs, ye - ys, colour);
+}
+
+void TEngineFont::Draw(const DrawTarget& t)
+{
     static const uint8_t kSolid[1] = {255};
     // Only the effect filters have a second plane to draw under the glyphs.
     for (int pass = effects_ ? 0 : 1; pass < 2; ++pass) {
@@ -725,8 +734,8 @@ void TEngineFont::Draw(TextJob& job, const Layout&)
             if (!c || !c->width) continue;
             const uint8_t* plane = pixels_.data() + c->offset;
             if (pass == 0 && c->hasEffect)
-                blit(plane + size_t(c->width) * c->height, c->width, c->height, px + c->left, py + c->top, er, eg, eb);
-            if (pass == 1) blit(plane, c->width, c->height, px + c->left, py + c->top, r, g, b);
+                Blit(t, plane + size_t(c->width) * c->height, c->width, c->height, px + c->left, py + c->top, t.effect);
+            if (pass == 1) Blit(t, plane, c->width, c->height, px + c->left, py + c->top, t.ink);
         }
     }
     // Accelerator underlines, one row band under the glyph's advance.
@@ -739,7 +748,7 @@ void TEngineFont::Draw(TextJob& job, const Layout&)
         for (int y = y0; y < y0 + thick; ++y)
             for (int x = x0; x < x1; ++x) {
                 // A one-pixel plane repeated keeps one blending routine.
-                blit(kSolid, 1, 1, x, y, r, g, b);
+                Blit(t, kSolid, 1, 1, x, y, t.ink);
             }
     }
 }
@@ -755,7 +764,12 @@ int32_t TEngineFont::RenderText(TextJob& job)
             return 0;
         }
     std::lock_guard<std::mutex> lock(lock_);
-    if (measuring && MeasureLine(job)) return 1;
+    DrawTarget target;
+    if (measuring) {
+        if (WalkLine<false>(job, nullptr)) return 1;
+    } else {
+        if (!PrepareTarget(job, target) || WalkLine<true>(job, &target)) return 1;
+    }
     Layout l{};
     Lay(job, l);
     if (measuring) {
@@ -772,7 +786,7 @@ int32_t TEngineFont::RenderText(TextJob& job)
         job.Y2 = y1;
         return 1;
     }
-    Draw(job, l);
+    Draw(target);
     return 1;
 }
 

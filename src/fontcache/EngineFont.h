@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fontcache/CoverageBlend.h"
 #include "fontcache/FontCacheTypes.h"
 #include "fontcache/FontFile.h"
 #include "fontcache/GlyphRaster.h"
@@ -81,11 +82,22 @@ private:
         bool hasInk;
     };
 
+    // Where a drawing goes: the target, its clip and the blend's colours.
+    struct DrawTarget {
+        uint8_t* target;
+        int64_t stride;
+        int cx0, cy0, cx1, cy1;
+        CoverageColour ink, effect;
+    };
+
     bool Lay(const TextJob& job, Layout& out);
-    // The measuring of one left- and top-aligned line in a single pass, with
-    // results equal to Lay's; false (nothing written) for any other job,
-    // which then goes through Lay.
-    bool MeasureLine(TextJob& job);
+    // The measuring (Drawing false) or drawing of one left- and top-aligned
+    // line in a single pass, with results equal to Lay's and Draw's; false
+    // (nothing written or drawn) for any other job, which then goes through
+    // Lay.
+    // Out of line: inlined into RenderText, its loops lose their registers.
+    template <bool Drawing>
+    [[gnu::noinline]] bool WalkLine(TextJob& job, const DrawTarget* target);
     double LineHeight(double ySpacing, double& baseOffset) const;
     void Decode(const char16_t* text, uint32_t flags, double spacing);
     void BreakLines(uint32_t flags, double boxWidth);
@@ -97,7 +109,10 @@ private:
     void InkBounds(Layout& l);
     const CachedGlyph* Glyph(uint32_t glyph, double x, double y, int& px, int& py);
     [[gnu::noinline]] const CachedGlyph* Miss(uint32_t glyph, int sx, int sy);
-    void Draw(TextJob& job, const Layout& l);
+    // False when the job draws nothing: no pixels, or an empty clip.
+    bool PrepareTarget(const TextJob& job, DrawTarget& t);
+    static void Blit(const DrawTarget& t, const uint8_t* plane, int w, int h, int x, int y, const CoverageColour& colour);
+    void Draw(const DrawTarget& t);
     float Kern(uint32_t left, uint32_t right);
     template <class T> void Reserve(std::vector<T>& v, size_t n);
 

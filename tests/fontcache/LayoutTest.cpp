@@ -1,9 +1,12 @@
 // Layout and the text flags, seen through measuring: alignment, vertical
 // variants, wrapping, single line, ellipses, keep inside, prefixes,
-// spacing, kerning and metrics.
+// spacing, kerning and metrics; and the one-line paths of measuring and
+// drawing against the general layout.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "FontTestSupport.h"
 
@@ -236,7 +239,25 @@ TEST(Layout, HostileJobsAnswerNeutrally)
 // must agree to the bit, for every hinting mode (pixel phases 1, 4 and 8,
 // vertical phases, whole pixels), spacing, box origin and character kind.
 // A failing iteration prints its seed; set kOnlySeed to replay it alone.
-TEST(Layout, OneLineMeasuringAgreesWithTheGeneralLayout)
+namespace {
+
+// One random one-line job: the kind the one-line paths of measuring and
+// drawing take, and sometimes one they must hand to the general layout.
+struct LineCase {
+    const char* file;
+    uint16_t hinting;
+    uint32_t seed;
+    std::u16string text;
+    uint32_t flags;
+    Bounds box;
+    double spacing;
+    std::function<uint32_t(uint32_t)> next; // more numbers of the same seed
+};
+
+// Calls `check(font, case)` for 300 seeds on each of five fonts; a failing
+// seed replays alone with kOnlySeed.
+template <class Check>
+void ForEachLineCase(Check check)
 {
     constexpr uint32_t kOnlySeed = 0;   // 0: all
     struct FontCase {
@@ -275,14 +296,44 @@ TEST(Layout, OneLineMeasuringAgreesWithTheGeneralLayout)
             const double x1 = (int(next(2001)) - 1000) / 16.0 + (next(2) ? 1 / 3.0 : 0);
             const double y1 = (int(next(2001)) - 1000) / 16.0 + (next(2) ? 0.7 : 0);
             const double spacing = next(2) ? 0 : (int(next(41)) - 20) / 8.0;
-            const Bounds box{x1, y1, x1 + kBig, y1 + kBig};
-            const Bounds shortRoad = Measure(f, text.c_str(), box, flags, spacing);
-            const Bounds general = Measure(f, text.c_str(), box, flags | TF_WordWrap, spacing);
-            const bool same = shortRoad.x1 == general.x1 && shortRoad.y1 == general.y1 &&
-                              shortRoad.x2 == general.x2 && shortRoad.y2 == general.y2;
-            EXPECT_TRUE(same) << "font " << fc.file << " hinting " << fc.hinting << " seed " << seed << ": "
-                              << shortRoad.x1 << ' ' << shortRoad.y1 << ' ' << shortRoad.x2 << ' ' << shortRoad.y2
-                              << " vs " << general.x1 << ' ' << general.y1 << ' ' << general.x2 << ' ' << general.y2;
+            check(f, LineCase{fc.file, fc.hinting, seed, text, flags, {x1, y1, x1 + kBig, y1 + kBig}, spacing, next});
         }
     }
+}
+
+} // namespace
+
+// TF_WordWrap with a box wider than any text lays out the same one line,
+// through the general layout.
+TEST(Layout, OneLineMeasuringAgreesWithTheGeneralLayout)
+{
+    ForEachLineCase([](EngineFont* f, const LineCase& c) {
+        const Bounds shortRoad = Measure(f, c.text.c_str(), c.box, c.flags, c.spacing);
+        const Bounds general = Measure(f, c.text.c_str(), c.box, c.flags | TF_WordWrap, c.spacing);
+        const bool same = shortRoad.x1 == general.x1 && shortRoad.y1 == general.y1 && shortRoad.x2 == general.x2 &&
+                          shortRoad.y2 == general.y2;
+        EXPECT_TRUE(same) << "font " << c.file << " hinting " << c.hinting << " seed " << c.seed << ": " << shortRoad.x1
+                          << ' ' << shortRoad.y1 << ' ' << shortRoad.x2 << ' ' << shortRoad.y2 << " vs " << general.x1
+                          << ' ' << general.y1 << ' ' << general.x2 << ' ' << general.y2;
+    });
+}
+
+// The same pixels, over a background, in colours and opacities that take
+// the blend's weight table or skip it, clipped to the box or not.
+TEST(Layout, OneLineDrawingAgreesWithTheGeneralLayout)
+{
+    const uint32_t colours[] = {0xFF000000, 0xFF2040C0, 0x80FFFFFF, 0xFF7F8081};
+    const int32_t opacities[] = {256, 256, 100, 600};
+    ForEachLineCase([&](EngineFont* f, const LineCase& c) {
+        const uint32_t colour = colours[c.next(4)], background = c.next(2) ? 0 : 0xFF336699;
+        const int32_t opacity = opacities[c.next(4)];
+        const uint32_t flags = c.flags | (c.next(3) ? 0u : uint32_t(TF_Clip));
+        Canvas shortRoad(160, 48, 8, background), general(160, 48, 8, background);
+        TextJob a = shortRoad.JobFor(c.text.c_str(), c.box, flags, colour, opacity);
+        TextJob b = general.JobFor(c.text.c_str(), c.box, flags | TF_WordWrap, colour, opacity);
+        a.XSpacing = b.XSpacing = c.spacing;
+        EXPECT_EQ(f->Ops->RenderText(f, &a), f->Ops->RenderText(f, &b));
+        EXPECT_TRUE(shortRoad.px == general.px) << "font " << c.file << " hinting " << c.hinting << " seed " << c.seed;
+        EXPECT_TRUE(shortRoad.GuardsIntact(background));
+    });
 }
