@@ -235,6 +235,12 @@ public:
     void Assign(TPersistent* Source) override;
 };
 
+enum THelpType : uint8_t { htKeyword, htContext };
+template <>
+struct TEnumNames<THelpType> {
+    static constexpr TIdentName Names[] = {{L"htKeyword", htKeyword}, {L"htContext", htContext}};
+};
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
@@ -317,6 +323,11 @@ public:
     void SetHint(const std::wstring& Value) { FHint = Value; }
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool Value);
+    // What F1 on this control asks the help for (htContext: HelpContext,
+    // htKeyword: HelpKeyword); a control without one defers to its parent.
+    THelpType HelpType = htContext;
+    int HelpContext = 0;
+    std::wstring HelpKeyword;
     bool ParentShowHint() const { return FParentShowHint; }
     void SetParentShowHint(bool Value);
     TCursor Cursor() const { return FCursor; }

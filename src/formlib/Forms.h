@@ -19,6 +19,7 @@
 #include <vector>
 
 struct TFormDescription;
+class TIcon;
 class TMenu;
 class TMenuItem;
 class TMonitor;
@@ -158,11 +159,20 @@ public:
     void Dispatch(TMessage& Message) override;
     void Paint() override;
 
+    // The form's icon, owned by the form (SetIcon copies). The window shows
+    // it, big and small, from its creation on and after every change; an
+    // empty icon shows the application's, or none.
+    TIcon* Icon() const { return FIcon; }
+    void SetIcon(TIcon* Value);
+
     // The platform form's help and menu settings, as a description gives
     // them. The menus are references, cleared when their component dies.
-    // FIXME: they are only kept: Menu never becomes the window's menu bar,
-    // WindowMenu and ObjectMenuItem are never merged, and nothing calls
-    // OnHelp or opens HelpFile.
+    // F1 in the form asks OnHelp, then the application's, then the help
+    // viewer with HelpFile (else the application's), for the help of the
+    // focused control, else of its nearest parent with help, else of the
+    // form (TApplication::HelpRequest).
+    // FIXME: the menus are only kept: Menu never becomes the window's menu
+    // bar, and WindowMenu and ObjectMenuItem are never merged.
     std::wstring HelpFile;
     TMenu* Menu() const { return FMenu; }
     void SetMenu(TMenu* Value);
@@ -195,6 +205,8 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void PaintWindow(HDC DC) override;
+    // F1 (WM_HELP) on a control of the form.
+    virtual void ShowControlHelp(TControl* Control);
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
@@ -202,6 +214,11 @@ private:
     void ApplyPosition();
     TMonitor* TargetMonitor();
     void SnapToWorkArea(WINDOWPOS& Pos);
+    void IconChanged(TObject* Sender);
+    // Gives the window the icon's images at the system's big and small icon
+    // sizes, and frees the ones it had.
+    void UpdateIcons();
+    void FreeIcons();
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;
@@ -209,6 +226,8 @@ private:
     TFormStyle FFormStyle = fsNormal;
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
+    TIcon* FIcon;
+    HICON FBigIcon = nullptr, FSmallIcon = nullptr;
     TMenu* FMenu = nullptr;
     TMenuItem* FWindowMenu = nullptr;
     TMenuItem* FObjectMenuItem = nullptr;
