@@ -8,7 +8,16 @@
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(std::make_unique<TIcon>()) {}
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(std::make_unique<TIcon>())
+{
+    FIcon->OnChange = TNotifyEvent::Bind<&TApplication::IconChanged>(this);
+}
+
+void TApplication::IconChanged(TObject*)
+{
+    if (!Screen) return;
+    for (int I = 0; I < Screen->FormCount(); ++I) Screen->Forms(I)->Perform(CM_ICONCHANGED);
+}
 
 TApplication::~TApplication() = default;
 

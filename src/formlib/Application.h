@@ -69,7 +69,7 @@ public:
     // CurrentHelpFile).
     std::wstring HelpFile;
     // The application's icon, which forms without an icon of their own
-    // show; empty unless set.
+    // show (a change reaches them through CM_ICONCHANGED); empty unless set.
     TIcon* Icon() const { return FIcon.get(); }
     void SetIcon(TIcon* Value) { FIcon->Assign(Value); }
 
@@ -112,6 +112,7 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    void IconChanged(TObject* Sender);
     HWND FHandle = nullptr;
     TCustomForm* FMainForm = nullptr;
     std::wstring FHint;

@@ -574,6 +574,10 @@ void TCustomForm::Dispatch(TMessage& Message)
         return;
     case WM_CLOSE: Close(); return;
     case CM_RELEASE: delete this; return;
+    case CM_ICONCHANGED:
+        // The application's icon, shown while the form has none of its own.
+        if (HandleAllocated() && FIcon->Empty()) UpdateIcons();
+        return;
     case WM_HELP: {
         // Handled here, not passed on to a parent or owner window.
         const auto* Info = reinterpret_cast<const HELPINFO*>(Message.LParam);

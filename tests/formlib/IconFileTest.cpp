@@ -2,7 +2,7 @@
 // fault it names for each kind of damage.
 #include "formlib/IconFile.h"
 
-#include "IconFixtures.h"
+#include "support/IconFiles.h"
 #include "base/Errors.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "formlib/Icon.h"
 
 #include "FormLibTestSupport.h"
-#include "IconFixtures.h"
+#include "support/IconFiles.h"
 
 #include <memory>
 
@@ -185,10 +185,16 @@ TEST_F(FormLib, TheFormsWindowShowsItsIconBigAndSmall)
     F->Icon()->Assign(nullptr);
     EXPECT_EQ(WindowIcon(F->Handle(), ICON_BIG), nullptr);
     Load(*Application->Icon(), MakeIconFile({{32, 0xFF303030}}));
+    ASSERT_TRUE(WindowIcon(F->Handle(), ICON_BIG)) << "the application's change reaches the form";
+    EXPECT_EQ(ColorOf(WindowIcon(F->Handle(), ICON_BIG)), 0x303030u);
     F->RecreateWnd();
     F->HandleNeeded();
     ASSERT_TRUE(WindowIcon(F->Handle(), ICON_BIG));
     EXPECT_EQ(ColorOf(WindowIcon(F->Handle(), ICON_BIG)), 0x303030u);
+    // The form's own icon wins over the application's.
+    Load(*F->Icon(), MakeIconFile({{32, 0xFF505050}}));
+    Load(*Application->Icon(), MakeIconFile({{32, 0xFF606060}}));
+    EXPECT_EQ(ColorOf(WindowIcon(F->Handle(), ICON_BIG)), 0x505050u);
     Application->Icon()->Assign(nullptr);
 }
 

@@ -1,4 +1,4 @@
-// .ico files made in the tests: each image a 32-bit DIB of one colour with an
+// .ico files made by the tests: each image a 32-bit DIB of one colour with an
 // all-opaque mask, so that the image the system picks shows by its colour.
 #pragma once
 
