@@ -65,6 +65,15 @@ struct TEnumNames<TDragKind> {
     static constexpr TIdentName Names[] = {{L"dkDrag", dkDrag}, {L"dkDock", dkDock}};
 };
 
+// What a control's F1 asks the help for.
+enum THelpType : uint8_t {
+    htKeyword,
+    htContext,
+};
+template <>
+struct TEnumNames<THelpType> {
+    static constexpr TIdentName Names[] = {{L"htKeyword", htKeyword}, {L"htContext", htContext}};
+};
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 template <>
 struct TEnumNames<TAlign> {
@@ -233,12 +242,6 @@ public:
     bool ParentTabletOptions = true;
     TComponent* GestureManager = nullptr;
     void Assign(TPersistent* Source) override;
-};
-
-enum THelpType : uint8_t { htKeyword, htContext };
-template <>
-struct TEnumNames<THelpType> {
-    static constexpr TIdentName Names[] = {{L"htKeyword", htKeyword}, {L"htContext", htContext}};
 };
 
 class TControl : public TComponent {

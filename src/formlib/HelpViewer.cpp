@@ -114,7 +114,7 @@ bool ShowHelpFile(HWND Caller, const std::wstring& File, uint16_t Command, intpt
         DebugOutput(L"Dummy x64: help command " + std::to_wstring(Command) + L" is not one HTML Help shows\n");
         return false;
     }
-    if (HH == HH_CLOSE_ALL_ && !Viewer.Bound) return true;   // nothing was shown
+    if (HH == HH_CLOSE_ALL_ && !Viewer.Bound) return true; // nothing was shown
     if (!Viewer.Bound) Bind();
     if (!Viewer.HtmlHelpW) {
         DebugOutput(L"Dummy x64: no help viewer; the help of \"" + File + L"\" is not shown\n");

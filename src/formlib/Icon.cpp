@@ -98,7 +98,7 @@ std::vector<uint8_t> IconFileOfHandle(HICON Icon, int W, int H)
     Put16(Out, 1), Put16(Out, 32), Put32(Out, ImageSize), Put32(Out, 6 + 16);
     Put32(Out, 40), Put32(Out, uint32_t(W)), Put32(Out, uint32_t(2 * H));
     Put16(Out, 1), Put16(Out, 32);
-    for (int I = 0; I < 6; ++I) Put32(Out, 0);   // compression, size, resolution, colours
+    for (int I = 0; I < 6; ++I) Put32(Out, 0); // compression, size, resolution, colours
     Out.insert(Out.end(), Color.begin(), Color.end());
     Out.insert(Out.end(), Mask.begin(), Mask.end());
     return Out;

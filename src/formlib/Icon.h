@@ -56,7 +56,7 @@ public:
 
 private:
     void Take(std::vector<uint8_t> Data, std::vector<TIconImage> Images, HICON Handle, int W, int H);
-    std::vector<uint8_t> FData;      // the checked .ico file; empty for a handle given
+    std::vector<uint8_t> FData; // the checked .ico file; empty for a handle given
     std::vector<TIconImage> FImages;
     HICON FHandle = nullptr;
     int FWidth = 0, FHeight = 0;

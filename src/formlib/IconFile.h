@@ -14,7 +14,7 @@
 #include <vector>
 
 struct TIconImage {
-    int Width = 0, Height = 0;   // of the image itself, not of its directory entry
+    int Width = 0, Height = 0; // of the image itself, not of its directory entry
     int BitCount = 0;
     uint32_t Offset = 0, Size = 0;
     bool Png = false;

@@ -32,11 +32,11 @@ HWND WINAPI RecordViewer(HWND Caller, const wchar_t* File, UINT Command, DWORD_P
     // HH_AKLINK: the keywords follow two 4-byte fields.
     if (Command == HHKeywordLookup && Data) C.Keyword = *reinterpret_cast<const wchar_t* const*>(Data + 8);
     ViewerCalls.push_back(C);
-    return GetDesktopWindow();   // a window it "shows"
+    return GetDesktopWindow(); // a window it "shows"
 }
 
 struct THelpLog {
-    std::vector<std::pair<uint16_t, std::wstring>> Calls;   // the command and its context or keyword
+    std::vector<std::pair<uint16_t, std::wstring>> Calls; // the command and its context or keyword
     bool Handle = false, ClearCallHelp = false;
     void Help(uint16_t Command, intptr_t Data, bool& CallHelp, bool& Handled)
     {
@@ -68,13 +68,13 @@ protected:
 struct TF1Case {
     const char* What;
     int InnerContext, PanelContext, FormContext;
-    const wchar_t* InnerKeyword;   // null: the inner control asks by context
+    const wchar_t* InnerKeyword; // null: the inner control asks by context
     const wchar_t* FormFile;
     const wchar_t* AppFile;
     bool FormHandles, FormClearsCallHelp;
-    const wchar_t* Asked;   // what the handlers receive, null: no request
+    const wchar_t* Asked; // what the handlers receive, null: no request
     bool AppAsked;
-    const wchar_t* Viewed;  // the file the viewer gets, null: none
+    const wchar_t* Viewed; // the file the viewer gets, null: none
 };
 
 TEST_F(Help, F1InAFormAsksItsHandlersThenTheViewer)
@@ -160,12 +160,23 @@ TEST_F(Help, OnlyPlainChmFileNamesReachTheViewer)
         const wchar_t* Name;
         bool Passed;
     } Cases[] = {
-        {L"synth.chm", true},           {L"C:\\Help\\SYNTH.CHM", true},     {L"\\\\server\\share\\a.Chm", true},
-        {L"..\\help\\synth.chm", true}, {L"synth.exe", false},              {L"synth.chm.exe", false},
-        {L"setup.exe", false},          {L"a.chm::/evil.htm", false},       {L"a.htm::/b.chm", false},
-        {L"x.chm>main", false},         {L"http://host/a.chm", false},      {L"mk:@MSITStore:a.chm", false},
-        {L".chm", false},               {L"", false},                       {L"a\"b.chm", false},
-        {L"a|b.chm", false},            {L"C:a.chm:stream.chm", false},
+        {L"synth.chm", true},
+        {L"C:\\Help\\SYNTH.CHM", true},
+        {L"\\\\server\\share\\a.Chm", true},
+        {L"..\\help\\synth.chm", true},
+        {L"synth.exe", false},
+        {L"synth.chm.exe", false},
+        {L"setup.exe", false},
+        {L"a.chm::/evil.htm", false},
+        {L"a.htm::/b.chm", false},
+        {L"x.chm>main", false},
+        {L"http://host/a.chm", false},
+        {L"mk:@MSITStore:a.chm", false},
+        {L".chm", false},
+        {L"", false},
+        {L"a\"b.chm", false},
+        {L"a|b.chm", false},
+        {L"C:a.chm:stream.chm", false},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(std::wstring(C.Name));

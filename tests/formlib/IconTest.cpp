@@ -105,10 +105,10 @@ TEST_F(FormLib, AMalformedIconFileLeavesTheIconAsItWas)
     } Counter{&Changes};
     Icon.OnChange = TNotifyEvent::Bind<&TCounter::Changed>(&Counter);
     std::vector<std::vector<uint8_t>> Bad;
-    Bad.push_back({0, 0, 1});                                   // short header
-    Bad.push_back(ThreeImages()), Poke(Bad.back(), 4, 9, 2);    // count past the data
-    Bad.push_back(ThreeImages()), Poke(Bad.back(), EntryOffsetAt(2), 0x7FFFFFF0u, 4);   // offset past the end
-    Bad.push_back(ThreeImages()), Poke(Bad.back(), EntrySizeAt(1), 0, 4);               // zero size
+    Bad.push_back({0, 0, 1});                                                         // short header
+    Bad.push_back(ThreeImages()), Poke(Bad.back(), 4, 9, 2);                          // count past the data
+    Bad.push_back(ThreeImages()), Poke(Bad.back(), EntryOffsetAt(2), 0x7FFFFFF0u, 4); // offset past the end
+    Bad.push_back(ThreeImages()), Poke(Bad.back(), EntrySizeAt(1), 0, 4);             // zero size
     for (size_t I = 0; I < Bad.size(); ++I) {
         SCOPED_TRACE(I);
         EXPECT_THROW(Load(Icon, Bad[I]), EInvalidGraphic);

@@ -8,7 +8,7 @@
 
 struct TIconSpec {
     int Side;
-    uint32_t Color;   // 0xAARRGGBB, as the pixel's bytes read
+    uint32_t Color; // 0xAARRGGBB, as the pixel's bytes read
 };
 
 inline void PutLE(std::vector<uint8_t>& Out, uint32_t V, int Bytes)
@@ -25,7 +25,7 @@ inline std::vector<uint8_t> MakeIconFile(std::initializer_list<TIconSpec> Specs)
         PutLE(I, 1, 2), PutLE(I, 32, 2);
         for (int K = 0; K < 6; ++K) PutLE(I, 0, 4);
         for (int P = 0; P < S.Side * S.Side; ++P) PutLE(I, S.Color, 4);
-        I.insert(I.end(), size_t((S.Side + 31) / 32 * 4 * S.Side), 0);   // the AND mask: all shown
+        I.insert(I.end(), size_t((S.Side + 31) / 32 * 4 * S.Side), 0); // the AND mask: all shown
         Images.push_back(std::move(I));
     }
     std::vector<uint8_t> Out;

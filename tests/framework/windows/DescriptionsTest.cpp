@@ -129,7 +129,9 @@ const std::vector<TClassNames>& Families()
 // The names of the lists that are not built yet, each with its class; the
 // test fails when one of them appears, so the list stays true.
 const std::set<std::string> NotBuilt = {
-    "TWPControlForm.OnDockDrop", "TWPControlForm.OnDockOver", "TWPControlForm.OnUnDock",
+    "TWPControlForm.OnDockDrop",
+    "TWPControlForm.OnDockOver",
+    "TWPControlForm.OnUnDock",
     "TWPControlForm.OnGetSiteInfo",
 };
 
@@ -352,7 +354,6 @@ TEST_F(DescribedForms, TheFormsControlsAndBitmapsReadBackTheirValues)
         "  Style = fsFlat\n"
         "  OnFocusFX = Notify\n"
         "  HelpFile = \"synth.chm\"\n"
-        "  Icon = <", Base64(TwoImageIcon()), ">\n"
         "  Menu = Menu\n"
         "  WindowMenu = Windows\n"
         "  ObjectMenuItem = Objects\n"
@@ -395,8 +396,6 @@ TEST_F(DescribedForms, TheFormsControlsAndBitmapsReadBackTheirValues)
     EXPECT_EQ(F->Style, fsFlat);
     EXPECT_EQ(F->OnFocusFX, (TNotifyEvent::Bind<&TDescribedForm::Notify>(F)));
     EXPECT_EQ(F->HelpFile, L"synth.chm");
-    EXPECT_EQ(F->Icon()->ImageCount(), 2);
-    EXPECT_EQ(IconBytes(*F->Icon()), TwoImageIcon()) << "the icon writes back the file its description gave";
     EXPECT_EQ(F->Menu(), Find<TMenu>(F, L"Menu"));
     EXPECT_EQ(F->WindowMenu(), Find<TMenuItem>(F, L"Windows"));
     EXPECT_EQ(F->ObjectMenuItem(), Find<TMenuItem>(F, L"Objects"));
@@ -471,10 +470,19 @@ TEST_F(DescribedForms, ANameThatNeverAppearsAndAWrongBitmapAreRefused)
     }
 }
 
-// A damaged icon is refused with its line and the fault, and the icon an
-// earlier line gave stays; "Icon.Data", its streamed name, reads the same.
-TEST_F(DescribedForms, ADamagedIconIsRefusedAndTheFormKeepsItsIcon)
+// The form's icon writes back the .ico file its description gave, under
+// either name; a damaged one is refused with its line and the fault, and
+// the icon an earlier line gave stays.
+TEST_F(DescribedForms, TheIconReadsBackAndADamagedOneIsRefused)
 {
+    for (const char* Name : {"Icon", "Icon.Data"}) {
+        SCOPED_TRACE(Name);
+        auto Form = std::make_unique<TDescribedForm>(nullptr);
+        ASSERT_EQ(ErrorOf(Form.get(), Join({"F: TDescribedForm {\n  ", Name, " = <", Base64(TwoImageIcon(), 64), ">\n}\n"})),
+                  "");
+        EXPECT_EQ(Form->Icon()->ImageCount(), 2);
+        EXPECT_EQ(IconBytes(*Form->Icon()), TwoImageIcon());
+    }
     std::vector<uint8_t> Cut = TwoImageIcon();
     Cut.resize(Cut.size() - 10);
     auto Form = std::make_unique<TDescribedForm>(nullptr);
