@@ -229,19 +229,24 @@ void TCustomForm::FreeIcons()
     FBigIcon = FSmallIcon = nullptr;
 }
 
-void TCustomForm::ShowControlHelp(TControl* Control)
+bool TCustomForm::ShowControlHelp(TControl* Control)
 {
-    // Only this form's own controls; a foreign window's request starts at
-    // the form.
-    if (!Control || (Control != this && !ContainsControl(Control))) Control = this;
     auto HasHelp = [](TControl* C) {
         return C->HelpType == htKeyword ? !C->HelpKeyword.empty() : C->HelpContext != 0;
     };
-    while (Control != this && !HasHelp(Control)) Control = Control->Parent();
-    if (!HasHelp(Control) || !Application) return;
+    // Only the form's own controls: inside it, or below one it owns whose
+    // window sits in another program's window. Anything else starts at the
+    // form.
+    TControl* Top = Control;
+    while (Top && Top != this && Top->Parent()) Top = Top->Parent();
+    if (!Top || (Top != this && Top->Owner() != this)) Control = this;
+    while (Control && Control != this && !HasHelp(Control)) Control = Control->Parent();
+    if (!Control || !HasHelp(Control)) Control = this;
+    if (!HasHelp(Control) || !Application) return false;
     if (Control->HelpType == htKeyword)
         Application->HelpRequest(this, uint16_t(HELP_KEY), reinterpret_cast<intptr_t>(Control->HelpKeyword.c_str()));
     else Application->HelpRequest(this, uint16_t(HELP_CONTEXT), intptr_t(Control->HelpContext));
+    return true;
 }
 
 TRect TCustomForm::GetClientRect()
@@ -579,11 +584,12 @@ void TCustomForm::Dispatch(TMessage& Message)
         if (HandleAllocated() && FIcon->Empty()) UpdateIcons();
         return;
     case WM_HELP: {
-        // Handled here, not passed on to a parent or owner window.
+        // Answered here when the form has help to ask for; otherwise the
+        // parent or owner window gets it, as without the form.
         const auto* Info = reinterpret_cast<const HELPINFO*>(Message.LParam);
         TControl* From = Info && Info->iContextType == HELPINFO_WINDOW ? FindControl(HWND(Info->hItemHandle)) : nullptr;
-        ShowControlHelp(From);
-        Message.Result = 1;
+        if (ShowControlHelp(From)) Message.Result = 1;
+        else DefaultHandler(Message);
         return;
     }
     case WM_ACTIVATE:

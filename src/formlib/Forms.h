@@ -164,13 +164,19 @@ public:
     // empty icon shows the application's, or none.
     TIcon* Icon() const { return FIcon; }
     void SetIcon(TIcon* Value);
+    // F1 (WM_HELP) on Control, one of the form's own (inside it, or below
+    // a control it owns that sits in another program's window, such as its
+    // body panel in a host's window): the help of the control, else of its
+    // nearest parent with help, else of the form, goes to
+    // TApplication::HelpRequest. False, with nothing asked, when none of
+    // them has help; another control or null starts at the form.
+    virtual bool ShowControlHelp(TControl* Control);
 
     // The platform form's help and menu settings, as a description gives
     // them. The menus are references, cleared when their component dies.
-    // F1 in the form asks OnHelp, then the application's, then the help
-    // viewer with HelpFile (else the application's), for the help of the
-    // focused control, else of its nearest parent with help, else of the
-    // form (TApplication::HelpRequest).
+    // F1 in the form (or in its panel in another program's window) asks
+    // OnHelp, then the application's, then the help viewer with HelpFile
+    // (else the application's), for the help ShowControlHelp finds.
     // FIXME: the menus are only kept: Menu never becomes the window's menu
     // bar, and WindowMenu and ObjectMenuItem are never merged.
     std::wstring HelpFile;
@@ -205,8 +211,6 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void PaintWindow(HDC DC) override;
-    // F1 (WM_HELP) on a control of the form.
-    virtual void ShowControlHelp(TControl* Control);
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:

@@ -77,4 +77,71 @@ TEST(SupportFormHelp, TheDescribedIconAndHelpReachTheFormsWindow)
     F->Hide();
 }
 
+// The host's editor window, counting the F1 requests that reach it.
+int HostHelps = 0;
+LRESULT CALLBACK HostProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    if (Msg == WM_HELP) {
+        ++HostHelps;
+        return TRUE;
+    }
+    return DefWindowProcW(W, Msg, WParam, LParam);
+}
+
+// As the placeholder shows its editor: the form hidden, its body panel in
+// the host's window. F1 in the panel asks the form when the panel or the
+// form has help, and is the host's when neither has.
+TEST(SupportFormHelp, F1InTheBodyPanelInTheHostsWindowAsksTheForm)
+{
+    StartFormsModules();
+    WNDCLASSW Class{};
+    Class.lpfnWndProc = HostProc;
+    Class.hInstance = GetModuleHandleW(nullptr);
+    Class.lpszClassName = L"DummyHelpHost";
+    RegisterClassW(&Class);
+    HWND Host = CreateWindowExW(0, Class.lpszClassName, L"Host", WS_POPUP | WS_VISIBLE, 20, 20, 400, 300, nullptr,
+                                nullptr, Class.hInstance, nullptr);
+    ASSERT_TRUE(Host);
+    const THelpViewerFunctions Old = ReplaceHelpViewerFunctions({&RecordViewer, true});
+    const struct {
+        int BodyContext, FormContext;
+        int Asked;   // 0: the host's
+    } Cases[] = {{9, 4, 9}, {0, 4, 4}, {0, 0, 0}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.BodyContext * 10 + C.FormContext);
+        ViewerCalls.clear();
+        HostHelps = 0;
+        std::unique_ptr<TSupportForm> F(TObject::Create<TSupportForm>(nullptr));
+        F->HelpFile = L"synth.chm";
+        F->HelpContext = C.FormContext;
+        F->OnHelp = THelpEvent::Bind<&TSupportForm::Help>(F.get());
+        auto* Body = new TWPControlForm(F.get());
+        Body->HelpContext = C.BodyContext;
+        Body->SetParentWindow(Host);
+        Body->SetBounds(0, 0, 200, 100);
+        Body->SetVisible(true);
+        SetForegroundWindow(Host);
+        ::SetFocus(Body->Handle());
+        PumpMessages();
+        ASSERT_EQ(GetFocus(), Body->Handle());
+        PressKey(VK_F1);
+        PumpUntil([&] { return HostHelps > 0 || !F->Helps.empty(); }, 1000);
+        PumpMessages();
+        if (C.Asked) {
+            ASSERT_EQ(F->Helps.size(), 1u);
+            EXPECT_EQ(F->Helps[0].second, C.Asked);
+            ASSERT_EQ(ViewerCalls.size(), 1u);
+            EXPECT_EQ(ViewerCalls[0].File, L"synth.chm");
+            EXPECT_EQ(HostHelps, 0) << "the form answered it";
+        } else {
+            EXPECT_TRUE(F->Helps.empty());
+            EXPECT_TRUE(ViewerCalls.empty());
+            EXPECT_EQ(HostHelps, 1) << "without help of ours the host gets F1";
+        }
+    }
+    ReplaceHelpViewerFunctions(Old);
+    DestroyWindow(Host);
+    UnregisterClassW(Class.lpszClassName, Class.hInstance);
+}
+
 } // namespace
