@@ -105,7 +105,7 @@ TEST(SupportFormHelp, F1InTheBodyPanelInTheHostsWindowAsksTheForm)
     const THelpViewerFunctions Old = ReplaceHelpViewerFunctions({&RecordViewer, true});
     const struct {
         int BodyContext, FormContext;
-        int Asked;   // 0: the host's
+        int Asked; // 0: the host's
     } Cases[] = {{9, 4, 9}, {0, 4, 4}, {0, 0, 0}};
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.BodyContext * 10 + C.FormContext);
