@@ -131,8 +131,10 @@ bool ShowHelpFile(HWND Caller, const std::wstring& File, uint16_t Command, intpt
 
 void HelpViewerShutdown()
 {
-    // Its windows go before its code does.
-    if (LoadedHtmlHelp) LoadedHtmlHelp(nullptr, nullptr, HH_CLOSE_ALL_, 0);
+    // Its windows go before its code does (and a replacement's, which a
+    // test may have put into the slot, are closed the same way).
+    if (Viewer.HtmlHelpW) Viewer.HtmlHelpW(nullptr, nullptr, HH_CLOSE_ALL_, 0);
+    if (LoadedHtmlHelp && LoadedHtmlHelp != Viewer.HtmlHelpW) LoadedHtmlHelp(nullptr, nullptr, HH_CLOSE_ALL_, 0);
     if (ViewerLibrary) FreeLibrary(ViewerLibrary);
     ViewerLibrary = nullptr;
     LoadedHtmlHelp = nullptr;

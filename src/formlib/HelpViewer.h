@@ -42,6 +42,6 @@ bool IsHelpFileName(const std::wstring& Name);
 // viewer.
 bool ShowHelpFile(HWND Caller, const std::wstring& File, uint16_t Command, intptr_t Data);
 
-// Closes the viewer's windows and frees the library (the form library's
-// shutdown).
+// Closes the viewer's windows (HH_CLOSE_ALL through the slot), frees the
+// library and leaves the slot unbound (the form library's shutdown).
 void HelpViewerShutdown();

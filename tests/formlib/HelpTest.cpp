@@ -204,6 +204,13 @@ TEST_F(Help, TheApplicationsRequestsReachTheViewerAsHtmlHelpCommands)
     EXPECT_FALSE(Application->HelpCommand(HELP_SETWINPOS, 0));
     EXPECT_EQ(ViewerCalls.size(), 3u);
 
+    // The shutdown closes the viewer's windows and empties the slot.
+    ViewerCalls.clear();
+    HelpViewerShutdown();
+    ASSERT_EQ(ViewerCalls.size(), 1u);
+    EXPECT_EQ(ViewerCalls[0].Command, 0x0012u) << "HH_CLOSE_ALL";
+    EXPECT_FALSE(ReplaceHelpViewerFunctions({&RecordViewer, true}).Bound);
+
     // Without a viewer every request answers false.
     ReplaceHelpViewerFunctions({nullptr, true});
     EXPECT_FALSE(Application->HelpContext(12));
