@@ -38,6 +38,7 @@ TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description
         Destroying();
         if (Screen) Screen->RemoveForm(this);
         ReplaceCanvas(nullptr);
+        FreeIcons();
         delete FIcon;
         throw;
     }
