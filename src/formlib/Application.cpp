@@ -118,9 +118,21 @@ void TApplication::DoIdle(bool& Done)
     }
 }
 
+namespace {
+
+TGraphic* NewIcon()
+{
+    return new TIcon;
+}
+
+} // namespace
+
 void FormLibStartup()
 {
     RegisterFormLibClasses();
+    // Once, however often the start-up runs.
+    TPicture::UnregisterGraphicClass(NewIcon);
+    TPicture::RegisterFileFormat(L"ico", L"Icon", NewIcon);
     if (!Application) Application = new TApplication;
     if (!Screen) Screen = new TScreen(nullptr);
 }
@@ -134,6 +146,7 @@ void FormLibShutdown()
     Application = nullptr;
     delete A;
     FreePopupList();
+    TPicture::UnregisterGraphicClass(NewIcon);
     HelpViewerShutdown();
     UnregisterWindowClasses();
 }

@@ -124,7 +124,7 @@ private:
 extern TApplication* Application;
 
 // The form library's module start-up and shutdown; the application and
-// screen objects exist between them, and the shutdown unregisters the
-// window classes the library registered.
+// screen objects exist between them, pictures read .ico files as icons, and
+// the shutdown unregisters the window classes the library registered.
 void FormLibStartup();
 void FormLibShutdown();

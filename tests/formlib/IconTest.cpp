@@ -144,6 +144,24 @@ TEST_F(FormLib, AnIconGivenByHandleIsWrittenAsAnIcoFile)
     EXPECT_EQ(Saved(From).size(), 0u);
 }
 
+TEST_F(FormLib, APictureReadsAnIcoFileAsAnIcon)
+{
+    wchar_t Folder[MAX_PATH];
+    ASSERT_TRUE(GetTempPathW(MAX_PATH, Folder));
+    const std::wstring File = std::wstring(Folder) + L"dummy-x64-icon-test.ICO";
+    TMemoryStream S;
+    S.Memory() = ThreeImages();
+    S.SaveToFile(File);
+    TPicture P;
+    P.LoadFromFile(File);
+    DeleteFileW(File.c_str());
+    auto* Icon = dynamic_cast<TIcon*>(P.Graphic());
+    ASSERT_NE(Icon, nullptr);
+    EXPECT_EQ(Icon->ImageCount(), 3);
+    EXPECT_EQ(Saved(*Icon), ThreeImages());
+    EXPECT_NE(TPicture::FileFilter().find(L"Icon (*.ico)|*.ico"), std::wstring::npos);
+}
+
 HICON WindowIcon(HWND W, WPARAM Which)
 {
     return reinterpret_cast<HICON>(SendMessageW(W, WM_GETICON, Which, 0));
