@@ -47,6 +47,37 @@ struct THelpLog {
     }
 };
 
+// The debugger output written while it lives, as a debugger would read it:
+// OutputDebugString raises a first-chance exception that carries the text.
+class TDebugOutputLog {
+public:
+    TDebugOutputLog() : FHandler(AddVectoredExceptionHandler(1, &Catch)) { Current = this; }
+    ~TDebugOutputLog()
+    {
+        RemoveVectoredExceptionHandler(FHandler);
+        Current = nullptr;
+    }
+    TDebugOutputLog(const TDebugOutputLog&) = delete;
+    TDebugOutputLog& operator=(const TDebugOutputLog&) = delete;
+    std::wstring Text;
+
+private:
+    static LONG CALLBACK Catch(EXCEPTION_POINTERS* E)
+    {
+        const EXCEPTION_RECORD* R = E->ExceptionRecord;
+        if (Current && R->NumberParameters >= 2) {
+            if (R->ExceptionCode == DBG_PRINTEXCEPTION_WIDE_C)
+                Current->Text += reinterpret_cast<const wchar_t*>(R->ExceptionInformation[1]);
+            else if (R->ExceptionCode == DBG_PRINTEXCEPTION_C)
+                for (const char* C = reinterpret_cast<const char*>(R->ExceptionInformation[1]); *C; ++C)
+                    Current->Text += wchar_t(static_cast<unsigned char>(*C));
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    static inline TDebugOutputLog* Current = nullptr;
+    void* FHandler;
+};
+
 class Help : public FormLib {
 protected:
     void SetUp() override
@@ -182,8 +213,12 @@ TEST_F(Help, OnlyPlainChmFileNamesReachTheViewer)
         SCOPED_TRACE(std::wstring(C.Name));
         ViewerCalls.clear();
         EXPECT_EQ(IsHelpFileName(C.Name), C.Passed);
+        TDebugOutputLog Log;
         EXPECT_EQ(ShowHelpFile(nullptr, C.Name, HELP_CONTEXT, 7), C.Passed);
         EXPECT_EQ(ViewerCalls.size(), C.Passed ? 1u : 0u);
+        if (!C.Passed) {
+            EXPECT_NE(Log.Text.find(L"only a .chm file is opened as help"), std::wstring::npos) << Log.Text;
+        }
     }
 }
 
@@ -211,9 +246,11 @@ TEST_F(Help, TheApplicationsRequestsReachTheViewerAsHtmlHelpCommands)
     EXPECT_EQ(ViewerCalls[0].Command, 0x0012u) << "HH_CLOSE_ALL";
     EXPECT_FALSE(ReplaceHelpViewerFunctions({&RecordViewer, true}).Bound);
 
-    // Without a viewer every request answers false.
+    // Without a viewer every request answers false, and says why.
     ReplaceHelpViewerFunctions({nullptr, true});
+    TDebugOutputLog Log;
     EXPECT_FALSE(Application->HelpContext(12));
+    EXPECT_NE(Log.Text.find(L"no help viewer"), std::wstring::npos) << Log.Text;
     EXPECT_FALSE(Application->HelpKeyword(L"Reverb"));
 }
 
