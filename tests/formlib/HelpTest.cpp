@@ -260,6 +260,7 @@ TEST_F(Help, TheApplicationsRequestsReachTheViewerAsHtmlHelpCommands)
 TEST_F(Help, TheSystemsViewerAnswersFalseForAMissingFile)
 {
     ReplaceHelpViewerFunctions({});
+    const bool LoadedBefore = GetModuleHandleW(L"hhctrl.ocx") != nullptr;
     std::unique_ptr<TForm> F(TObject::Create<TForm>(nullptr));
     F->Show();
     host::BoxWatcher Boxes(10000);
@@ -272,8 +273,12 @@ TEST_F(Help, TheSystemsViewerAnswersFalseForAMissingFile)
     Boxes.Finish();
     EXPECT_EQ(Boxes.Boxes, 0);
     EXPECT_TRUE(ReplaceHelpViewerFunctions({}).Bound) << "the request bound the viewer";
+    EXPECT_NE(GetModuleHandleW(L"hhctrl.ocx"), nullptr);
     // The shutdown closes and frees what it bound; a later request binds it again.
     HelpViewerShutdown();
+    if (!LoadedBefore) {
+        EXPECT_EQ(GetModuleHandleW(L"hhctrl.ocx"), nullptr) << "the shutdown freed the library";
+    }
     EXPECT_FALSE(ShowHelpFile(F->Handle(), Missing, HELP_CONTEXT, 7));
     HelpViewerShutdown();
 }
