@@ -134,6 +134,27 @@ TEST_F(FormLib, AnIconGivenByHandleIsWrittenAsAnIcoFile)
     EXPECT_EQ(Again.Width(), 32);
     EXPECT_EQ(ColorOf(Again.Handle()), 0x204080u);
 
+    // A monochrome icon: white on the left, black in the middle, and the
+    // right quarter left out by its mask, as drawn on grey.
+    uint8_t And[32 * 4], Xor[32 * 4];
+    for (int Y = 0; Y < 32; ++Y) {
+        And[Y * 4 + 0] = And[Y * 4 + 1] = And[Y * 4 + 2] = 0x00, And[Y * 4 + 3] = 0xFF;
+        Xor[Y * 4 + 0] = Xor[Y * 4 + 1] = 0xFF, Xor[Y * 4 + 2] = Xor[Y * 4 + 3] = 0x00;
+    }
+    TIcon Mono;
+    Mono.SetHandle(CreateIcon(GetModuleHandleW(nullptr), 32, 32, 1, 1, And, Xor));
+    ASSERT_FALSE(Mono.Empty());
+    Load(Again, Saved(Mono));
+    Surface Out(32, 32);
+    HBRUSH Grey = CreateSolidBrush(RGB(0x80, 0x80, 0x80));
+    RECT All{0, 0, 32, 32};
+    FillRect(Out.DC, &All, Grey);
+    DeleteObject(Grey);
+    DrawIconEx(Out.DC, 0, 0, Again.Handle(), 32, 32, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(Out.At(4, 16), 0xFFFFFFu);
+    EXPECT_EQ(Out.At(20, 16), 0x000000u);
+    EXPECT_EQ(Out.At(28, 16), 0x808080u);
+
     // Assign copies: the copy lives on when the source is cleared.
     TIcon Copy;
     Copy.Assign(&From);
