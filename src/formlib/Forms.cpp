@@ -587,6 +587,9 @@ void TCustomForm::Dispatch(TMessage& Message)
     case WM_HELP: {
         // Answered here when the form has help to ask for; otherwise the
         // parent or owner window gets it, as without the form.
+        // FIXME: F1 on an item of the window's own menu (HELPINFO_MENUITEM)
+        // asks the form's help, not the item's HelpContext, while Menu is
+        // not the window's menu bar.
         const auto* Info = reinterpret_cast<const HELPINFO*>(Message.LParam);
         TControl* From = Info && Info->iContextType == HELPINFO_WINDOW ? FindControl(HWND(Info->hItemHandle)) : nullptr;
         if (ShowControlHelp(From)) Message.Result = 1;
