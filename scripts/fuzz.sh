@@ -15,7 +15,7 @@ if command -v ninja >/dev/null; then export CMAKE_GENERATOR=${CMAKE_GENERATOR:-N
 seconds=${1:-20}
 tree=build/fuzz
 CC=clang CXX=clang++ cmake --preset native -B "$tree" >/dev/null
-cmake --build "$tree" -j4 --target fuzz_bmp fuzz_png fuzz_tga fuzz_vector fuzz_fontcache dib_testfiles make_font_seeds \
+cmake --build "$tree" -j4 --target fuzz_bmp fuzz_png fuzz_tga fuzz_vector fuzz_ico fuzz_fontcache dib_testfiles make_font_seeds \
   fontcache_test_fonts
 # The replay tests make the seed corpora first (their fixtures) and check
 # the committed regression inputs.
@@ -45,4 +45,5 @@ run tga "$tree/fuzz/fuzz_tga" "$tree/dib-testfiles/tga"
 # The reader tests' generated fonts add a symbol-only map and split kerning.
 run font "$tree/fuzz/fontcache/fuzz_fontcache" "$tree/fontcache-seeds" "$tree/tests/fontcache/fonts"
 run vector "$tree/fuzz/fuzz_vector" "$root/fuzz/regressions/vector"
+run ico "$tree/fuzz/fuzz_ico" "$root/fuzz/regressions/ico"
 exit $status

@@ -2,10 +2,24 @@
 
 #include "formlib/Controls.h"
 #include "formlib/FormLibRegistration.h"
+#include "formlib/HelpViewer.h"
 #include "formlib/Menus.h"
 #include "base/Debug.h"
 
 TApplication* Application = nullptr;
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(std::make_unique<TIcon>())
+{
+    FIcon->OnChange = TNotifyEvent::Bind<&TApplication::IconChanged>(this);
+}
+
+void TApplication::IconChanged(TObject*)
+{
+    if (!Screen) return;
+    for (int I = 0; I < Screen->FormCount(); ++I) Screen->Forms(I)->Perform(CM_ICONCHANGED);
+}
+
+TApplication::~TApplication() = default;
 
 HWND TApplication::MainFormHandle() const
 {
@@ -104,9 +118,21 @@ void TApplication::DoIdle(bool& Done)
     }
 }
 
+namespace {
+
+TGraphic* NewIcon()
+{
+    return new TIcon;
+}
+
+} // namespace
+
 void FormLibStartup()
 {
     RegisterFormLibClasses();
+    // Once, however often the start-up runs.
+    TPicture::UnregisterGraphicClass(NewIcon);
+    TPicture::RegisterFileFormat(L"ico", L"Icon", NewIcon);
     if (!Application) Application = new TApplication;
     if (!Screen) Screen = new TScreen(nullptr);
 }
@@ -120,14 +146,39 @@ void FormLibShutdown()
     Application = nullptr;
     delete A;
     FreePopupList();
+    TPicture::UnregisterGraphicClass(NewIcon);
+    HelpViewerShutdown();
     UnregisterWindowClasses();
 }
 
 bool TApplication::HelpContext(int Context)
 {
+    return HelpCommand(uint16_t(HELP_CONTEXT), intptr_t(Context));
+}
+
+bool TApplication::HelpKeyword(const std::wstring& Keyword)
+{
+    return HelpCommand(uint16_t(HELP_KEY), reinterpret_cast<intptr_t>(Keyword.c_str()));
+}
+
+bool TApplication::HelpCommand(uint16_t Command, intptr_t Data)
+{
+    return HelpRequest(Screen ? Screen->ActiveForm() : nullptr, Command, Data);
+}
+
+std::wstring TApplication::CurrentHelpFile(TCustomForm* Form) const
+{
+    return Form && !Form->HelpFile.empty() ? Form->HelpFile : HelpFile;
+}
+
+bool TApplication::HelpRequest(TCustomForm* Form, uint16_t Command, intptr_t Data)
+{
     bool Handled = false, CallHelp = true;
-    if (OnHelp) OnHelp(uint16_t(HELP_CONTEXT), intptr_t(Context), CallHelp, Handled);
-    // FIXME: no help viewer is bound (the application has no help file);
-    // a request no OnHelp handler takes shows nothing.
-    return Handled;
+    if (Form && Form->OnHelp) Form->OnHelp(Command, Data, CallHelp, Handled);
+    if (!Handled && CallHelp && OnHelp) OnHelp(Command, Data, CallHelp, Handled);
+    if (Handled || !CallHelp) return Handled;
+    const std::wstring File = CurrentHelpFile(Form);
+    if (File.empty()) return false;
+    HWND Caller = Form && Form->HandleAllocated() ? Form->Handle() : MainFormHandle();
+    return ShowHelpFile(Caller, File, Command, Data);
 }

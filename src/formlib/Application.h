@@ -7,10 +7,12 @@
 #include "formlib/Classes.h"
 #include "formlib/Events.h"
 #include "formlib/Forms.h"
+#include "formlib/Icon.h"
 #include "base/NumberFormat.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 class TApplication;
@@ -22,7 +24,8 @@ using TMessageEvent = TEvent<MSG&, bool&>;
 
 class TApplication : public TComponent {
 public:
-    explicit TApplication(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+    explicit TApplication(TComponent* AOwner = nullptr);
+    ~TApplication() override;
 
     HWND Handle() const { return FHandle; }
     void SetHandle(HWND Value) { FHandle = Value; }
@@ -62,9 +65,29 @@ public:
     TMessageEvent OnMessage;
     THelpEvent OnHelp;
 
-    // The help of a context number, through OnHelp; answers whether a
-    // handler showed it.
+    // The help file of requests that no form's HelpFile answers (see
+    // CurrentHelpFile).
+    std::wstring HelpFile;
+    // The application's icon, which forms without an icon of their own
+    // show (a change reaches them through CM_ICONCHANGED); empty unless set.
+    TIcon* Icon() const { return FIcon.get(); }
+    void SetIcon(TIcon* Value) { FIcon->Assign(Value); }
+
+    // Help requests of the active form (Screen->ActiveForm), see
+    // HelpRequest: the help of a context number, of a keyword, and a
+    // request of any command (HELP_CONTEXT, HELP_KEY, HELP_CONTENTS ...).
+    // Each answers whether a handler or the viewer showed the help.
     bool HelpContext(int Context);
+    bool HelpKeyword(const std::wstring& Keyword);
+    bool HelpCommand(uint16_t Command, intptr_t Data);
+    // A request made in Form (null: none): the form's OnHelp, then, unless
+    // that handled it or cleared CallHelp, the application's OnHelp; then,
+    // when no handler took it (Handled false, CallHelp still true), the help
+    // viewer with CurrentHelpFile(Form).
+    // A HELP_KEY request's Data points at the keyword's text.
+    bool HelpRequest(TCustomForm* Form, uint16_t Command, intptr_t Data);
+    // Form's HelpFile when it has one, else the application's.
+    std::wstring CurrentHelpFile(TCustomForm* Form) const;
 
     // One message from this thread's queue, dispatched; false when the
     // queue was empty.
@@ -89,17 +112,19 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    void IconChanged(TObject* Sender);
     HWND FHandle = nullptr;
     TCustomForm* FMainForm = nullptr;
     std::wstring FHint;
     int FModalLevel = 0;
     bool FTerminated = false;
+    std::unique_ptr<TIcon> FIcon;
 };
 
 extern TApplication* Application;
 
 // The form library's module start-up and shutdown; the application and
-// screen objects exist between them, and the shutdown unregisters the
-// window classes the library registered.
+// screen objects exist between them, pictures read .ico files as icons, and
+// the shutdown unregisters the window classes the library registered.
 void FormLibStartup();
 void FormLibShutdown();

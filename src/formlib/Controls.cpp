@@ -1517,6 +1517,21 @@ void TWinControl::Dispatch(TMessage& Message)
         TControl::Dispatch(Message);
         return;
     }
+    case WM_HELP:
+        // A control whose window sits in another program's window (a form's
+        // panel in a host's window) takes F1 to the form that owns it, as
+        // it would inside the form; without help there the host gets it.
+        if (!Parent() && ParentWindow())
+            if (auto* Form = dynamic_cast<TCustomForm*>(Owner()); Form && Form != this) {
+                const auto* Info = reinterpret_cast<const HELPINFO*>(Message.LParam);
+                TControl* From = Info && Info->iContextType == HELPINFO_WINDOW ? FindControl(HWND(Info->hItemHandle)) : this;
+                if (Form->ShowControlHelp(From ? From : this)) {
+                    Message.Result = 1;
+                    return;
+                }
+            }
+        TControl::Dispatch(Message);
+        return;
     case WM_PAINT: PaintHandler(Message); return;
     case WM_ERASEBKGND: {
         HDC DC = reinterpret_cast<HDC>(Message.WParam);

@@ -65,6 +65,15 @@ struct TEnumNames<TDragKind> {
     static constexpr TIdentName Names[] = {{L"dkDrag", dkDrag}, {L"dkDock", dkDock}};
 };
 
+// What a control's F1 asks the help for.
+enum THelpType : uint8_t {
+    htKeyword,
+    htContext,
+};
+template <>
+struct TEnumNames<THelpType> {
+    static constexpr TIdentName Names[] = {{L"htKeyword", htKeyword}, {L"htContext", htContext}};
+};
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 template <>
 struct TEnumNames<TAlign> {
@@ -317,6 +326,11 @@ public:
     void SetHint(const std::wstring& Value) { FHint = Value; }
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool Value);
+    // What F1 on this control asks the help for (htContext: HelpContext,
+    // htKeyword: HelpKeyword); a control without one defers to its parent.
+    THelpType HelpType = htContext;
+    int HelpContext = 0;
+    std::wstring HelpKeyword;
     bool ParentShowHint() const { return FParentShowHint; }
     void SetParentShowHint(bool Value);
     TCursor Cursor() const { return FCursor; }

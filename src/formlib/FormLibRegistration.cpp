@@ -2,6 +2,7 @@
 
 #include "formlib/Controls.h"
 #include "formlib/Forms.h"
+#include "formlib/Icon.h"
 #include "formlib/Menus.h"
 
 namespace {
@@ -130,7 +131,16 @@ void RegisterForm()
     Publish<&TCustomForm::SetWindowMenu>(F, "WindowMenu");
     Publish<&TCustomForm::SetObjectMenuItem>(F, "ObjectMenuItem");
     Publish<&TCustomForm::OnHelp>(F, "OnHelp");
-    // FIXME: Icon is not published: the form library has no icon to keep it in.
+    // An .ico file as binary data, under its own name and its streamed one.
+    for (const char* Name : {"Icon", "Icon.Data"})
+        RegisterComponentProperty(F, Name, [](TComponent* Instance, const TPropValue& V, TReader&) {
+            // Read aside, so that a damaged file leaves the form's icon as it was.
+            TMemoryStream S;
+            S.Memory() = V.AsBinary();
+            TIcon Read;
+            Read.LoadFromStream(S);
+            CheckedCast<TCustomForm>(Instance)->SetIcon(&Read);
+        });
 }
 
 void RegisterMenus()

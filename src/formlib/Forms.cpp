@@ -3,6 +3,7 @@
 #include "formlib/Application.h"
 #include "formlib/FormLibRegistration.h"
 #include "formlib/FormReader.h"
+#include "formlib/Icon.h"
 #include "formlib/Menus.h"
 #include "base/Debug.h"
 
@@ -18,8 +19,9 @@ TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description
 }
 
 TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description, TControlCanvas* Canvas)
-    : TWinControl(AOwner)
+    : TWinControl(AOwner), FIcon(new TIcon)
 {
+    FIcon->OnChange = TNotifyEvent::Bind<&TCustomForm::IconChanged>(this);
     ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
     SetVisible(false);
     SetColor(clBtnFace);
@@ -36,6 +38,8 @@ TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description
         Destroying();
         if (Screen) Screen->RemoveForm(this);
         ReplaceCanvas(nullptr);
+        FreeIcons();
+        delete FIcon;
         throw;
     }
 }
@@ -46,6 +50,8 @@ TCustomForm::~TCustomForm()
     DoDestroy();
     if (Screen) Screen->RemoveForm(this);
     ReplaceCanvas(nullptr);
+    FreeIcons();
+    delete FIcon;
 }
 
 void TCustomForm::AfterConstruction()
@@ -184,6 +190,64 @@ void TCustomForm::CreateParams(TCreateParams& Params)
 void TCustomForm::CreateWnd()
 {
     TWinControl::CreateWnd();
+    UpdateIcons();
+}
+
+void TCustomForm::SetIcon(TIcon* Value)
+{
+    FIcon->Assign(Value);
+}
+
+void TCustomForm::IconChanged(TObject*)
+{
+    if (HandleAllocated()) UpdateIcons();
+}
+
+void TCustomForm::UpdateIcons()
+{
+    TIcon* Shown = FIcon;
+    if (Shown->Empty() && Application) Shown = Application->Icon();
+    HICON Big = Shown->MakeIcon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    HICON Small = Shown->MakeIcon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, LPARAM(Big));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, LPARAM(Small));
+    // The window keeps using what it was sent: the old pair goes only now.
+    if (FBigIcon) DestroyIcon(FBigIcon);
+    if (FSmallIcon) DestroyIcon(FSmallIcon);
+    FBigIcon = Big;
+    FSmallIcon = Small;
+}
+
+void TCustomForm::FreeIcons()
+{
+    if (!FBigIcon && !FSmallIcon) return;
+    if (HandleAllocated()) {
+        SendMessageW(Handle(), WM_SETICON, ICON_BIG, 0);
+        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, 0);
+    }
+    if (FBigIcon) DestroyIcon(FBigIcon);
+    if (FSmallIcon) DestroyIcon(FSmallIcon);
+    FBigIcon = FSmallIcon = nullptr;
+}
+
+bool TCustomForm::ShowControlHelp(TControl* Control)
+{
+    auto HasHelp = [](TControl* C) {
+        return C->HelpType == htKeyword ? !C->HelpKeyword.empty() : C->HelpContext != 0;
+    };
+    // Only the form's own controls: inside it, or below one it owns whose
+    // window sits in another program's window. Anything else starts at the
+    // form.
+    TControl* Top = Control;
+    while (Top && Top != this && Top->Parent()) Top = Top->Parent();
+    if (!Top || (Top != this && Top->Owner() != this)) Control = this;
+    while (Control && Control != this && !HasHelp(Control)) Control = Control->Parent();
+    if (!Control || !HasHelp(Control)) Control = this;
+    if (!HasHelp(Control) || !Application) return false;
+    if (Control->HelpType == htKeyword)
+        Application->HelpRequest(this, uint16_t(HELP_KEY), reinterpret_cast<intptr_t>(Control->HelpKeyword.c_str()));
+    else Application->HelpRequest(this, uint16_t(HELP_CONTEXT), intptr_t(Control->HelpContext));
+    return true;
 }
 
 TRect TCustomForm::GetClientRect()
@@ -516,6 +580,22 @@ void TCustomForm::Dispatch(TMessage& Message)
         return;
     case WM_CLOSE: Close(); return;
     case CM_RELEASE: delete this; return;
+    case CM_ICONCHANGED:
+        // The application's icon, shown while the form has none of its own.
+        if (HandleAllocated() && FIcon->Empty()) UpdateIcons();
+        return;
+    case WM_HELP: {
+        // Answered here when the form has help to ask for; otherwise the
+        // parent or owner window gets it, as without the form.
+        // FIXME: F1 on an item of the window's own menu (HELPINFO_MENUITEM)
+        // asks the form's help, not the item's HelpContext, while Menu is
+        // not the window's menu bar.
+        const auto* Info = reinterpret_cast<const HELPINFO*>(Message.LParam);
+        TControl* From = Info && Info->iContextType == HELPINFO_WINDOW ? FindControl(HWND(Info->hItemHandle)) : nullptr;
+        if (ShowControlHelp(From)) Message.Result = 1;
+        else DefaultHandler(Message);
+        return;
+    }
     case WM_ACTIVATE:
         TWinControl::Dispatch(Message);
         if (LOWORD(Message.WParam) != WA_INACTIVE) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 struct TFormDescription;
+class TIcon;
 class TMenu;
 class TMenuItem;
 class TMonitor;
@@ -158,11 +159,26 @@ public:
     void Dispatch(TMessage& Message) override;
     void Paint() override;
 
+    // The form's icon, owned by the form (SetIcon copies). The window shows
+    // it, big and small, from its creation on and after every change; an
+    // empty icon shows the application's, or none.
+    TIcon* Icon() const { return FIcon; }
+    void SetIcon(TIcon* Value);
+    // F1 (WM_HELP) on Control, one of the form's own (inside it, or below
+    // a control it owns that sits in another program's window, such as its
+    // body panel in a host's window): the help of the control, else of its
+    // nearest parent with help, else of the form, goes to
+    // TApplication::HelpRequest. False, with nothing asked, when none of
+    // them has help; another control or null starts at the form.
+    virtual bool ShowControlHelp(TControl* Control);
+
     // The platform form's help and menu settings, as a description gives
     // them. The menus are references, cleared when their component dies.
-    // FIXME: they are only kept: Menu never becomes the window's menu bar,
-    // WindowMenu and ObjectMenuItem are never merged, and nothing calls
-    // OnHelp or opens HelpFile.
+    // F1 in the form (or in its panel in another program's window) asks
+    // OnHelp, then the application's, then the help viewer with HelpFile
+    // (else the application's), for the help ShowControlHelp finds.
+    // FIXME: the menus are only kept: Menu never becomes the window's menu
+    // bar, and WindowMenu and ObjectMenuItem are never merged.
     std::wstring HelpFile;
     TMenu* Menu() const { return FMenu; }
     void SetMenu(TMenu* Value);
@@ -202,6 +218,11 @@ private:
     void ApplyPosition();
     TMonitor* TargetMonitor();
     void SnapToWorkArea(WINDOWPOS& Pos);
+    void IconChanged(TObject* Sender);
+    // Gives the window the icon's images at the system's big and small icon
+    // sizes, and frees the ones it had.
+    void UpdateIcons();
+    void FreeIcons();
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;
@@ -209,6 +230,8 @@ private:
     TFormStyle FFormStyle = fsNormal;
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
+    TIcon* FIcon;
+    HICON FBigIcon = nullptr, FSmallIcon = nullptr;
     TMenu* FMenu = nullptr;
     TMenuItem* FWindowMenu = nullptr;
     TMenuItem* FObjectMenuItem = nullptr;

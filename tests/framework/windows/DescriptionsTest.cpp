@@ -9,10 +9,13 @@
 #include "controls/Numb.h"
 #include "formlib/FormReader.h"
 #include "formlib/Forms.h"
+#include "formlib/Icon.h"
 #include "forms/GlassForm.h"
 #include "forms/WPControl.h"
 #include "graphics/DIBmp.h"
 #include "menus/NewMenu.h"
+#include "support/Base64.h"
+#include "support/IconFiles.h"
 #include "text/QuickFont.h"
 
 #include <algorithm>
@@ -126,8 +129,10 @@ const std::vector<TClassNames>& Families()
 // The names of the lists that are not built yet, each with its class; the
 // test fails when one of them appears, so the list stays true.
 const std::set<std::string> NotBuilt = {
-    "TPluginSupportForm.Icon",      "TWPControlForm.OnDockDrop", "TWPControlForm.OnDockOver",
-    "TWPControlForm.OnUnDock",      "TWPControlForm.OnGetSiteInfo",
+    "TWPControlForm.OnDockDrop",
+    "TWPControlForm.OnDockOver",
+    "TWPControlForm.OnUnDock",
+    "TWPControlForm.OnGetSiteInfo",
 };
 
 class Descriptions : public ::testing::Test {
@@ -152,20 +157,6 @@ TEST_F(Descriptions, EveryClassPublishesTheNamesOfItsFamilysList)
     }
 }
 
-// A base64 text of the bytes.
-std::string Base64(const std::vector<uint8_t>& B)
-{
-    static const char* Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string Out;
-    for (size_t I = 0; I < B.size(); I += 3) {
-        uint32_t G = uint32_t(B[I]) << 16;
-        if (I + 1 < B.size()) G |= uint32_t(B[I + 1]) << 8;
-        if (I + 2 < B.size()) G |= B[I + 2];
-        for (size_t K = 0; K < 4; ++K) Out += K <= B.size() - I ? Digits[G >> (18 - 6 * K) & 63] : '=';
-    }
-    return Out;
-}
-
 uint32_t PictureColor(int X, int Y) { return 0xFF000000u | uint32_t(10 * X) << 16 | uint32_t(20 * Y) << 8; }
 
 // A W x H picture whose pixel (x, y) is red 10 x, green 20 y, as a PNG file
@@ -188,6 +179,13 @@ void ExpectPicture(TDIB* D, int W, int H)
     // The colour channels; GetPixel answers no alpha.
     EXPECT_EQ(D->GetPixel(W - 1, H - 1) & 0xFFFFFFu, PictureColor(W - 1, H - 1) & 0xFFFFFFu);
     EXPECT_EQ(D->GetPixel(1, 0) & 0xFFFFFFu, PictureColor(1, 0) & 0xFFFFFFu);
+}
+
+std::vector<uint8_t> IconBytes(const TIcon& Icon)
+{
+    TMemoryStream S;
+    const_cast<TIcon&>(Icon).SaveToStream(S);
+    return S.Memory();
 }
 
 std::string Join(std::initializer_list<std::string> Parts)
@@ -216,6 +214,12 @@ public:
     int FontChanges = 0;
     void FontChanged(TObject*) { ++FontChanges; }
 };
+
+const std::vector<uint8_t>& TwoImageIcon()
+{
+    static const std::vector<uint8_t> File = MakeIconFile({{16, 0xFF2040A0}, {32, 0xFFA04020}});
+    return File;
+}
 
 class TPictureForm : public TWPForm {
 public:
@@ -464,6 +468,30 @@ TEST_F(DescribedForms, ANameThatNeverAppearsAndAWrongBitmapAreRefused)
         auto Form = std::make_unique<TDescribedForm>(nullptr);
         EXPECT_EQ(ErrorOf(Form.get(), C.Text), C.Error) << C.Text;
     }
+}
+
+// The form's icon writes back the .ico file its description gave, under
+// either name; a damaged one is refused with its line and the fault, and
+// the icon an earlier line gave stays.
+TEST_F(DescribedForms, TheIconReadsBackAndADamagedOneIsRefused)
+{
+    for (const char* Name : {"Icon", "Icon.Data"}) {
+        SCOPED_TRACE(Name);
+        auto Form = std::make_unique<TDescribedForm>(nullptr);
+        ASSERT_EQ(ErrorOf(Form.get(), Join({"F: TDescribedForm {\n  ", Name, " = <", Base64(TwoImageIcon(), 64), ">\n}\n"})),
+                  "");
+        EXPECT_EQ(Form->Icon()->ImageCount(), 2);
+        EXPECT_EQ(IconBytes(*Form->Icon()), TwoImageIcon());
+    }
+    std::vector<uint8_t> Cut = TwoImageIcon();
+    Cut.resize(Cut.size() - 10);
+    auto Form = std::make_unique<TDescribedForm>(nullptr);
+    EXPECT_EQ(ErrorOf(Form.get(), Join({"F: TDescribedForm {\n  Icon.Data = <", Base64(TwoImageIcon()), ">\n  Icon = <",
+                                        Base64(Cut), ">\n}\n"})),
+              "Line 3: Icon image is not valid: an image runs past the end of the data");
+    EXPECT_EQ(IconBytes(*Form->Icon()), TwoImageIcon());
+    EXPECT_EQ(ErrorOf(Form.get(), "F: TDescribedForm {\n  Icon = \"app.ico\"\n}\n"), "Line 2: Invalid property value");
+    EXPECT_EQ(IconBytes(*Form->Icon()), TwoImageIcon());
 }
 
 }   // namespace
