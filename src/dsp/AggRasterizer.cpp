@@ -1,0 +1,330 @@
+// The scanline rasteriser (AggRasterizer.h). The cell arithmetic of Line
+// and HLine is AGG 2.4's rasterizer_cells_aa (its line and render_hline):
+// an edge is walked row by row and, within a row, cell by cell, each cell
+// getting the height the edge covers in it (cover) and twice the area to
+// the edge's left times 256 (area), with the same integer divisions, so the
+// sums per cell, and the coverage levels, are AGG's.
+#include "dsp/AggRasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dsp {
+
+namespace {
+
+constexpr int kShift = 8; // 24.8 fixed point
+constexpr int kOne = 1 << kShift;
+constexpr int kMask = kOne - 1;
+// Pixels beyond this are never covered: coordinates are clamped to it, so
+// every fixed-point value and product below fits its integer.
+constexpr double kLimit = 1 << 22;
+// Cells in one band: a grid that stays in the second-level cache; a taller
+// polygon is swept in bands of rows.
+constexpr size_t kBandCells = size_t(1) << 15;
+
+// AGG's conversion of a coordinate to fixed point: times 256, rounded half
+// away from zero.
+int64_t Fix(double v)
+{
+    v = !(v > -kLimit) ? -kLimit : v > kLimit ? kLimit
+                                              : v; // NaN too
+    v *= kOne;
+    return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+// a + b * c / d without overflow for the ranges here (|b|, |c| < 2^32).
+int64_t Along(int64_t a, int64_t b, int64_t c, int64_t d) { return a + b * c / d; }
+
+int64_t FloorDiv(int64_t p, int64_t d, int64_t& mod)
+{
+    int64_t q = p / d;
+    mod = p % d;
+    if (mod < 0) {
+        --q;
+        mod += d;
+    }
+    return q;
+}
+
+} // namespace
+
+void Rasterizer::Reset(int left, int top, int right, int bottom, bool evenOdd)
+{
+    auto px = [](int v) { return std::clamp<int64_t>(v, -int64_t(kLimit), int64_t(kLimit)) * kOne; };
+    clipL_ = px(left);
+    clipT_ = px(top);
+    clipR_ = px(right);
+    clipB_ = px(bottom);
+    empty_ = !(clipL_ < clipR_ && clipT_ < clipB_);
+    evenOdd_ = evenOdd;
+    edges_.clear();
+    haveStart_ = false;
+}
+
+void Rasterizer::MoveTo(double x, double y)
+{
+    Close();
+    startX_ = curX_ = Fix(x);
+    startY_ = curY_ = Fix(y);
+    haveStart_ = true;
+}
+
+void Rasterizer::LineTo(double x, double y)
+{
+    if (!haveStart_) {
+        MoveTo(x, y);
+        return;
+    }
+    const int64_t nx = Fix(x), ny = Fix(y);
+    AddEdge(curX_, curY_, nx, ny);
+    curX_ = nx;
+    curY_ = ny;
+}
+
+void Rasterizer::Close()
+{
+    if (!haveStart_) return;
+    AddEdge(curX_, curY_, startX_, startY_);
+    curX_ = startX_;
+    curY_ = startY_;
+    haveStart_ = false;
+}
+
+void Rasterizer::AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+{
+    // A level edge covers nothing; one wholly above or below the box
+    // touches no row of it.
+    if (empty_ || y0 == y1) return;
+    if ((y0 <= clipT_ && y1 <= clipT_) || (y0 >= clipB_ && y1 >= clipB_)) return;
+    const int64_t ya = std::clamp(y0, clipT_, clipB_), yb = std::clamp(y1, clipT_, clipB_);
+    const int64_t xa = ya == y0 ? x0 : Along(x0, x1 - x0, ya - y0, y1 - y0);
+    const int64_t xb = yb == y1 ? x1 : Along(x0, x1 - x0, yb - y0, y1 - y0);
+    AddInsideY(xa, ya, xb, yb);
+}
+
+void Rasterizer::AddInsideY(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+{
+    // Beyond either side of the box an edge still bounds the row's runs,
+    // as an edge along that side: on the left it covers what lies to its
+    // right, on the right it ends the runs that reach the box's edge.
+    auto right = [this](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        if (x0 <= clipR_ && x1 <= clipR_) {
+            Store(x0, y0, x1, y1);
+        } else if (x0 >= clipR_ && x1 >= clipR_) {
+            Store(clipR_, y0, clipR_, y1);
+        } else {
+            const int64_t yc = Along(y0, y1 - y0, clipR_ - x0, x1 - x0);
+            if (x0 < clipR_) {
+                Store(x0, y0, clipR_, yc);
+                Store(clipR_, yc, clipR_, y1);
+            } else {
+                Store(clipR_, y0, clipR_, yc);
+                Store(clipR_, yc, x1, y1);
+            }
+        }
+    };
+    if (x0 <= clipL_ && x1 <= clipL_) {
+        Store(clipL_, y0, clipL_, y1);
+    } else if (x0 < clipL_ || x1 < clipL_) {
+        const int64_t yc = Along(y0, y1 - y0, clipL_ - x0, x1 - x0);
+        if (x0 < clipL_) {
+            Store(clipL_, y0, clipL_, yc);
+            right(clipL_, yc, x1, y1);
+        } else {
+            right(x0, y0, clipL_, yc);
+            Store(clipL_, yc, clipL_, y1);
+        }
+    } else {
+        right(x0, y0, x1, y1);
+    }
+}
+
+void Rasterizer::Store(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+{
+    if (y0 == y1) return;
+    if (edges_.empty()) {
+        minX_ = maxX_ = x0;
+        minY_ = maxY_ = y0;
+    }
+    minX_ = std::min({minX_, x0, x1});
+    maxX_ = std::max({maxX_, x0, x1});
+    minY_ = std::min({minY_, y0, y1});
+    maxY_ = std::max({maxY_, y0, y1});
+    edges_.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                      static_cast<int32_t>(y1)});
+}
+
+bool Rasterizer::PlanBands()
+{
+    if (edges_.empty()) return false;
+    // Cells hold the pixels an edge passes through, from its leftmost
+    // column to its rightmost, and from the row of its top to the row
+    // holding its last sub-pixel row.
+    originX_ = static_cast<int>(minX_ >> kShift);
+    originY_ = static_cast<int>(minY_ >> kShift);
+    cols_ = static_cast<int>(maxX_ >> kShift) - originX_ + 1;
+    rows_ = static_cast<int>((maxY_ - 1) >> kShift) - originY_ + 1;
+    visibleCols_ = std::min(cols_, static_cast<int>(clipR_ >> kShift) - originX_);
+    bandRows_ = static_cast<int>(std::clamp<size_t>(kBandCells / static_cast<size_t>(cols_), 1, static_cast<size_t>(rows_)));
+    words_ = (static_cast<size_t>(cols_) + 63) / 64;
+    // Grown with zeros; what is there already is zero.
+    const size_t cells = static_cast<size_t>(cols_) * static_cast<size_t>(bandRows_);
+    if (cells_.size() < cells) cells_.resize(cells);
+    if (bits_.size() < words_ * static_cast<size_t>(bandRows_)) bits_.resize(words_ * static_cast<size_t>(bandRows_));
+    if (covers_.size() < static_cast<size_t>(cols_)) covers_.resize(static_cast<size_t>(cols_));
+    if (bandRows_ < rows_) {
+        // Edges in the order of the band they start in (a counting sort).
+        const size_t bands = static_cast<size_t>((rows_ + bandRows_ - 1) / bandRows_);
+        std::vector<uint32_t>& start = active_;
+        start.assign(bands + 1, 0);
+        auto bandOf = [this](const Edge& e) {
+            return static_cast<size_t>(((std::min(e.y0, e.y1) >> kShift) - originY_) / bandRows_);
+        };
+        for (const Edge& e : edges_) ++start[bandOf(e) + 1];
+        for (size_t b = 1; b <= bands; ++b) start[b] += start[b - 1];
+        order_.resize(edges_.size());
+        for (size_t i = 0; i < edges_.size(); ++i) order_[start[bandOf(edges_[i])]++] = static_cast<uint32_t>(i);
+        active_.clear();
+        nextEdge_ = 0;
+    }
+    return true;
+}
+
+void Rasterizer::RenderBand(int top, int rows)
+{
+    const int ox = originX_ << kShift;
+    if (rows == rows_) {
+        const int oy = originY_ << kShift;
+        for (const Edge& e : edges_) Line(e.x0 - ox, e.y0 - oy, e.x1 - ox, e.y1 - oy);
+        return;
+    }
+    // The band's part of each edge that reaches it. Where an edge crosses
+    // from one band to the next, both parts meet at the same point.
+    const int64_t bandTop = static_cast<int64_t>(originY_ + top) << kShift;
+    const int64_t bandBottom = bandTop + (static_cast<int64_t>(rows) << kShift);
+    while (nextEdge_ < order_.size()) {
+        const Edge& e = edges_[order_[nextEdge_]];
+        if (std::min(e.y0, e.y1) >= bandBottom) break;
+        active_.push_back(order_[nextEdge_++]);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < active_.size(); ++i) {
+        const Edge& e = edges_[active_[i]];
+        auto at = [&e](int64_t y) {
+            return y == e.y0 ? int64_t(e.x0) : y == e.y1 ? int64_t(e.x1)
+                                                         : Along(e.x0, int64_t(e.x1) - e.x0, y - e.y0, int64_t(e.y1) - e.y0);
+        };
+        const int64_t ya = std::clamp<int64_t>(e.y0, bandTop, bandBottom);
+        const int64_t yb = std::clamp<int64_t>(e.y1, bandTop, bandBottom);
+        if (ya != yb)
+            Line(static_cast<int>(at(ya) - ox), static_cast<int>(ya - bandTop), static_cast<int>(at(yb) - ox),
+                 static_cast<int>(yb - bandTop));
+        if (std::max(e.y0, e.y1) > bandBottom) active_[kept++] = active_[i];
+    }
+    active_.resize(kept);
+}
+
+void Rasterizer::Line(int x1, int y1, int x2, int y2)
+{
+    const int64_t dx = int64_t(x2) - x1;
+    int64_t dy = int64_t(y2) - y1;
+    int ey1 = y1 >> kShift;
+    const int ey2 = y2 >> kShift;
+    const int fy1 = y1 & kMask, fy2 = y2 & kMask;
+    if (ey1 == ey2) {
+        HLine(ey1, x1, fy1, x2, fy2);
+        return;
+    }
+    int incr = 1, first = kOne;
+    if (dx == 0) {
+        // Upright: one cell a row, every inner row covered whole.
+        const int ex = x1 >> kShift, twoFx = (x1 & kMask) << 1;
+        if (dy < 0) {
+            first = 0;
+            incr = -1;
+        }
+        int delta = first - fy1;
+        if (delta) AddCell(ex, ey1, delta, twoFx * delta);
+        ey1 += incr;
+        delta = first + first - kOne;
+        for (; ey1 != ey2; ey1 += incr) AddCell(ex, ey1, delta, twoFx * delta);
+        delta = fy2 - kOne + first;
+        if (delta) AddCell(ex, ey1, delta, twoFx * delta);
+        return;
+    }
+    int64_t p = (kOne - fy1) * dx;
+    if (dy < 0) {
+        p = fy1 * dx;
+        first = 0;
+        incr = -1;
+        dy = -dy;
+    }
+    int64_t mod;
+    int64_t xFrom = x1 + FloorDiv(p, dy, mod);
+    HLine(ey1, x1, fy1, static_cast<int>(xFrom), first);
+    ey1 += incr;
+    if (ey1 != ey2) {
+        int64_t rem;
+        const int64_t lift = FloorDiv(kOne * dx, dy, rem);
+        mod -= dy;
+        for (; ey1 != ey2; ey1 += incr) {
+            int64_t delta = lift;
+            mod += rem;
+            if (mod >= 0) {
+                mod -= dy;
+                ++delta;
+            }
+            const int64_t xTo = xFrom + delta;
+            HLine(ey1, static_cast<int>(xFrom), kOne - first, static_cast<int>(xTo), first);
+            xFrom = xTo;
+        }
+    }
+    HLine(ey1, static_cast<int>(xFrom), kOne - first, x2, fy2);
+}
+
+void Rasterizer::HLine(int ey, int x1, int y1, int x2, int y2)
+{
+    if (y1 == y2) return;
+    int ex1 = x1 >> kShift;
+    const int ex2 = x2 >> kShift;
+    const int fx1 = x1 & kMask, fx2 = x2 & kMask;
+    if (ex1 == ex2) {
+        AddCell(ex1, ey, y2 - y1, (fx1 + fx2) * (y2 - y1));
+        return;
+    }
+    // A run of cells along the row: the first and last take what lies in
+    // them, the ones between a share of the height each.
+    int64_t p = int64_t(kOne - fx1) * (y2 - y1), dx = int64_t(x2) - x1;
+    int first = kOne, incr = 1;
+    if (dx < 0) {
+        p = int64_t(fx1) * (y2 - y1);
+        first = 0;
+        incr = -1;
+        dx = -dx;
+    }
+    int64_t mod;
+    int delta = static_cast<int>(FloorDiv(p, dx, mod));
+    AddCell(ex1, ey, delta, (fx1 + first) * delta);
+    ex1 += incr;
+    y1 += delta;
+    if (ex1 != ex2) {
+        int64_t rem;
+        const int lift = static_cast<int>(FloorDiv(int64_t(kOne) * (y2 - y1 + delta), dx, rem));
+        mod -= dx;
+        for (; ex1 != ex2; ex1 += incr) {
+            delta = lift;
+            mod += rem;
+            if (mod >= 0) {
+                mod -= dx;
+                ++delta;
+            }
+            AddCell(ex1, ey, delta, kOne * delta);
+            y1 += delta;
+        }
+    }
+    delta = y2 - y1;
+    AddCell(ex2, ey, delta, (fx2 + kOne - first) * delta);
+}
+
+} // namespace dsp
