@@ -16,22 +16,9 @@ namespace {
 constexpr int kShift = 8; // 24.8 fixed point
 constexpr int kOne = 1 << kShift;
 constexpr int kMask = kOne - 1;
-// Pixels beyond this are never covered: coordinates are clamped to it, so
-// every fixed-point value and product below fits its integer.
-constexpr double kLimit = 1 << 22;
 // Cells in one band: a grid that stays in the second-level cache; a taller
 // polygon is swept in bands of rows.
 constexpr size_t kBandCells = size_t(1) << 15;
-
-// AGG's conversion of a coordinate to fixed point: times 256, rounded half
-// away from zero.
-int64_t Fix(double v)
-{
-    v = !(v > -kLimit) ? -kLimit : v > kLimit ? kLimit
-                                              : v; // NaN too
-    v *= kOne;
-    return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5);
-}
 
 // a + b * c / d without overflow for the ranges here (|b|, |c| < 2^32).
 int64_t Along(int64_t a, int64_t b, int64_t c, int64_t d) { return a + b * c / d; }
@@ -57,8 +44,11 @@ void Rasterizer::Reset(int left, int top, int right, int bottom, bool evenOdd)
     clipR_ = px(right);
     clipB_ = px(bottom);
     empty_ = !(clipL_ < clipR_ && clipT_ < clipB_);
+    if (empty_) clipL_ = clipR_ + 1; // no edge is inside
     evenOdd_ = evenOdd;
     edges_.clear();
+    minX_ = minY_ = INT64_MAX;
+    maxX_ = maxY_ = INT64_MIN;
     haveStart_ = false;
 }
 
@@ -70,18 +60,6 @@ void Rasterizer::MoveTo(double x, double y)
     haveStart_ = true;
 }
 
-void Rasterizer::LineTo(double x, double y)
-{
-    if (!haveStart_) {
-        MoveTo(x, y);
-        return;
-    }
-    const int64_t nx = Fix(x), ny = Fix(y);
-    AddEdge(curX_, curY_, nx, ny);
-    curX_ = nx;
-    curY_ = ny;
-}
-
 void Rasterizer::Close()
 {
     if (!haveStart_) return;
@@ -91,19 +69,18 @@ void Rasterizer::Close()
     haveStart_ = false;
 }
 
-void Rasterizer::AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+void Rasterizer::Cut(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
 {
-    // A level edge covers nothing; one wholly above or below the box
-    // touches no row of it.
-    if (empty_ || y0 == y1) return;
+    // An edge wholly above or below the box touches no row of it.
+    if (empty_) return;
     if ((y0 <= clipT_ && y1 <= clipT_) || (y0 >= clipB_ && y1 >= clipB_)) return;
     const int64_t ya = std::clamp(y0, clipT_, clipB_), yb = std::clamp(y1, clipT_, clipB_);
     const int64_t xa = ya == y0 ? x0 : Along(x0, x1 - x0, ya - y0, y1 - y0);
     const int64_t xb = yb == y1 ? x1 : Along(x0, x1 - x0, yb - y0, y1 - y0);
-    AddInsideY(xa, ya, xb, yb);
+    CutX(xa, ya, xb, yb);
 }
 
-void Rasterizer::AddInsideY(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+void Rasterizer::CutX(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
 {
     // Beyond either side of the box an edge still bounds the row's runs,
     // as an edge along that side: on the left it covers what lies to its
@@ -138,21 +115,6 @@ void Rasterizer::AddInsideY(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
     } else {
         right(x0, y0, x1, y1);
     }
-}
-
-void Rasterizer::Store(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
-{
-    if (y0 == y1) return;
-    if (edges_.empty()) {
-        minX_ = maxX_ = x0;
-        minY_ = maxY_ = y0;
-    }
-    minX_ = std::min({minX_, x0, x1});
-    maxX_ = std::max({maxX_, x0, x1});
-    minY_ = std::min({minY_, y0, y1});
-    maxY_ = std::max({maxY_, y0, y1});
-    edges_.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
-                      static_cast<int32_t>(y1)});
 }
 
 bool Rasterizer::PlanBands()
@@ -193,10 +155,11 @@ bool Rasterizer::PlanBands()
 
 void Rasterizer::RenderBand(int top, int rows)
 {
+    const Grid g{cells_.data(), bits_.data(), static_cast<size_t>(cols_), words_};
     const int ox = originX_ << kShift;
     if (rows == rows_) {
         const int oy = originY_ << kShift;
-        for (const Edge& e : edges_) Line(e.x0 - ox, e.y0 - oy, e.x1 - ox, e.y1 - oy);
+        for (const Edge& e : edges_) Line(g, e.x0 - ox, e.y0 - oy, e.x1 - ox, e.y1 - oy);
         return;
     }
     // The band's part of each edge that reaches it. Where an edge crosses
@@ -218,14 +181,14 @@ void Rasterizer::RenderBand(int top, int rows)
         const int64_t ya = std::clamp<int64_t>(e.y0, bandTop, bandBottom);
         const int64_t yb = std::clamp<int64_t>(e.y1, bandTop, bandBottom);
         if (ya != yb)
-            Line(static_cast<int>(at(ya) - ox), static_cast<int>(ya - bandTop), static_cast<int>(at(yb) - ox),
+            Line(g, static_cast<int>(at(ya) - ox), static_cast<int>(ya - bandTop), static_cast<int>(at(yb) - ox),
                  static_cast<int>(yb - bandTop));
         if (std::max(e.y0, e.y1) > bandBottom) active_[kept++] = active_[i];
     }
     active_.resize(kept);
 }
 
-void Rasterizer::Line(int x1, int y1, int x2, int y2)
+void Rasterizer::Line(Grid g, int x1, int y1, int x2, int y2)
 {
     const int64_t dx = int64_t(x2) - x1;
     int64_t dy = int64_t(y2) - y1;
@@ -233,24 +196,38 @@ void Rasterizer::Line(int x1, int y1, int x2, int y2)
     const int ey2 = y2 >> kShift;
     const int fy1 = y1 & kMask, fy2 = y2 & kMask;
     if (ey1 == ey2) {
-        HLine(ey1, x1, fy1, x2, fy2);
+        HLine(g, ey1, x1, fy1, x2, fy2);
         return;
     }
     int incr = 1, first = kOne;
     if (dx == 0) {
         // Upright: one cell a row, every inner row covered whole.
         const int ex = x1 >> kShift, twoFx = (x1 & kMask) << 1;
+        Cell* cell = g.cells + static_cast<size_t>(ey1) * g.cols + static_cast<size_t>(ex);
+        uint64_t* word = g.bits + static_cast<size_t>(ey1) * g.words + static_cast<size_t>(ex >> 6);
+        const uint64_t bit = uint64_t(1) << (ex & 63);
+        const ptrdiff_t cellStep = static_cast<ptrdiff_t>(g.cols), wordStep = static_cast<ptrdiff_t>(g.words);
+        auto add = [&](int delta) {
+            cell->cover += static_cast<uint32_t>(delta);
+            cell->area += static_cast<uint32_t>(twoFx * delta);
+            *word |= bit;
+        };
         if (dy < 0) {
             first = 0;
             incr = -1;
         }
-        int delta = first - fy1;
-        if (delta) AddCell(ex, ey1, delta, twoFx * delta);
-        ey1 += incr;
-        delta = first + first - kOne;
-        for (; ey1 != ey2; ey1 += incr) AddCell(ex, ey1, delta, twoFx * delta);
-        delta = fy2 - kOne + first;
-        if (delta) AddCell(ex, ey1, delta, twoFx * delta);
+        if (first != fy1) add(first - fy1);
+        const int whole = first + first - kOne;
+        for (ey1 += incr; ey1 != ey2; ey1 += incr) {
+            cell += incr * cellStep;
+            word += incr * wordStep;
+            add(whole);
+        }
+        if (fy2 + first != kOne) {
+            cell += incr * cellStep;
+            word += incr * wordStep;
+            add(fy2 - kOne + first);
+        }
         return;
     }
     int64_t p = (kOne - fy1) * dx;
@@ -262,7 +239,7 @@ void Rasterizer::Line(int x1, int y1, int x2, int y2)
     }
     int64_t mod;
     int64_t xFrom = x1 + FloorDiv(p, dy, mod);
-    HLine(ey1, x1, fy1, static_cast<int>(xFrom), first);
+    HLine(g, ey1, x1, fy1, static_cast<int>(xFrom), first);
     ey1 += incr;
     if (ey1 != ey2) {
         int64_t rem;
@@ -276,21 +253,28 @@ void Rasterizer::Line(int x1, int y1, int x2, int y2)
                 ++delta;
             }
             const int64_t xTo = xFrom + delta;
-            HLine(ey1, static_cast<int>(xFrom), kOne - first, static_cast<int>(xTo), first);
+            HLine(g, ey1, static_cast<int>(xFrom), kOne - first, static_cast<int>(xTo), first);
             xFrom = xTo;
         }
     }
-    HLine(ey1, static_cast<int>(xFrom), kOne - first, x2, fy2);
+    HLine(g, ey1, static_cast<int>(xFrom), kOne - first, x2, fy2);
 }
 
-void Rasterizer::HLine(int ey, int x1, int y1, int x2, int y2)
+void Rasterizer::HLine(Grid g, int ey, int x1, int y1, int x2, int y2)
 {
     if (y1 == y2) return;
     int ex1 = x1 >> kShift;
     const int ex2 = x2 >> kShift;
     const int fx1 = x1 & kMask, fx2 = x2 & kMask;
+    Cell* const row = g.cells + static_cast<size_t>(ey) * g.cols;
+    uint64_t* const bits = g.bits + static_cast<size_t>(ey) * g.words;
+    auto add = [row, bits](int ex, int cover, int area) {
+        row[ex].cover += static_cast<uint32_t>(cover);
+        row[ex].area += static_cast<uint32_t>(area);
+        bits[ex >> 6] |= uint64_t(1) << (ex & 63);
+    };
     if (ex1 == ex2) {
-        AddCell(ex1, ey, y2 - y1, (fx1 + fx2) * (y2 - y1));
+        add(ex1, y2 - y1, (fx1 + fx2) * (y2 - y1));
         return;
     }
     // A run of cells along the row: the first and last take what lies in
@@ -305,7 +289,7 @@ void Rasterizer::HLine(int ey, int x1, int y1, int x2, int y2)
     }
     int64_t mod;
     int delta = static_cast<int>(FloorDiv(p, dx, mod));
-    AddCell(ex1, ey, delta, (fx1 + first) * delta);
+    add(ex1, delta, (fx1 + first) * delta);
     ex1 += incr;
     y1 += delta;
     if (ex1 != ex2) {
@@ -319,12 +303,12 @@ void Rasterizer::HLine(int ey, int x1, int y1, int x2, int y2)
                 mod -= dx;
                 ++delta;
             }
-            AddCell(ex1, ey, delta, kOne * delta);
+            add(ex1, delta, kOne * delta);
             y1 += delta;
         }
     }
     delta = y2 - y1;
-    AddCell(ex2, ey, delta, (fx2 + kOne - first) * delta);
+    add(ex2, delta, (fx2 + kOne - first) * delta);
 }
 
 } // namespace dsp

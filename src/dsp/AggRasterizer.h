@@ -9,7 +9,9 @@
 // they land.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,8 +28,23 @@ public:
     // another, Close closes it. Coordinates are clamped to what the fixed
     // point holds.
     void MoveTo(double x, double y);
-    void LineTo(double x, double y);
+    void LineTo(double x, double y)
+    {
+        if (!haveStart_) {
+            MoveTo(x, y);
+            return;
+        }
+        const int64_t nx = Fix(x), ny = Fix(y);
+        AddEdge(curX_, curY_, nx, ny);
+        curX_ = nx;
+        curY_ = ny;
+    }
     void Close();
+    // A closed sub-path of count points (anything with members x and y):
+    // what MoveTo, LineTo and Close give, with less work for each point
+    // while the points lie inside the clip box.
+    template <class P>
+    void AddPolygon(const P* points, size_t count);
 
     // Calls, row by row from the top and left to right within a row,
     // filler.Cells(y, x, len, covers) for pixels that hold an edge (one
@@ -47,23 +64,52 @@ private:
         uint32_t cover, area;
     };
 
-    void AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
-    void AddInsideY(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
-    void Store(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    // Pixels beyond this are never covered: coordinates are clamped to it,
+    // so every fixed-point value and product fits its integer.
+    static constexpr double kLimit = 1 << 22;
+    // AGG's conversion of a coordinate to fixed point: times 256, rounded
+    // half away from zero.
+    static int64_t Fix(double v)
+    {
+        if (!(v > -kLimit)) v = -kLimit; // NaN too
+        else if (v > kLimit) v = kLimit;
+        v *= 256;
+        return static_cast<int64_t>(v + std::copysign(0.5, v));
+    }
+    bool Inside(int64_t x, int64_t y) const { return x >= clipL_ && x <= clipR_ && y >= clipT_ && y <= clipB_; }
+    void AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+    {
+        // A level edge covers nothing; most others lie inside the box.
+        if (y0 == y1) return;
+        if (Inside(x0, y0) && Inside(x1, y1)) Store(x0, y0, x1, y1);
+        else Cut(x0, y0, x1, y1);
+    }
+    void Cut(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    void CutX(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    void Store(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+    {
+        if (y0 == y1) return;
+        minX_ = std::min(minX_, std::min(x0, x1));
+        maxX_ = std::max(maxX_, std::max(x0, x1));
+        minY_ = std::min(minY_, std::min(y0, y1));
+        maxY_ = std::max(maxY_, std::max(y0, y1));
+        edges_.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                          static_cast<int32_t>(y1)});
+    }
 
     // Lays out the grid over the edges' bounding box, in bands of rows when
     // it would be large; false when there is nothing to sweep.
     bool PlanBands();
     void RenderBand(int bandTop, int bandRows);
-    void Line(int x1, int y1, int x2, int y2);
-    void HLine(int ey, int x1, int y1, int x2, int y2);
-    void AddCell(int ex, int ey, int cover, int area)
-    {
-        Cell& c = cells_[static_cast<size_t>(ey) * cols_ + static_cast<size_t>(ex)];
-        c.cover += static_cast<uint32_t>(cover);
-        c.area += static_cast<uint32_t>(area);
-        bits_[static_cast<size_t>(ey) * words_ + static_cast<size_t>(ex >> 6)] |= uint64_t(1) << (ex & 63);
-    }
+    // A band's cells and bits, copied into the rendering loops so that
+    // their stores leave the layout in registers.
+    struct Grid {
+        Cell* cells;
+        uint64_t* bits;
+        size_t cols, words;
+    };
+    static void Line(Grid g, int x1, int y1, int x2, int y2);
+    static void HLine(Grid g, int ey, int x1, int y1, int x2, int y2);
     unsigned Alpha(int64_t area) const
     {
         int64_t c = area >> 9; // of 256 x 256 x 2 sub-pixel units, in 256ths
@@ -97,6 +143,48 @@ private:
     std::vector<uint32_t> active_; // edges reaching the band
     size_t nextEdge_ = 0;          // the first in order_ not yet active
 };
+
+template <class P>
+void Rasterizer::AddPolygon(const P* points, size_t count)
+{
+    Close();
+    if (count < 2) return;
+    edges_.reserve(edges_.size() + count);
+    int64_t x = Fix(points[0].x), y = Fix(points[0].y);
+    const int64_t x0 = x, y0 = y;
+    size_t i = 1;
+    if (Inside(x, y)) {
+        // Inside the box every edge is stored as it is, and the bounding
+        // box grows by points.
+        int64_t minX = x, maxX = x, minY = y, maxY = y;
+        for (; i < count; ++i) {
+            const int64_t nx = Fix(points[i].x), ny = Fix(points[i].y);
+            if (!Inside(nx, ny)) break;
+            minX = std::min(minX, nx);
+            maxX = std::max(maxX, nx);
+            minY = std::min(minY, ny);
+            maxY = std::max(maxY, ny);
+            if (ny != y)
+                edges_.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(nx),
+                                  static_cast<int32_t>(ny)});
+            x = nx;
+            y = ny;
+        }
+        // (A bounding box grown by a point no edge reaches may give the
+        // grid an empty row or column, never a wrong cell.)
+        minX_ = std::min(minX_, minX);
+        maxX_ = std::max(maxX_, maxX);
+        minY_ = std::min(minY_, minY);
+        maxY_ = std::max(maxY_, maxY);
+    }
+    for (; i < count; ++i) {
+        const int64_t nx = Fix(points[i].x), ny = Fix(points[i].y);
+        AddEdge(x, y, nx, ny);
+        x = nx;
+        y = ny;
+    }
+    AddEdge(x, y, x0, y0);
+}
 
 template <class Filler>
 void Rasterizer::Sweep(Filler& filler)

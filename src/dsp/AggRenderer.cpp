@@ -297,10 +297,7 @@ struct Instance : AggRenderer {
     {
         for (size_t s = 0; s < path.starts.size(); ++s) {
             const size_t b = path.starts[s], e = path.SubPathEnd(s);
-            if (e - b < 2) continue;
-            raster.MoveTo(path.points[b].x, path.points[b].y);
-            for (size_t i = b + 1; i < e; ++i) raster.LineTo(path.points[i].x, path.points[i].y);
-            raster.Close();
+            if (e - b >= 2) raster.AddPolygon(path.points.data() + b, e - b);
         }
     }
 

@@ -22,16 +22,10 @@ constexpr double kInnerMiterLimit = 1.01; // AGG's least inner limit
 
 } // namespace
 
-void Stroker::Emit(double x, double y)
-{
-    if (count_++ == 0) ras_->MoveTo(x, y);
-    else ras_->LineTo(x, y);
-}
-
 void Stroker::End()
 {
-    ras_->Close();
-    count_ = 0;
+    ras_->AddPolygon(outline_.data(), outline_.size());
+    outline_.clear();
 }
 
 void Stroker::Miter(const Vertex& v, double n1x, double n1y, double n2x, double n2y, double dot, double limit)
@@ -64,7 +58,7 @@ void Stroker::Arc(const Vertex& v, double n1x, double n1y, double n2x, double n2
 
 void Stroker::Join(const Vertex& v, double ax, double ay, double la, double bx, double by, double lb)
 {
-    if (count_ > kMaxOutlinePoints) return;
+    if (outline_.size() > kMaxOutlinePoints) return;
     const double n1x = ay, n1y = -ax, n2x = by, n2y = -bx;
     const double cross = bx * ay - by * ax, dot = ax * bx + ay * by;
     if (cross > 0) {
@@ -95,7 +89,7 @@ void Stroker::Stroke(const Path& path, double width, bool roundJoin, double appr
         sinStep_ = std::sin(step);
         maxArcSteps_ = static_cast<int>(std::min(3.1416 / step + 2, double(kMaxOutlinePoints)));
     }
-    count_ = 0;
+    outline_.clear();
     for (size_t s = 0; s < path.starts.size(); ++s) {
         const size_t b = path.starts[s], e = path.SubPathEnd(s);
         // The vertices, repeats dropped, each with the segment to the next.

@@ -32,16 +32,16 @@ private:
     void Join(const Vertex& v, double ax, double ay, double la, double bx, double by, double lb);
     void Miter(const Vertex& v, double n1x, double n1y, double n2x, double n2y, double dot, double limit);
     void Arc(const Vertex& v, double n1x, double n1y, double n2x, double n2y);
-    void Emit(double x, double y);
-    void Begin() { count_ = 0; }
+    void Emit(double x, double y) { outline_.push_back({x, y}); }
     void End();
 
-    std::vector<Vertex> v_; // kept: a stroke allocates nothing once warm
+    // Kept: a stroke allocates nothing once warm.
+    std::vector<Vertex> v_;
+    std::vector<Point> outline_; // the outline being built
     Rasterizer* ras_ = nullptr;
     double hw_ = 0, approx_ = 1, cosStep_ = 1, sinStep_ = 0;
     int maxArcSteps_ = 0;
     bool round_ = false;
-    size_t count_ = 0; // points of the current outline
 };
 
 } // namespace dsp
