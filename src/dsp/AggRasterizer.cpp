@@ -20,8 +20,9 @@ constexpr int kMask = kOne - 1;
 // polygon is swept in bands of rows.
 constexpr size_t kBandCells = size_t(1) << 15;
 
-// a + b * c / d without overflow for the ranges here (|b|, |c| < 2^32).
-int64_t Along(int64_t a, int64_t b, int64_t c, int64_t d) { return a + b * c / d; }
+// a + b * c / d rounded to the nearest, as AGG's cut in doubles rounds the
+// point where an edge meets the clip box.
+int64_t Along(int64_t a, int64_t b, int64_t c, int64_t d) { return a + std::llround(double(b) * double(c) / double(d)); }
 
 int64_t FloorDiv(int64_t p, int64_t d, int64_t& mod)
 {
@@ -159,11 +160,11 @@ void Rasterizer::RenderBand(int top, int rows)
     const int ox = originX_ << kShift;
     if (rows == rows_) {
         const int oy = originY_ << kShift;
-        for (const Edge& e : edges_) Line(g, e.x0 - ox, e.y0 - oy, e.x1 - ox, e.y1 - oy);
+        for (const Edge& e : edges_) Line(g, e.x0 - ox, e.y0 - oy, e.x1 - ox, e.y1 - oy, 0, rows);
         return;
     }
-    // The band's part of each edge that reaches it. Where an edge crosses
-    // from one band to the next, both parts meet at the same point.
+    // The band's rows of each edge that reaches it, walked as if the
+    // edge were whole.
     const int64_t bandTop = static_cast<int64_t>(originY_ + top) << kShift;
     const int64_t bandBottom = bandTop + (static_cast<int64_t>(rows) << kShift);
     while (nextEdge_ < order_.size()) {
@@ -174,78 +175,62 @@ void Rasterizer::RenderBand(int top, int rows)
     size_t kept = 0;
     for (size_t i = 0; i < active_.size(); ++i) {
         const Edge& e = edges_[active_[i]];
-        auto at = [&e](int64_t y) {
-            return y == e.y0 ? int64_t(e.x0) : y == e.y1 ? int64_t(e.x1)
-                                                         : Along(e.x0, int64_t(e.x1) - e.x0, y - e.y0, int64_t(e.y1) - e.y0);
-        };
-        const int64_t ya = std::clamp<int64_t>(e.y0, bandTop, bandBottom);
-        const int64_t yb = std::clamp<int64_t>(e.y1, bandTop, bandBottom);
-        if (ya != yb)
-            Line(g, static_cast<int>(at(ya) - ox), static_cast<int>(ya - bandTop), static_cast<int>(at(yb) - ox),
-                 static_cast<int>(yb - bandTop));
+        Line(g, e.x0 - ox, static_cast<int>(e.y0 - bandTop), e.x1 - ox, static_cast<int>(e.y1 - bandTop), 0, rows);
         if (std::max(e.y0, e.y1) > bandBottom) active_[kept++] = active_[i];
     }
     active_.resize(kept);
 }
 
-void Rasterizer::Line(Grid g, int x1, int y1, int x2, int y2)
+void Rasterizer::Line(Grid g, int x1, int y1, int x2, int y2, int lo, int hi)
 {
     const int64_t dx = int64_t(x2) - x1;
     int64_t dy = int64_t(y2) - y1;
-    int ey1 = y1 >> kShift;
-    const int ey2 = y2 >> kShift;
+    const int ey1 = y1 >> kShift, ey2 = y2 >> kShift;
     const int fy1 = y1 & kMask, fy2 = y2 & kMask;
     if (ey1 == ey2) {
-        HLine(g, ey1, x1, fy1, x2, fy2);
+        if (ey1 >= lo && ey1 < hi) HLine(g, ey1, x1, fy1, x2, fy2);
         return;
     }
-    int incr = 1, first = kOne;
+    // Row ey1 + j incr for j = 0 .. m; the rows of the window are jA .. jB.
+    const int incr = dy < 0 ? -1 : 1, first = dy < 0 ? 0 : kOne, m = std::abs(ey2 - ey1);
+    const int jA = std::max(0, incr > 0 ? lo - ey1 : ey1 - (hi - 1));
+    const int jB = std::min(m, incr > 0 ? hi - 1 - ey1 : ey1 - lo);
+    if (jA > jB) return;
     if (dx == 0) {
         // Upright: one cell a row, every inner row covered whole.
         const int ex = x1 >> kShift, twoFx = (x1 & kMask) << 1;
-        Cell* cell = g.cells + static_cast<size_t>(ey1) * g.cols + static_cast<size_t>(ex);
-        uint64_t* word = g.bits + static_cast<size_t>(ey1) * g.words + static_cast<size_t>(ex >> 6);
-        const uint64_t bit = uint64_t(1) << (ex & 63);
-        const ptrdiff_t cellStep = static_cast<ptrdiff_t>(g.cols), wordStep = static_cast<ptrdiff_t>(g.words);
-        auto add = [&](int delta) {
-            cell->cover += static_cast<uint32_t>(delta);
-            cell->area += static_cast<uint32_t>(twoFx * delta);
-            *word |= bit;
-        };
-        if (dy < 0) {
-            first = 0;
-            incr = -1;
-        }
-        if (first != fy1) add(first - fy1);
         const int whole = first + first - kOne;
-        for (ey1 += incr; ey1 != ey2; ey1 += incr) {
-            cell += incr * cellStep;
-            word += incr * wordStep;
-            add(whole);
-        }
-        if (fy2 + first != kOne) {
-            cell += incr * cellStep;
-            word += incr * wordStep;
-            add(fy2 - kOne + first);
+        for (int j = jA; j <= jB; ++j) {
+            const int delta = j == 0 ? first - fy1 : j == m ? fy2 - kOne + first
+                                                            : whole;
+            if (!delta) continue;
+            const size_t ey = static_cast<size_t>(ey1 + j * incr);
+            Cell& c = g.cells[ey * g.cols + static_cast<size_t>(ex)];
+            c.cover += static_cast<uint32_t>(delta);
+            c.area += static_cast<uint32_t>(twoFx * delta);
+            g.bits[ey * g.words + static_cast<size_t>(ex >> 6)] |= uint64_t(1) << (ex & 63);
         }
         return;
     }
+    // Where the edge leaves row j: x1 + floor((p + j 256 dx) / dy), which
+    // AGG steps by lift and remainder from row to row; a window starting
+    // further down takes its first value whole, so every row gets the cells
+    // an unbroken walk gives it.
     int64_t p = (kOne - fy1) * dx;
     if (dy < 0) {
         p = fy1 * dx;
-        first = 0;
-        incr = -1;
         dy = -dy;
     }
+    const int64_t step = kOne * dx;
     int64_t mod;
-    int64_t xFrom = x1 + FloorDiv(p, dy, mod);
-    HLine(g, ey1, x1, fy1, static_cast<int>(xFrom), first);
-    ey1 += incr;
-    if (ey1 != ey2) {
+    int64_t xFrom = x1 + FloorDiv(p + std::max(jA - 1, 0) * step, dy, mod);
+    if (jA == 0) HLine(g, ey1, x1, fy1, static_cast<int>(xFrom), first);
+    int j = std::max(jA, 1);
+    if (j <= jB && j < m) {
         int64_t rem;
-        const int64_t lift = FloorDiv(kOne * dx, dy, rem);
+        const int64_t lift = FloorDiv(step, dy, rem);
         mod -= dy;
-        for (; ey1 != ey2; ey1 += incr) {
+        for (; j <= jB && j < m; ++j) {
             int64_t delta = lift;
             mod += rem;
             if (mod >= 0) {
@@ -253,11 +238,11 @@ void Rasterizer::Line(Grid g, int x1, int y1, int x2, int y2)
                 ++delta;
             }
             const int64_t xTo = xFrom + delta;
-            HLine(g, ey1, static_cast<int>(xFrom), kOne - first, static_cast<int>(xTo), first);
+            HLine(g, ey1 + j * incr, static_cast<int>(xFrom), kOne - first, static_cast<int>(xTo), first);
             xFrom = xTo;
         }
     }
-    HLine(g, ey1, static_cast<int>(xFrom), kOne - first, x2, fy2);
+    if (jB == m) HLine(g, ey2, static_cast<int>(xFrom), kOne - first, x2, fy2);
 }
 
 void Rasterizer::HLine(Grid g, int ey, int x1, int y1, int x2, int y2)

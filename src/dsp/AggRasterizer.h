@@ -108,7 +108,9 @@ private:
         uint64_t* bits;
         size_t cols, words;
     };
-    static void Line(Grid g, int x1, int y1, int x2, int y2);
+    // The cells of an edge in the grid's rows lo .. hi - 1 (the edge may
+    // reach beyond them).
+    static void Line(Grid g, int x1, int y1, int x2, int y2, int lo, int hi);
     static void HLine(Grid g, int ey, int x1, int y1, int x2, int y2);
     unsigned Alpha(int64_t area) const
     {
