@@ -1,4 +1,4 @@
-// The renderer's own geometry beside AGG's rasteriser: the affine
+// The renderer's own geometry beside its rasteriser: the affine
 // transform, the flattened path, curve flattening, the rounded outline and
 // the hit test. Inside the library only; the tests reach it natively.
 #pragma once
