@@ -85,37 +85,27 @@ void Rasterizer::CutX(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
 {
     // Beyond either side of the box an edge still bounds the row's runs,
     // as an edge along that side: on the left it covers what lies to its
-    // right, on the right it ends the runs that reach the box's edge.
-    auto right = [this](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        if (x0 <= clipR_ && x1 <= clipR_) {
-            Store(x0, y0, x1, y1);
-        } else if (x0 >= clipR_ && x1 >= clipR_) {
-            Store(clipR_, y0, clipR_, y1);
+    // right, on the right it ends the runs that reach the box's edge. The
+    // part on this side of x = side goes on to next.
+    auto cut = [this](int64_t side, bool left, int64_t x0, int64_t y0, int64_t x1, int64_t y1, auto&& next) {
+        const bool b0 = left ? x0 < side : x0 > side, b1 = left ? x1 < side : x1 > side;
+        if (!b0 && !b1) {
+            next(x0, y0, x1, y1);
+        } else if (b0 && b1) {
+            Store(side, y0, side, y1);
         } else {
-            const int64_t yc = Along(y0, y1 - y0, clipR_ - x0, x1 - x0);
-            if (x0 < clipR_) {
-                Store(x0, y0, clipR_, yc);
-                Store(clipR_, yc, clipR_, y1);
+            const int64_t yc = Along(y0, y1 - y0, side - x0, x1 - x0);
+            if (b0) {
+                Store(side, y0, side, yc);
+                next(side, yc, x1, y1);
             } else {
-                Store(clipR_, y0, clipR_, yc);
-                Store(clipR_, yc, x1, y1);
+                next(x0, y0, side, yc);
+                Store(side, yc, side, y1);
             }
         }
     };
-    if (x0 <= clipL_ && x1 <= clipL_) {
-        Store(clipL_, y0, clipL_, y1);
-    } else if (x0 < clipL_ || x1 < clipL_) {
-        const int64_t yc = Along(y0, y1 - y0, clipL_ - x0, x1 - x0);
-        if (x0 < clipL_) {
-            Store(clipL_, y0, clipL_, yc);
-            right(clipL_, yc, x1, y1);
-        } else {
-            right(x0, y0, clipL_, yc);
-            Store(clipL_, yc, clipL_, y1);
-        }
-    } else {
-        right(x0, y0, x1, y1);
-    }
+    auto store = [this](int64_t x0, int64_t y0, int64_t x1, int64_t y1) { Store(x0, y0, x1, y1); };
+    cut(clipL_, true, x0, y0, x1, y1, [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) { cut(clipR_, false, x0, y0, x1, y1, store); });
 }
 
 bool Rasterizer::PlanBands()
