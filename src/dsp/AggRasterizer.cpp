@@ -47,6 +47,11 @@ void Rasterizer::Reset(int left, int top, int right, int bottom, bool evenOdd)
     empty_ = !(clipL_ < clipR_ && clipT_ < clipB_);
     if (empty_) clipL_ = clipR_ + 1; // no edge is inside
     evenOdd_ = evenOdd;
+    if (dirty_) {
+        std::fill(cells_.begin(), cells_.end(), Cell{0, 0});
+        std::fill(bits_.begin(), bits_.end(), 0);
+        dirty_ = false;
+    }
     edges_.clear();
     minX_ = minY_ = INT64_MAX;
     maxX_ = maxY_ = INT64_MIN;
@@ -126,6 +131,7 @@ bool Rasterizer::PlanBands()
     if (cells_.size() < cells) cells_.resize(cells);
     if (bits_.size() < words_ * static_cast<size_t>(bandRows_)) bits_.resize(words_ * static_cast<size_t>(bandRows_));
     if (covers_.size() < static_cast<size_t>(cols_)) covers_.resize(static_cast<size_t>(cols_));
+    dirty_ = true; // until the sweep has cleared what it rendered
     if (bandRows_ < rows_) {
         // Edges in the order of the band they start in (a counting sort).
         const size_t bands = static_cast<size_t>((rows_ + bandRows_ - 1) / bandRows_);
@@ -139,6 +145,7 @@ bool Rasterizer::PlanBands()
         order_.resize(edges_.size());
         for (size_t i = 0; i < edges_.size(); ++i) order_[start[bandOf(edges_[i])]++] = static_cast<uint32_t>(i);
         active_.clear();
+        active_.reserve(edges_.size()); // no allocation once cells are dirty
         nextEdge_ = 0;
     }
     return true;

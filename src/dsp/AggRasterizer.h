@@ -135,7 +135,8 @@ private:
     // column may lie on the clip box's right edge, outside it), rows_ rows
     // from pixel row originY_, swept in bands of up to bandRows_ rows; one
     // bit per cell in words_ words a row. Between sweeps every cell and
-    // every bit is zero.
+    // every bit is zero, unless a sweep was left by an exception (dirty_),
+    // which the next Reset clears.
     int originX_ = 0, originY_ = 0, cols_ = 0, rows_ = 0, bandRows_ = 0, visibleCols_ = 0;
     size_t words_ = 0;
     std::vector<Cell> cells_;
@@ -144,6 +145,7 @@ private:
     std::vector<uint32_t> order_;  // edges by first band
     std::vector<uint32_t> active_; // edges reaching the band
     size_t nextEdge_ = 0;          // the first in order_ not yet active
+    bool dirty_ = false;
 };
 
 template <class P>
@@ -230,6 +232,7 @@ void Rasterizer::Sweep(Filler& filler)
             if (runStart >= 0) filler.Cells(y, originX_ + runStart, (last < visibleCols_ ? last + 1 : visibleCols_) - runStart, covers + runStart);
         }
     }
+    dirty_ = false;
 }
 
 } // namespace dsp

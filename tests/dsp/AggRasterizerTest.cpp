@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -203,6 +204,35 @@ TEST(AggRasterizer, NothingInAnEmptyBoxOrOutsideIt)
     EXPECT_EQ(rec.At(19, 6), 255);
     EXPECT_EQ(rec.At(20, 6), 128);
     EXPECT_EQ(rec.At(21, 6), 0);
+}
+
+// A filler may throw (the renderer's run out of memory): the cells the
+// sweep had not reached must not show in the next polygon's coverage.
+TEST(AggRasterizer, ASweepLeftByAnExceptionLeavesNoCellsBehind)
+{
+    struct Throwing {
+        int calls = 0;
+        void Cells(int, int, int, const uint8_t*)
+        {
+            if (++calls == 3) throw std::bad_alloc();
+        }
+        void Span(int, int, int, unsigned) {}
+    };
+    const Polygon big{{1.5, 1.5}, {60.5, 4.5}, {50.5, 38.5}, {3.5, 30.5}};
+    const Polygon small{{20.25, 10.5}, {30.75, 12.25}, {25.5, 20.5}};
+    dsp::Rasterizer ras;
+    ras.Reset(0, 0, 64, 40, false);
+    ras.AddPolygon(big.data(), big.size());
+    Throwing t;
+    EXPECT_THROW(ras.Sweep(t), std::bad_alloc);
+    ras.Reset(0, 0, 64, 40, false);
+    ras.AddPolygon(small.data(), small.size());
+    Recorder rec(64, 40, {0, 0, 64, 40});
+    ras.Sweep(rec);
+    EXPECT_EQ(rec.fault, "");
+    const auto ref = AggCoverage({small}, 64, 40, {0, 0, 64, 40}, false);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(rec.At(x, y), ref[size_t(y) * 64 + x]) << x << "," << y;
 }
 
 // Whole fills through the renderer against AGG's rasteriser and blend over
