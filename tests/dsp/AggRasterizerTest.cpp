@@ -308,6 +308,8 @@ TEST(AggStroker, OutlinesAreAggsStrokes)
         {"ClosedRectThin", {{10.5, 10.5}, {80.5, 10.5}, {80.5, 60.5}, {10.5, 60.5}}, true, 1, false, 0},
         {"ZigZagRound", {{6, 60}, {24, 12.5}, {40.2, 62}, {58, 14}, {90, 50}}, false, 7, true, 2},
         {"ClosedRound", {{12, 60}, {48, 6}, {86, 64}, {50, 40}}, true, 9, true, 2},
+        {"UTurnRound", {{10, 30}, {80, 30}, {10, 30.0}}, false, 6, true, 2},
+        {"NearlyStraightRound", {{4, 10}, {40, 30}, {90, 58}}, false, 11, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
