@@ -1,24 +1,17 @@
 // The vector renderer behind "AggCreateInstance" (AggRenderer.h).
 //
-// Rasterising is Anti-Grain Geometry 2.4's header-only core: the scanline
-// rasteriser with exact-area cells, scanline_u8, the premultiplied BGRA
-// pixel format and the scanline renderers, and the join and cap mathematics
-// of its stroker. What AGG keeps in its compiled archive (curve flattening,
-// the stroke generator, the affine product) is written here, so the same
-// code builds for Windows, where only the headers exist.
+// It draws as Anti-Grain Geometry 2.4 does: its exact-area rasteriser
+// (AggRasterizer.*, the same cells in a layout of our own), its stroker's
+// joins and caps (AggStroker.*) and its premultiplied BGRA blend, written
+// here so the same code builds for Windows, where only AGG's headers exist;
+// the colour type is AGG's.
 #include "dsp/AggRenderer.h"
+#include "dsp/AggRasterizer.h"
 #include "dsp/AggRendererDetail.h"
+#include "dsp/AggStroker.h"
 
 #include <agg_basics.h>
 #include <agg_color_rgba.h>
-#include <agg_math_stroke.h>
-#include <agg_pixfmt_rgba.h>
-#include <agg_rasterizer_scanline_aa.h>
-#include <agg_renderer_base.h>
-#include <agg_renderer_scanline.h>
-#include <agg_rendering_buffer.h>
-#include <agg_scanline_p.h>
-#include <agg_scanline_u.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,17 +35,12 @@ constexpr double kCurveTolerance = 0.004;
 constexpr double kKappa = 0.5522847498307936;  // 4 (sqrt 2 - 1) / 3
 constexpr double kSamePoint = 1.0 / 65536;
 // Strokes wider than this cover any buffer; the cap bounds the points of a
-// round join, and the outline of one sub-path has at most this many points.
+// round join.
 constexpr double kMaxStrokeWidth = 1 << 16;
-constexpr size_t kMaxOutlinePoints = 1 << 22;
 
 double ClampCoord(double v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v; }
 
 bool Finite(double v) { return std::isfinite(v); }
-
-using PixFmt = agg::pixfmt_bgra32_pre;
-using BaseRen = agg::renderer_base<PixFmt>;
-using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
 
 agg::rgba8 PremultipliedColor(uint32_t color, int32_t opacity)
 {
@@ -61,15 +49,6 @@ agg::rgba8 PremultipliedColor(uint32_t color, int32_t opacity)
     return agg::rgba8(mul((color >> 16) & 255), mul((color >> 8) & 255), mul(color & 255),
                       static_cast<agg::int8u>(a));
 }
-
-// The receiver of AGG's join and cap mathematics. They clear their output
-// before each vertex; here every vertex appends to one outline.
-struct PointSink {
-    using value_type = agg::point_d;
-    std::vector<agg::point_d>* points;
-    void add(const agg::point_d& p) { points->push_back(p); }
-    void remove_all() {}
-};
 
 // The ramp as colours, with one lookup per pixel.
 struct GradientSpan {
@@ -105,6 +84,70 @@ struct GradientSpan {
             if (!(t > 0)) t = 0;  // NaN too
             if (t > 1) t = 1;
             span[i] = lut[static_cast<int>(t * (AGG_RAMP_SIZE - 1) + 0.5)];
+        }
+    }
+};
+
+// A solid colour (a premultiplied pixel word) over the rasteriser's spans,
+// blended as AGG's pixfmt_bgra32_pre blends: d := d + c' - d x c'.a, with
+// c' the colour times the cover and every product rounded as AGG rounds.
+// The colour is weighted once for each run of one coverage, a pixel's four
+// channels go through one 64-bit word as 16-bit lanes, and covered runs of
+// an opaque colour are stored whole.
+struct SolidFiller {
+    uint8_t* bits; // row 0
+    int32_t stride;
+    uint32_t color;
+
+    static constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    static uint64_t Spread(uint32_t w)
+    {
+        uint64_t v = w;
+        v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+        return (v | v << 8) & kLanes;
+    }
+    static uint32_t Pack(uint64_t v)
+    {
+        v &= kLanes;
+        v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
+        return static_cast<uint32_t>(v | v >> 16);
+    }
+    // Each lane times a / 255, rounded as AGG's multiply: no lane carries
+    // into the next (255 x 255 + 128 + 254 < 2^16).
+    static uint64_t Mul(uint64_t lanes, uint32_t a)
+    {
+        const uint64_t t = lanes * a + 0x0080008000800080ull;
+        return ((((t >> 8) & kLanes) + t) >> 8) & kLanes;
+    }
+
+    uint8_t* At(int y, int x) const { return bits + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * 4; }
+
+    void Run(uint8_t* p, int len, unsigned cover) const
+    {
+        if (cover == 255 && color >= 0xFF000000u) {
+            for (int i = 0; i < len; ++i) std::memcpy(p + 4 * i, &color, 4);
+            return;
+        }
+        const uint64_t k = cover == 255 ? Spread(color) : Mul(Spread(color), cover);
+        if (!k) return;
+        const uint32_t a = static_cast<uint32_t>(k >> 48);
+        for (int i = 0; i < len; ++i, p += 4) {
+            uint32_t d;
+            std::memcpy(&d, p, 4);
+            const uint64_t v = Spread(d);
+            d = Pack(v + k - Mul(v, a));
+            std::memcpy(p, &d, 4);
+        }
+    }
+    void Span(int y, int x, int len, unsigned cover) const { Run(At(y, x), len, cover); }
+    void Cells(int y, int x, int len, const uint8_t* covers) const
+    {
+        uint8_t* p = At(y, x);
+        for (int i = 0; i < len;) {
+            int j = i + 1;
+            while (j < len && covers[j] == covers[i]) ++j;
+            if (covers[i]) Run(p + 4 * i, j - i, covers[i]);
+            i = j;
         }
     }
 };
@@ -199,14 +242,10 @@ struct Instance : AggRenderer {
     Affine gradientInverse;
     bool gradientValid = false;
 
-    Rasterizer ras;
-    agg::scanline_u8 sl;
-    // Solid fills keep runs of one coverage packed, so a shape's inside is
-    // written as whole rows of one colour rather than pixel by pixel.
-    agg::scanline_p8 solidSl;
+    Rasterizer raster;
+    Stroker stroker;
     std::vector<uint32_t> spanWords;  // kept: a gradient allocates nothing once warm
-    std::vector<agg::point_d> outline;
-    std::vector<agg::vertex_dist> strokeVertices;  // kept: a stroke allocates nothing once warm
+    std::vector<uint8_t> spanCovers;
 
     bool Drawable() const { return bits && clipL < clipR && clipT < clipB; }
 
@@ -252,115 +291,27 @@ struct Instance : AggRenderer {
         haveCurrent = true;
     }
 
-    void SetupRasterizer(int32_t fillRule)
-    {
-        ras.reset();
-        ras.clip_box(clipL, clipT, clipR, clipB);
-        ras.filling_rule(fillRule == AGG_FILL_EVENODD ? agg::fill_even_odd : agg::fill_non_zero);
-    }
+    void SetupRasterizer(int32_t fillRule) { raster.Reset(clipL, clipT, clipR, clipB, fillRule == AGG_FILL_EVENODD); }
 
     void AddPathToRasterizer()
     {
         for (size_t s = 0; s < path.starts.size(); ++s) {
             const size_t b = path.starts[s], e = path.SubPathEnd(s);
-            if (e - b < 2) continue;
-            ras.move_to_d(path.points[b].x, path.points[b].y);
-            for (size_t i = b + 1; i < e; ++i) ras.line_to_d(path.points[i].x, path.points[i].y);
-            ras.close_polygon();
+            if (e - b >= 2) raster.AddPolygon(path.points.data() + b, e - b);
         }
-    }
-
-    void AddOutline()
-    {
-        if (outline.size() < 3) return;
-        ras.move_to_d(ClampCoord(outline[0].x), ClampCoord(outline[0].y));
-        for (size_t i = 1; i < outline.size(); ++i)
-            ras.line_to_d(ClampCoord(outline[i].x), ClampCoord(outline[i].y));
-        ras.close_polygon();
     }
 
     void AddStrokeToRasterizer(double width, int32_t join)
     {
-        using Stroke = agg::math_stroke<PointSink>;
-        Stroke math;
-        math.width(width);
-        // A miter past the limit becomes a bevel.
-        math.line_join(join == AGG_JOIN_ROUND ? agg::round_join : agg::miter_join_revert);
-        math.line_cap(agg::butt_cap);
-        math.inner_join(agg::inner_miter);
-        math.miter_limit(4);
         // Round joins cut as finely as curves are.
-        math.approximation_scale(scale * 8);
-        std::vector<agg::vertex_dist>& v = strokeVertices;
-        for (size_t s = 0; s < path.starts.size(); ++s) {
-            const size_t b = path.starts[s], e = path.SubPathEnd(s);
-            // The vertices with their distances to the next, repeats dropped
-            // (AGG's math wants segments of non-zero length).
-            v.clear();
-            for (size_t i = b; i < e; ++i) {
-                agg::vertex_dist d(path.points[i].x, path.points[i].y);
-                if (!v.empty() && !v.back()(d)) continue;
-                v.push_back(d);
-            }
-            const bool isClosed = path.closed[s] != 0;
-            while (isClosed && v.size() > 1 && !v.back()(v.front())) v.pop_back();
-            if (isClosed && v.size() > 2) {
-                const size_t n = v.size();
-                outline.clear();
-                for (size_t i = 0; i < n; ++i) {
-                    const size_t p = (i + n - 1) % n, q = (i + 1) % n;
-                    JoinInto(math, outline, v[p], v[i], v[q], v[p].dist, v[i].dist);
-                }
-                AddOutline();
-                outline.clear();
-                for (size_t k = n; k-- > 0;) {
-                    const size_t p = (k + 1) % n, q = (k + n - 1) % n;
-                    JoinInto(math, outline, v[p], v[k], v[q], v[k].dist, v[q].dist);
-                }
-                AddOutline();
-            } else if (v.size() >= 2) {
-                const size_t n = v.size();
-                outline.clear();
-                CapInto(math, outline, v[0], v[1], v[0].dist);
-                for (size_t i = 1; i + 1 < n; ++i) JoinInto(math, outline, v[i - 1], v[i], v[i + 1], v[i - 1].dist, v[i].dist);
-                CapInto(math, outline, v[n - 1], v[n - 2], v[n - 2].dist);
-                for (size_t i = n - 2; i >= 1; --i) JoinInto(math, outline, v[i + 1], v[i], v[i - 1], v[i].dist, v[i - 1].dist);
-                AddOutline();
-            }
-        }
-    }
-
-    template <class M>
-    static void JoinInto(M& math, std::vector<agg::point_d>& out, const agg::vertex_dist& a, const agg::vertex_dist& b,
-                         const agg::vertex_dist& c, double l1, double l2)
-    {
-        if (out.size() > kMaxOutlinePoints) return;
-        PointSink sink{&out};
-        math.calc_join(sink, a, b, c, l1, l2);
-    }
-
-    template <class M>
-    static void CapInto(M& math, std::vector<agg::point_d>& out, const agg::vertex_dist& a, const agg::vertex_dist& b,
-                        double l)
-    {
-        PointSink sink{&out};
-        math.calc_cap(sink, a, b, l);
-    }
-
-    agg::rendering_buffer Buffer() const
-    {
-        // AGG takes the lowest address and finds row 0 itself for negative strides.
-        uint8_t* lowest = stride < 0 ? bits + static_cast<ptrdiff_t>(height - 1) * stride : bits;
-        return agg::rendering_buffer(lowest, static_cast<unsigned>(width), static_cast<unsigned>(height), stride);
+        stroker.Stroke(path, width, join == AGG_JOIN_ROUND, scale * 8, raster);
     }
 
     void RenderSolid(agg::rgba8 c)
     {
-        agg::rendering_buffer buf = Buffer();
-        PixFmt pf(buf);
-        BaseRen base(pf);
-        base.clip_box(clipL, clipT, clipR - 1, clipB - 1);
-        agg::render_scanlines_aa_solid(ras, solidSl, base, c);
+        if (!c.a) return; // as AGG: a transparent colour draws nothing
+        SolidFiller f{bits, stride, uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b};
+        raster.Sweep(f);
     }
 
     // AGG's premultiplied "copy or blend" of render_scanlines_aa over
@@ -397,24 +348,20 @@ struct Instance : AggRenderer {
             lut[i] = uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
         }
         const GradientSpan gen{lut, &gradientInverse, radial};
-        if (!ras.rewind_scanlines()) return;
-        sl.reset(ras.min_x(), ras.max_x());
-        while (ras.sweep_scanline(sl)) {
-            const int y = sl.y();
-            if (y < clipT || y >= clipB) continue;
-            uint8_t* row = bits + static_cast<ptrdiff_t>(y) * stride;
-            auto span = sl.begin();
-            for (unsigned n = sl.num_spans(); n; --n, ++span) {
-                // The span cut to the clip box, its covers with it.
-                int x = span->x, len = span->len;
-                const agg::int8u* covers = span->covers;
-                if (x < clipL) {
-                    covers += clipL - x;
-                    len -= clipL - x;
-                    x = clipL;
-                }
-                if (x + len > clipR) len = clipR - x;
-                if (len <= 0) continue;
+        // The rasteriser's runs of one coverage come as spans of covers.
+        struct Filler {
+            Instance& in;
+            const GradientSpan& gen;
+            void Span(int y, int x, int len, unsigned cover)
+            {
+                if (in.spanCovers.size() < static_cast<size_t>(len)) in.spanCovers.resize(static_cast<size_t>(len));
+                std::memset(in.spanCovers.data(), static_cast<int>(cover), static_cast<size_t>(len));
+                Cells(y, x, len, in.spanCovers.data());
+            }
+            void Cells(int y, int x, int len, const uint8_t* covers)
+            {
+                std::vector<uint32_t>& spanWords = in.spanWords;
+                uint8_t* row = in.bits + static_cast<ptrdiff_t>(y) * in.stride;
                 if (spanWords.size() < static_cast<size_t>(len)) spanWords.resize(static_cast<size_t>(len));
                 uint32_t* c = spanWords.data();
                 gen.generate(c, x, y, static_cast<unsigned>(len));
@@ -432,7 +379,8 @@ struct Instance : AggRenderer {
                     BlendWord(p, c[i], covers[i]);
                 }
             }
-        }
+        } filler{*this, gen};
+        raster.Sweep(filler);
     }
 };
 

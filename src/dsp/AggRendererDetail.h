@@ -1,4 +1,4 @@
-// The renderer's own geometry beside AGG's rasteriser: the affine
+// The renderer's own geometry beside its rasteriser: the affine
 // transform, the flattened path, curve flattening, the rounded outline and
 // the hit test. Inside the library only; the tests reach it natively.
 #pragma once
@@ -82,9 +82,17 @@ void FlattenCubic(Point p0, Point p1, Point p2, Point p3, double tolerance, doub
     auto leg2 = [](Point a, Point b) { return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y); };
     const double len = 3 * std::sqrt(std::max({leg2(p0, p1), leg2(p1, p2), leg2(p2, p3)}));
     double n = std::ceil(std::sqrt(s / tolerance));
-    // Chords shorter than a pixel: s len / n^3 <= tolerance suffices.
-    if (n > len) n = std::ceil(std::cbrt(s * len / tolerance));
-    n = std::max(n, std::ceil(std::sqrt(s * scale / kMaxCurveDeviation)));
+    if (n > len) {
+        // Chords shorter than a pixel: s len / n^3 <= tolerance suffices,
+        // with the least such n found by counting up, which costs less than
+        // one std::cbrt for the few steps short curves take and never more
+        // than the points it then emits.
+        const double x = s * len / tolerance;
+        int k = 1;
+        while (k < kMaxCurveSegments && double(k) * k * k < x) ++k;
+        n = k;
+    }
+    if (n * n * kMaxCurveDeviation < s * scale) n = std::ceil(std::sqrt(s * scale / kMaxCurveDeviation));
     if (!(n >= 1)) n = 1;
     const int steps = n > kMaxCurveSegments ? kMaxCurveSegments : static_cast<int>(n);
     // The shifted points lie on the cubic p0 - shift a + (c1 - shift (b - a)) t
