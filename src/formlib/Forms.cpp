@@ -43,6 +43,8 @@ TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description
 TCustomForm::~TCustomForm()
 {
     Destroying();
+    // The window would destroy the bar with itself; the menu owns it.
+    ReleaseMenuBar();
     DoDestroy();
     if (Screen) Screen->RemoveForm(this);
     ReplaceCanvas(nullptr);
@@ -184,6 +186,78 @@ void TCustomForm::CreateParams(TCreateParams& Params)
 void TCustomForm::CreateWnd()
 {
     TWinControl::CreateWnd();
+    UpdateMenuBar();
+}
+
+void TCustomForm::DestroyWnd()
+{
+    ReleaseMenuBar();
+    TWinControl::DestroyWnd();
+}
+
+TMainMenu* TCustomForm::MenuBar() const
+{
+    auto* M = dynamic_cast<TMainMenu*>(FMenu);
+    return M && FHandle && M->WindowHandle() == FHandle ? M : nullptr;
+}
+
+void TCustomForm::UpdateMenuBar()
+{
+    if (!FHandle) return;
+    auto* M = dynamic_cast<TMainMenu*>(FMenu);
+    // A child window cannot have a menu bar (a plug-in editor inside its
+    // host's window is one): its Menu is kept and not shown, and its
+    // shortcuts still work.
+    const bool Child = (GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_CHILD) != 0;
+    if (M && !Child) {
+        M->SetWindowHandle(FHandle);
+        return;
+    }
+    ReleaseMenuBar();
+}
+
+void TCustomForm::ReleaseMenuBar()
+{
+    if (!FHandle) return;
+    if (auto* M = dynamic_cast<TMainMenu*>(FMenu); M && M->WindowHandle() == FHandle) M->SetWindowHandle(nullptr);
+    // Whatever else the window holds is no menu of ours to destroy.
+    else if (::GetMenu(FHandle) && !(GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_CHILD)) ::SetMenu(FHandle, nullptr);
+}
+
+bool TCustomForm::IsShortCut(const TMessage& Message)
+{
+    return FMenu && FMenu->IsShortCut(Message);
+}
+
+void TCustomForm::MenuMessage(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_COMMAND:
+        // A bar's item: no control and no accelerator table sent it.
+        if (Message.LParam == 0 && HIWORD(Message.WParam) == 0 && FMenu && FMenu->DispatchCommand(LOWORD(Message.WParam)))
+            return;
+        break;
+    case WM_INITMENUPOPUP:
+        // The window menu (HIWORD of LParam) is the system's.
+        if (!HIWORD(Message.LParam) && FMenu && FMenu->DispatchPopup(reinterpret_cast<HMENU>(Message.WParam))) return;
+        break;
+    case WM_ENTERMENULOOP: FInMenuLoop = true; break;
+    case WM_EXITMENULOOP:
+        FInMenuLoop = false;
+        if (FMenuChangeWaits) {
+            FMenuChangeWaits = false;
+            PostMessageW(FHandle, CM_MENUCHANGED, 0, 0);
+        }
+        break;
+    case CM_MENUCHANGED:
+        // The loop tracks the bar it started with: a new one waits for its end.
+        if (FInMenuLoop) FMenuChangeWaits = true;
+        else if (auto* M = dynamic_cast<TMainMenu*>(FMenu); M && M->WindowHandle() == FHandle) M->UpdateBar();
+        return;
+    case WM_DESTROY: ReleaseMenuBar(); break;
+    default: break;
+    }
+    TWinControl::Dispatch(Message);
 }
 
 TRect TCustomForm::GetClientRect()
@@ -193,7 +267,9 @@ TRect TCustomForm::GetClientRect()
     TCreateParams P;
     CreateParams(P);
     RECT R{0, 0, 0, 0};
-    AdjustWindowRectEx(&R, P.Style, FALSE, P.ExStyle);
+    // A bar of one line, which is what the window will start with.
+    const bool Bar = dynamic_cast<TMainMenu*>(FMenu) && !(P.Style & WS_CHILD);
+    AdjustWindowRectEx(&R, P.Style, Bar, P.ExStyle);
     return Bounds(0, 0, std::max(0L, Width() - (R.right - R.left)), std::max(0L, Height() - (R.bottom - R.top)));
 }
 
@@ -342,6 +418,7 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation != opRemove) return;
     if (AComponent == FActiveControl) FActiveControl = nullptr;
     if (AComponent == FFocusedControl) FFocusedControl = nullptr;
+    // A dying TMainMenu took its bar out of the window itself.
     if (AComponent == FMenu) FMenu = nullptr;
     if (AComponent == FWindowMenu) FWindowMenu = nullptr;
     if (AComponent == FObjectMenuItem) FObjectMenuItem = nullptr;
@@ -360,7 +437,14 @@ void SetReference(TCustomForm* Form, T*& Field, T* Value)
 
 }   // namespace
 
-void TCustomForm::SetMenu(TMenu* Value) { SetReference(this, FMenu, Value); }
+void TCustomForm::SetMenu(TMenu* Value)
+{
+    if (FMenu == Value) return;
+    ReleaseMenuBar();
+    SetReference(this, FMenu, Value);
+    UpdateMenuBar();
+}
+
 void TCustomForm::SetWindowMenu(TMenuItem* Value) { SetReference(this, FWindowMenu, Value); }
 void TCustomForm::SetObjectMenuItem(TMenuItem* Value) { SetReference(this, FObjectMenuItem, Value); }
 
@@ -515,6 +599,12 @@ void TCustomForm::Dispatch(TMessage& Message)
         TWinControl::Dispatch(Message);
         return;
     case WM_CLOSE: Close(); return;
+    case WM_COMMAND:
+    case WM_INITMENUPOPUP:
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+    case CM_MENUCHANGED:
+    case WM_DESTROY: MenuMessage(Message); return;
     case CM_RELEASE: delete this; return;
     case WM_ACTIVATE:
         TWinControl::Dispatch(Message);

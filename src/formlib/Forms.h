@@ -19,6 +19,7 @@
 #include <vector>
 
 struct TFormDescription;
+class TMainMenu;
 class TMenu;
 class TMenuItem;
 class TMonitor;
@@ -160,12 +161,20 @@ public:
 
     // The platform form's help and menu settings, as a description gives
     // them. The menus are references, cleared when their component dies.
-    // FIXME: they are only kept: Menu never becomes the window's menu bar,
-    // WindowMenu and ObjectMenuItem are never merged, and nothing calls
-    // OnHelp or opens HelpFile.
+    // A TMainMenu as Menu is the window's menu bar while the form is a
+    // top-level window; its commands and submenus arrive here and its
+    // shortcuts work wherever the focus is in the form. WindowMenu and
+    // ObjectMenuItem are kept and published only: the platform reads them
+    // for MDI frame forms and OLE containers, and this library has neither.
+    // FIXME: nothing calls OnHelp or opens HelpFile.
     std::wstring HelpFile;
     TMenu* Menu() const { return FMenu; }
     void SetMenu(TMenu* Value);
+    // The menu shown as the window's bar: Menu when it is a TMainMenu and
+    // the window exists and is not a child window, else null.
+    TMainMenu* MenuBar() const;
+    // A key message that is a shortcut of Menu clicks its item.
+    virtual bool IsShortCut(const TMessage& Message);
     TMenuItem* WindowMenu() const { return FWindowMenu; }
     void SetWindowMenu(TMenuItem* Value);
     TMenuItem* ObjectMenuItem() const { return FObjectMenuItem; }
@@ -194,6 +203,7 @@ protected:
     virtual void Deactivate();
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
+    void DestroyWnd() override;
     void PaintWindow(HDC DC) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -202,6 +212,10 @@ private:
     void ApplyPosition();
     TMonitor* TargetMonitor();
     void SnapToWorkArea(WINDOWPOS& Pos);
+    // Puts Menu into the window as its bar, or takes the bar out.
+    void UpdateMenuBar();
+    void ReleaseMenuBar();
+    void MenuMessage(TMessage& Message);
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;
@@ -217,6 +231,8 @@ private:
     bool FCreated = false;
     bool FDestroyed = false;
     bool FShown = false;
+    bool FInMenuLoop = false;
+    bool FMenuChangeWaits = false;   // a bar change arrived inside the menu loop
     int FModalDepth = 0;
 };
 
