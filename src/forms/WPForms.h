@@ -40,6 +40,9 @@ public:
     const TRect& WindowBorder() const { return FWindowBorder; }
     // The border in force: the window border while framed, else zero.
     const TRect& NCBorder() const { return FNCBorder; }
+    // The room the window's menu bar takes above the body besides the top
+    // border (0 without a bar): sizes of the body count it as frame.
+    int MenuBarHeight() const { return FMenuBarHeight; }
     bool Framed() const { return FFramed; }
     const TRect& MinMax() const { return FMinMax; }
     // Maxima above Scale(8192) are cut to it; CaptionSize := the minimum.
@@ -122,11 +125,24 @@ protected:
     void AlignControls(TControl* AControl, TRect& Rect) override;
     void CreateWindowHandle(const TCreateParams& Params) override;
     virtual void UpdateGlassFrameControls() {}
+    // The bar's screen rectangle as the system laid it out; false without
+    // a bar.
+    bool GetMenuBarRect(TRect& R);
+    // Lets the system paint the bar within Update (a screen region, or 1
+    // for all), nothing else of the frame.
+    void PaintMenuBar(HRGN Update);
 
 private:
     void HitTest(TMessage& Message);
     void WindowPosChanging(WINDOWPOS& Pos);
     void ShowingChanged(TMessage& Message);
+    // The border with the bar's height added to its top.
+    TRect NCInsets() const;
+    // Takes the room of the window's menu bar off the top of R, the client
+    // rectangle inside our border.
+    void ReserveMenuBar(RECT& R);
+    // Our border in the form's colour, where the bar is not.
+    void PaintBorderAroundBar(HRGN Update);
 
     TRect FWindowBorder{};
     TRect FNCBorder{};
@@ -137,6 +153,8 @@ private:
     TWPControlOptions FOptions = wpPlainBackground | wpMovable;
     TQuickFlags FQuickFlags = qfSolid;
     TPoint FRestoredSize{};
+    int FMenuBarHeight = 0;
+    LONG FNCWindowTop = 0;   // the window's top in the frame calculation under way
 };
 
 class TPluginSupportForm : public TCustomWPForm {
