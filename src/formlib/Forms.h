@@ -232,7 +232,8 @@ private:
     bool FDestroyed = false;
     bool FShown = false;
     bool FInMenuLoop = false;
-    bool FMenuChangeWaits = false;   // a bar change arrived inside the menu loop
+    // A bar change arrived inside the menu loop.
+    bool FMenuChangeWaits = false;
     int FModalDepth = 0;
 };
 

@@ -154,7 +154,8 @@ private:
     TQuickFlags FQuickFlags = qfSolid;
     TPoint FRestoredSize{};
     int FMenuBarHeight = 0;
-    LONG FNCWindowTop = 0;   // the window's top in the frame calculation under way
+    // The window's top in the frame calculation under way.
+    LONG FNCWindowTop = 0;
 };
 
 class TPluginSupportForm : public TCustomWPForm {

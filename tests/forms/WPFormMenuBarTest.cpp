@@ -407,4 +407,4 @@ TEST_F(WPFormMenuBar, BodySizesAndTheMaximizedFormCountTheBarAsFrame)
     EXPECT_EQ(C.bottom, 120);
 }
 
-}   // namespace
+} // namespace
