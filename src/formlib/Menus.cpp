@@ -624,6 +624,8 @@ void TMainMenu::SetWindowHandle(HWND Value)
     // Only the bar this menu put there is taken out.
     if (Old && IsWindow(Old) && NativeMenu() && ::GetMenu(Old) == NativeMenu()) ::SetMenu(Old, nullptr);
     FWindowHandle = Value;
+    // A change posted to the old window died with it.
+    FUpdatePosted = false;
     if (Value) {
         ::SetMenu(Value, GetHandle());
         DrawMenuBar(Value);

@@ -236,6 +236,8 @@ void TWPForm::Dispatch(TMessage& Message)
             RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INVALIDATE);
         }
         PaintWindowBorder(this, reinterpret_cast<HRGN>(Message.WParam), Layout, FrameCount);
+        // A menu bar lies in the border's band: the system draws it over.
+        PaintMenuBar(reinterpret_cast<HRGN>(Message.WParam));
         Message.Result = 0;
         return;
     case WM_NCACTIVATE:

@@ -4,6 +4,7 @@
 #include "forms/FormTouch.h"
 
 #include "formlib/Application.h"
+#include "formlib/Menus.h"
 #include "forms/DesktopHelpers.h"
 #include "forms/GlassForm.h"
 #include "graphics/DIBmp.h"
@@ -201,7 +202,15 @@ void TCustomWPForm::GetBodyRect(TRect& R)
 
 TRect TCustomWPForm::NCInsets() const
 {
-    return {FNCBorder.Left, FNCBorder.Top + FMenuBarHeight, FNCBorder.Right, FNCBorder.Bottom};
+    return {FNCBorder.Left, FNCBorder.Top + MenuBarRoom(), FNCBorder.Right, FNCBorder.Bottom};
+}
+
+int TCustomWPForm::MenuBarRoom() const
+{
+    if (HandleAllocated()) return FMenuBarHeight;
+    // Before the window: the one line the bar starts with, so that body
+    // sizes set now hold once the window has its bar.
+    return dynamic_cast<TMainMenu*>(Menu()) && !Parent() && !ParentWindow() ? GetSystemMetrics(SM_CYMENU) : 0;
 }
 
 void TCustomWPForm::ReserveMenuBar(RECT& R)
@@ -492,7 +501,7 @@ bool TCustomWPForm::GetNormalBodyRect(TRect& R)
     if (HandleAllocated() && GetWindowPlacement(Handle(), &WP) && WP.showCmd == SW_SHOWMAXIMIZED) {
         const RECT& N = WP.rcNormalPosition;
         // The bar stays above the body in the normal placement too.
-        R = {N.left + FWindowBorder.Left, N.top + FWindowBorder.Top + FMenuBarHeight, N.right - FWindowBorder.Right,
+        R = {N.left + FWindowBorder.Left, N.top + FWindowBorder.Top + MenuBarRoom(), N.right - FWindowBorder.Right,
              N.bottom - FWindowBorder.Bottom};
         return true;
     }
@@ -502,7 +511,7 @@ bool TCustomWPForm::GetNormalBodyRect(TRect& R)
         GetBodyRect(B);
         Size = {B.Width(), B.Height()};
     }
-    R = Bounds(Left() + FNCBorder.Left, Top() + FNCBorder.Top + FMenuBarHeight, Size.X, Size.Y);
+    R = Bounds(Left() + FNCBorder.Left, Top() + FNCBorder.Top + MenuBarRoom(), Size.X, Size.Y);
     return false;
 }
 
@@ -521,7 +530,7 @@ void TCustomWPForm::SetNormalBodyBounds(int X, int Y, int W, int H)
     if (HandleAllocated() && GetWindowPlacement(Handle(), &WP) && WP.showCmd == SW_SHOWMAXIMIZED) {
         RECT& N = WP.rcNormalPosition;
         if (X != INT_MAX) N.left = X - FWindowBorder.Left;
-        if (Y != INT_MAX) N.top = Y - FWindowBorder.Top - FMenuBarHeight;
+        if (Y != INT_MAX) N.top = Y - FWindowBorder.Top - MenuBarRoom();
         N.right = X + W + FWindowBorder.Right;
         N.bottom = Y + H + FWindowBorder.Bottom;
         WP.showCmd = Visible() ? SW_SHOWNA : SW_HIDE;

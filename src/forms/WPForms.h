@@ -43,6 +43,9 @@ public:
     // The room the window's menu bar takes above the body besides the top
     // border (0 without a bar): sizes of the body count it as frame.
     int MenuBarHeight() const { return FMenuBarHeight; }
+    // The same, and before the window exists the one line of a bar it
+    // will have.
+    int MenuBarRoom() const;
     bool Framed() const { return FFramed; }
     const TRect& MinMax() const { return FMinMax; }
     // Maxima above Scale(8192) are cut to it; CaptionSize := the minimum.

@@ -17,7 +17,12 @@ class TMenuBarForm : public TPluginSupportForm {
 public:
     using TPluginSupportForm::TPluginSupportForm;
     int Files = 0, News = 0, Locks = 0, Edits = 0;
-    void FileClick(TObject*) { ++Files; }
+    // The submenu's own item fills it before it opens.
+    void FileClick(TObject*)
+    {
+        ++Files;
+        if (auto* Lock = dynamic_cast<TMenuItem*>(FindComponent(L"LockItem"))) Lock->SetCaption(L"&Locked " + std::to_wstring(Files));
+    }
     void NewClick(TObject*) { ++News; }
     void LockClick(TObject*) { ++Locks; }
     void EditClick(TObject*) { ++Edits; }
@@ -206,9 +211,13 @@ TEST_F(WPFormMenuBar, RealClicksOnTheBarRunEachItemOnce)
     // The click opens the submenu inside the system's menu loop; the timer
     // clicks its first item there.
     bool Clicked = false;
+    std::wstring OpenCaption;
     TStepTimer Step([&] {
         const TPoint New = ItemCentre(Sub, 0);
         if (New.X < 0 || !IsWindowVisible(FindWindowW(L"#32768", nullptr))) return false;
+        wchar_t Text[32] = {};
+        GetMenuStringW(Sub, 1, Text, 32, MF_BYPOSITION);
+        OpenCaption = Text;
         ClickAt(New.X, New.Y);
         Clicked = true;
         return true;
@@ -217,7 +226,11 @@ TEST_F(WPFormMenuBar, RealClicksOnTheBarRunEachItemOnce)
     EXPECT_TRUE(PumpUntil([&] { return F->News > 0; }, 3000)) << (Clicked ? "clicked" : "the submenu never opened");
     PumpFor(50);
     EXPECT_EQ(F->Files, 1) << "the submenu's item ran before it opened";
+    EXPECT_EQ(OpenCaption, L"&Locked 1\tCtrl+L") << "the open submenu shows what it did";
     EXPECT_EQ(F->News, 1);
+    // The bar was rebuilt after its loop, not under it.
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(F->Handle()) == Menu->Handle(); }, 1000));
+    EXPECT_TRUE(IsMenu(GetMenu(F->Handle())));
 
     // A bar item without children is a command of its own.
     const TPoint Edit = ItemCentre(Menu->Handle(), 1);
@@ -368,9 +381,9 @@ TEST_F(WPFormMenuBar, BodySizesAndTheMaximizedFormCountTheBarAsFrame)
 })",
                        {}};
     std::unique_ptr<TCustomWPForm> G(TObject::Create<TCustomWPForm>(nullptr, &D));
-    // The bar's room is known once the window has it.
-    G->ShowNoActivate();
+    // Set before the window exists: the body keeps it once the bar is in.
     G->SetBodyBounds(50, 60, 200, 120);
+    G->ShowNoActivate();
     PumpFor(20);
     const int Bar = G->MenuBarHeight();
     ASSERT_GT(Bar, 0);
