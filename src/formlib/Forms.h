@@ -163,10 +163,12 @@ public:
     // them. The menus are references, cleared when their component dies.
     // A TMainMenu as Menu is the window's menu bar while the form is a
     // top-level window; its commands and submenus arrive here and its
-    // shortcuts work wherever the focus is in the form. WindowMenu and
-    // ObjectMenuItem are kept and published only: the platform reads them
-    // for MDI frame forms and OLE containers, and this library has neither.
-    // FIXME: nothing calls OnHelp or opens HelpFile.
+    // shortcuts work wherever the focus is in the form.
+    // FIXME: WindowMenu and ObjectMenuItem are kept and published but never
+    // merged: only an MDI frame form (its child windows' list) and an OLE
+    // container (the object's verbs) read them, and this library has
+    // neither (fsMDIForm makes no MDI client window). Nothing calls OnHelp
+    // or opens HelpFile.
     std::wstring HelpFile;
     TMenu* Menu() const { return FMenu; }
     void SetMenu(TMenu* Value);

@@ -16,7 +16,8 @@ namespace {
 class TMenuBarForm : public TPluginSupportForm {
 public:
     using TPluginSupportForm::TPluginSupportForm;
-    int Files = 0, News = 0, Locks = 0, Edits = 0;
+    int Files = 0, News = 0, Locks = 0, Edits = 0, Changes = 0;
+    void MenuChange(TObject*) { ++Changes; }
     // The submenu's own item fills it before it opens.
     void FileClick(TObject*)
     {
@@ -37,6 +38,8 @@ const TFormDescription MenuBarDescription{R"(F: TMenuBarForm {
   WindowBorder = (6, 6, 6, 6)
   Menu = MainMenu
   MainMenu: TMainMenu {
+    AutoLineReduction = maManual
+    OnChange = MenuChange
     FileItem: TMenuItem {
       Caption = "&File"
       OnClick = FileClick
@@ -61,7 +64,8 @@ const TFormDescription MenuBarDescription{R"(F: TMenuBarForm {
                                           {MethodEntry<TNotifyEvent, &TMenuBarForm::FileClick, TMenuBarForm>("FileClick"),
                                            MethodEntry<TNotifyEvent, &TMenuBarForm::NewClick, TMenuBarForm>("NewClick"),
                                            MethodEntry<TNotifyEvent, &TMenuBarForm::LockClick, TMenuBarForm>("LockClick"),
-                                           MethodEntry<TNotifyEvent, &TMenuBarForm::EditClick, TMenuBarForm>("EditClick")}};
+                                           MethodEntry<TNotifyEvent, &TMenuBarForm::EditClick, TMenuBarForm>("EditClick"),
+                                           MethodEntry<TNotifyEvent, &TMenuBarForm::MenuChange, TMenuBarForm>("MenuChange")}};
 
 // Runs Step from a thread timer, which the system's menu loop dispatches
 // while it holds the thread, until Step answers true.
@@ -299,7 +303,10 @@ TEST_F(WPFormMenuBar, TheBarFollowsTheItems)
     wchar_t Text[32] = {};
     GetMenuStringW(GetMenu(F->Handle()), 1, Text, 32, MF_BYPOSITION);
     EXPECT_STREQ(Text, L"&Edit");
+    EXPECT_EQ(Menu->AutoLineReduction(), maManual);
+    const int Changes = F->Changes;
     Item(L"EditItem")->SetCaption(L"&Tools");
+    EXPECT_EQ(F->Changes, Changes + 1) << "OnChange";
     auto* Help = new TMenuItem(F.get());
     Help->SetCaption(L"&Help");
     Menu->Items()->Add(Help);
