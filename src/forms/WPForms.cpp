@@ -213,7 +213,7 @@ int TCustomWPForm::MenuBarRoom() const
     return dynamic_cast<TMainMenu*>(Menu()) && !Parent() && !ParentWindow() ? GetSystemMetrics(SM_CYMENU) : 0;
 }
 
-void TCustomWPForm::ReserveMenuBar(RECT& R)
+void TCustomWPForm::ReserveMenuBar(RECT& R, const RECT& Window)
 {
     FMenuBarHeight = 0;
     HWND H = Handle();
@@ -223,19 +223,21 @@ void TCustomWPForm::ReserveMenuBar(RECT& R)
     // (wrapping it into more lines when it must) and answers the room it
     // took besides the frame the window's styles give, which our border
     // replaces.
-    RECT Probe = R;
-    DefWindowProcW(H, WM_NCCALCSIZE, FALSE, LPARAM(&Probe));
     RECT Frame{0, 0, 0, 0};
     AdjustWindowRectEx(&Frame, DWORD(Style), FALSE, DWORD(GetWindowLongPtrW(H, GWL_EXSTYLE)));
+    RECT Probe = R;
+    DefWindowProcW(H, WM_NCCALCSIZE, FALSE, LPARAM(&Probe));
     int Room = int(Probe.top - R.top) + int(Frame.top);
-    // The system draws the bar where its own frame would end, which need
-    // not be inside our border: the body starts below the bar wherever it
-    // lies (the window's offsets hold while it moves).
+    // The system may draw its bar where its own frame would end rather
+    // than inside our border (Wine does: at the top of a borderless
+    // window, then our top border lies between the bar and the body): the
+    // body starts below the bar wherever it lies. The offsets within the
+    // window hold while it moves.
     MENUBARINFO MI{};
     MI.cbSize = sizeof(MI);
     RECT Win;
     if (GetMenuBarInfo(H, OBJID_MENU, 0, &MI) && GetWindowRect(H, &Win))
-        Room = std::max(Room, int(MI.rcBar.bottom - Win.top) - int(R.top - FNCWindowTop));
+        Room = std::max(Room, int(MI.rcBar.bottom - Win.top) - int(R.top - Window.top));
     FMenuBarHeight = std::clamp(Room, 0, std::max(0, int(R.bottom - R.top)));
     R.top += FMenuBarHeight;
 }
@@ -795,9 +797,9 @@ void TCustomWPForm::Dispatch(TMessage& Message)
         Message.Result = 0;
         return;
     case WM_NCHITTEST: HitTest(Message); return;
-    case WM_NCCALCSIZE:
+    case WM_NCCALCSIZE: {
         // A form docked into its parent lets the dock site frame it.
-        if (Message.LParam) FNCWindowTop = reinterpret_cast<RECT*>(Message.LParam)->top;
+        const RECT Window = Message.LParam ? *reinterpret_cast<RECT*>(Message.LParam) : RECT{};
         if (FFramed && Message.LParam && !(Parent() && DragKind == dkDock)) {
             auto* R = reinterpret_cast<RECT*>(Message.LParam);
             R->left += FNCBorder.Left;
@@ -805,9 +807,10 @@ void TCustomWPForm::Dispatch(TMessage& Message)
             R->right -= FNCBorder.Right;
             R->bottom -= FNCBorder.Bottom;
         }
-        if (Message.LParam) ReserveMenuBar(*reinterpret_cast<RECT*>(Message.LParam));
+        if (Message.LParam) ReserveMenuBar(*reinterpret_cast<RECT*>(Message.LParam), Window);
         Message.Result = 0;
         return;
+    }
     case WM_NCPAINT:
         if (!FMenuBarHeight) {
             TForm::Dispatch(Message);

@@ -142,8 +142,8 @@ private:
     // The border with the bar's height added to its top.
     TRect NCInsets() const;
     // Takes the room of the window's menu bar off the top of R, the client
-    // rectangle inside our border.
-    void ReserveMenuBar(RECT& R);
+    // rectangle inside our border of the window rectangle Window.
+    void ReserveMenuBar(RECT& R, const RECT& Window);
     // Our border in the form's colour, where the bar is not.
     void PaintBorderAroundBar(HRGN Update);
 
@@ -157,8 +157,6 @@ private:
     TQuickFlags FQuickFlags = qfSolid;
     TPoint FRestoredSize{};
     int FMenuBarHeight = 0;
-    // The window's top in the frame calculation under way.
-    LONG FNCWindowTop = 0;
 };
 
 class TPluginSupportForm : public TCustomWPForm {

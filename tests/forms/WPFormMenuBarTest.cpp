@@ -427,4 +427,39 @@ TEST_F(WPFormMenuBar, BodySizesAndTheMaximizedFormCountTheBarAsFrame)
     EXPECT_EQ(C.bottom, 120);
 }
 
+// The system draws its bar below the frame the window's styles would
+// give; our border replaces that frame, and the body still starts below
+// the bar and keeps the window's width less our border.
+TEST_F(WPFormMenuBar, TheBodyStartsBelowTheBarWhateverFrameTheStylesWouldGive)
+{
+    for (TFormBorderStyle Style : {TFormBorderStyle::bsNone, TFormBorderStyle::bsSingle, TFormBorderStyle::bsSizeable,
+                                   TFormBorderStyle::bsToolWindow}) {
+        auto G = std::make_unique<TCustomWPForm>(nullptr);
+        G->SetBorderStyle(Style);
+        G->SetBounds(200, 150, 260, 180);
+        G->SetWindowBorder({5, 3, 5, 5});
+        auto* Bar = new TMainMenu(G.get());
+        auto* Only = new TMenuItem(Bar);
+        Only->SetCaption(L"&Only");
+        Bar->Items()->Add(Only);
+        G->SetMenu(Bar);
+        G->ShowNoActivate();
+        PumpFor(10);
+        RECT W, C;
+        GetWindowRect(G->Handle(), &W);
+        ::GetClientRect(G->Handle(), &C);
+        MapWindowPoints(G->Handle(), nullptr, reinterpret_cast<POINT*>(&C), 2);
+        MENUBARINFO MI{};
+        MI.cbSize = sizeof(MI);
+        ASSERT_TRUE(GetMenuBarInfo(G->Handle(), OBJID_MENU, 0, &MI)) << int(Style);
+        EXPECT_EQ(IntersectRects(FromRECT(MI.rcBar), FromRECT(W)), FromRECT(MI.rcBar)) << int(Style);
+        EXPECT_GE(C.top, MI.rcBar.bottom) << int(Style);
+        EXPECT_EQ(C.top - W.top, 3 + G->MenuBarHeight()) << int(Style);
+        EXPECT_EQ(C.bottom, W.bottom - 5) << int(Style);
+        EXPECT_EQ(C.right - C.left, (W.right - W.left) - 10) << int(Style);
+        EXPECT_EQ(SendMessageW(G->Handle(), WM_NCHITTEST, 0, MAKELPARAM(MI.rcBar.left + 3, MI.rcBar.bottom - 2)), HTMENU)
+            << int(Style);
+    }
+}
+
 } // namespace
