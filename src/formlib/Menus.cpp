@@ -646,7 +646,7 @@ HMENU TMainMenu::GetHandle()
 void TMainMenu::ItemsChanged()
 {
     TMenu::ItemsChanged();
-    if (ComponentState() & csDestroying) return;
+    if (ComponentState() & (csDestroying | csLoading)) return;
     if (FWindowHandle && !FUpdatePosted && PostMessageW(FWindowHandle, CM_MENUCHANGED, 0, 0)) FUpdatePosted = true;
     if (OnChange) OnChange(this);
 }

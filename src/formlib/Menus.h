@@ -228,7 +228,6 @@ public:
     // menu destroys it). Rebuilt after an item changed.
     virtual HMENU GetHandle();
     HMENU Handle() { return GetHandle(); }
-    bool HandleAllocated() const { return FHandle != nullptr; }
 
     // The key message (WM_KEYDOWN or WM_SYSKEYDOWN) as a shortcut: the first
     // item with that shortcut whose path is visible is clicked when it is
