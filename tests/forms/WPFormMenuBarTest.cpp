@@ -8,6 +8,7 @@
 #include "formlib/Menus.h"
 #include "support/Input.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -66,6 +67,11 @@ const TFormDescription MenuBarDescription{R"(F: TMenuBarForm {
                                            MethodEntry<TNotifyEvent, &TMenuBarForm::LockClick, TMenuBarForm>("LockClick"),
                                            MethodEntry<TNotifyEvent, &TMenuBarForm::EditClick, TMenuBarForm>("EditClick"),
                                            MethodEntry<TNotifyEvent, &TMenuBarForm::MenuChange, TMenuBarForm>("MenuChange")}};
+
+struct TKeyLog {
+    std::vector<WORD> Keys;
+    void KeyDown(TObject*, WORD& Key, TShiftState) { Keys.push_back(Key); }
+};
 
 // Runs Step from a thread timer, which the system's menu loop dispatches
 // while it holds the thread, until Step answers true.
@@ -275,6 +281,22 @@ TEST_F(WPFormMenuBar, ShortcutsReachEnabledItemsOnly)
     PumpFor(50);
     EXPECT_EQ(F->News, 1);
     EXPECT_EQ(F->Locks, 0) << "a disabled item does not click";
+    // With the focus on a control of the form the form's menu still takes
+    // its shortcut before the control.
+    auto* Body = TObject::Create<TWPControlForm>(F.get());
+    Body->SetParent(F.get());
+    Body->SetBounds(0, 0, 100, 60);
+    TKeyLog BodyKeys;
+    Body->OnKeyDown = TKeyEvent::Bind<&TKeyLog::KeyDown>(&BodyKeys);
+    ::SetFocus(Body->Handle());
+    ASSERT_EQ(GetFocus(), Body->Handle());
+    Key(VK_CONTROL, true);
+    PressKey('N');
+    Key(VK_CONTROL, false);
+    PumpUntil([&] { return F->News > 1; }, 1000);
+    EXPECT_EQ(F->News, 2);
+    EXPECT_EQ(std::count(BodyKeys.Keys.begin(), BodyKeys.Keys.end(), WORD('N')), 0) << "the control never saw it";
+    ::SetFocus(F->Handle());
     // A disabled item in the open submenu does not click either: the
     // menu stays open until Esc closes it.
     HMENU Sub = Item(L"FileItem")->GetHandle();
