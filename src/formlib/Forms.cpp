@@ -219,9 +219,9 @@ void TCustomForm::UpdateMenuBar()
 void TCustomForm::ReleaseMenuBar()
 {
     if (!FHandle) return;
+    // Only the bar Menu put there; a menu set on the window by other code
+    // is that code's.
     if (auto* M = dynamic_cast<TMainMenu*>(FMenu); M && M->WindowHandle() == FHandle) M->SetWindowHandle(nullptr);
-    // Whatever else the window holds is no menu of ours to destroy.
-    else if (::GetMenu(FHandle) && !(GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_CHILD)) ::SetMenu(FHandle, nullptr);
 }
 
 bool TCustomForm::IsShortCut(const TMessage& Message)
