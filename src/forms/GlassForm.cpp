@@ -793,6 +793,8 @@ void TVectorForm::Paint()
 void TVectorForm::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
+    // FIXME: a TMainMenu as Menu gets no room here: the window holds the
+    // bar, but the client area, which is the whole window, covers it.
     case WM_NCCALCSIZE: Message.Result = 0; return;
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
     case WM_WINDOWPOSCHANGED: TForm::Dispatch(Message); return;
