@@ -1564,6 +1564,8 @@ void TWinControl::Dispatch(TMessage& Message)
         for (TControl* C = this; C; C = C->Parent())
             if (TPopupMenu* M = C->GetPopupMenu())
                 if (M->IsShortCut(KeyMsg)) return;
+        // Then the form's menu, before the control sees the key.
+        if (TCustomForm* F = GetParentForm(this); F && F->IsShortCut(KeyMsg)) return;
         WORD Key = WORD(Message.WParam);
         bool DialogKey = Key == VK_TAB || Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN ||
                          Key == VK_RETURN || Key == VK_EXECUTE || Key == VK_ESCAPE || Key == VK_CANCEL;

@@ -31,8 +31,9 @@
 // and leaves crDefault to the window's default handling.
 //
 // Shortcuts: a key down reflected as CN_KEYDOWN first goes to the popup
-// menus (GetPopupMenu) of the control and of its parents, upwards; a menu
-// that clicks an item for it ends the key.
+// menus (GetPopupMenu) of the control and of its parents, upwards, then to
+// the parent form's Menu (IsShortCut); a menu that clicks an item for it
+// ends the key.
 //
 // Keys: the window procedure reflects WM_KEYDOWN, WM_KEYUP, WM_CHAR and the
 // WM_SYS… variants to the control as CN_BASE + message first; a non-zero

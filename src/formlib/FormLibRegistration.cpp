@@ -156,6 +156,11 @@ void RegisterMenus()
     Publish<&TPopupMenu::HelpContext>(P, "HelpContext");
     Publish<&TPopupMenu::OnPopup>(P, "OnPopup");
 
+    // Its items nest in its block, as a popup menu's do.
+    const std::string B = "TMainMenu";
+    RegisterComponentClass(B, "TMenu", &ComponentFactory<TMainMenu>);
+    Publish<&TMainMenu::OnChange>(B, "OnChange");
+
     const std::string I = "TMenuItem";
     RegisterComponentClass(I, "TComponent", &ComponentFactory<TMenuItem>);
     Publish<&TMenuItem::SetCaption>(I, "Caption");

@@ -47,6 +47,8 @@ TCustomForm::TCustomForm(TComponent* AOwner, const TFormDescription* Description
 TCustomForm::~TCustomForm()
 {
     Destroying();
+    // The window would destroy the bar with itself; the menu owns it.
+    ReleaseMenuBar();
     DoDestroy();
     if (Screen) Screen->RemoveForm(this);
     ReplaceCanvas(nullptr);
@@ -191,6 +193,7 @@ void TCustomForm::CreateWnd()
 {
     TWinControl::CreateWnd();
     UpdateIcons();
+    UpdateMenuBar();
 }
 
 void TCustomForm::SetIcon(TIcon* Value)
@@ -230,6 +233,17 @@ void TCustomForm::FreeIcons()
     FBigIcon = FSmallIcon = nullptr;
 }
 
+bool TCustomForm::ShowMenuItemHelp(int Command)
+{
+    // F1 in the bar's open menu names the item by its command; an item
+    // without help takes its nearest parent's.
+    TMenuItem* Item = FMenu ? FMenu->FindItem(Command, fkCommand) : nullptr;
+    while (Item && Item->HelpContext() == 0) Item = Item->Parent();
+    if (!Item || !Application) return false;
+    Application->HelpRequest(this, uint16_t(HELP_CONTEXT), intptr_t(Item->HelpContext()));
+    return true;
+}
+
 bool TCustomForm::ShowControlHelp(TControl* Control)
 {
     auto HasHelp = [](TControl* C) {
@@ -250,6 +264,77 @@ bool TCustomForm::ShowControlHelp(TControl* Control)
     return true;
 }
 
+void TCustomForm::DestroyWnd()
+{
+    ReleaseMenuBar();
+    TWinControl::DestroyWnd();
+}
+
+TMainMenu* TCustomForm::MenuBar() const
+{
+    auto* M = dynamic_cast<TMainMenu*>(FMenu);
+    return M && FHandle && M->WindowHandle() == FHandle ? M : nullptr;
+}
+
+void TCustomForm::UpdateMenuBar()
+{
+    if (!FHandle) return;
+    auto* M = dynamic_cast<TMainMenu*>(FMenu);
+    // A child window cannot have a menu bar (a plug-in editor inside its
+    // host's window is one): its Menu is kept and not shown, and its
+    // shortcuts still work.
+    const bool Child = (GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_CHILD) != 0;
+    if (M && !Child) {
+        M->SetWindowHandle(FHandle);
+        return;
+    }
+    ReleaseMenuBar();
+}
+
+void TCustomForm::ReleaseMenuBar()
+{
+    if (!FHandle) return;
+    // Only the bar Menu put there; a menu set on the window by other code
+    // is that code's.
+    if (auto* M = dynamic_cast<TMainMenu*>(FMenu); M && M->WindowHandle() == FHandle) M->SetWindowHandle(nullptr);
+}
+
+bool TCustomForm::IsShortCut(const TMessage& Message)
+{
+    return FMenu && FMenu->IsShortCut(Message);
+}
+
+void TCustomForm::MenuMessage(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_COMMAND:
+        // A bar's item: no control and no accelerator table sent it.
+        if (Message.LParam == 0 && HIWORD(Message.WParam) == 0 && FMenu && FMenu->DispatchCommand(LOWORD(Message.WParam)))
+            return;
+        break;
+    case WM_INITMENUPOPUP:
+        // The window menu (HIWORD of LParam) is the system's.
+        if (!HIWORD(Message.LParam) && FMenu && FMenu->DispatchPopup(reinterpret_cast<HMENU>(Message.WParam))) return;
+        break;
+    case WM_ENTERMENULOOP: FInMenuLoop = true; break;
+    case WM_EXITMENULOOP:
+        FInMenuLoop = false;
+        if (FMenuChangeWaits) {
+            FMenuChangeWaits = false;
+            PostMessageW(FHandle, CM_MENUCHANGED, 0, 0);
+        }
+        break;
+    case CM_MENUCHANGED:
+        // The loop tracks the bar it started with: a new one waits for its end.
+        if (FInMenuLoop) FMenuChangeWaits = true;
+        else if (auto* M = dynamic_cast<TMainMenu*>(FMenu); M && M->WindowHandle() == FHandle) M->UpdateBar();
+        return;
+    case WM_DESTROY: ReleaseMenuBar(); break;
+    default: break;
+    }
+    TWinControl::Dispatch(Message);
+}
+
 TRect TCustomForm::GetClientRect()
 {
     if (HandleAllocated()) return TWinControl::GetClientRect();
@@ -257,7 +342,9 @@ TRect TCustomForm::GetClientRect()
     TCreateParams P;
     CreateParams(P);
     RECT R{0, 0, 0, 0};
-    AdjustWindowRectEx(&R, P.Style, FALSE, P.ExStyle);
+    // A bar of one line, which is what the window will start with.
+    const bool Bar = dynamic_cast<TMainMenu*>(FMenu) && !(P.Style & WS_CHILD);
+    AdjustWindowRectEx(&R, P.Style, Bar, P.ExStyle);
     return Bounds(0, 0, std::max(0L, Width() - (R.right - R.left)), std::max(0L, Height() - (R.bottom - R.top)));
 }
 
@@ -406,6 +493,7 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation != opRemove) return;
     if (AComponent == FActiveControl) FActiveControl = nullptr;
     if (AComponent == FFocusedControl) FFocusedControl = nullptr;
+    // A dying TMainMenu took its bar out of the window itself.
     if (AComponent == FMenu) FMenu = nullptr;
     if (AComponent == FWindowMenu) FWindowMenu = nullptr;
     if (AComponent == FObjectMenuItem) FObjectMenuItem = nullptr;
@@ -424,7 +512,14 @@ void SetReference(TCustomForm* Form, T*& Field, T* Value)
 
 }   // namespace
 
-void TCustomForm::SetMenu(TMenu* Value) { SetReference(this, FMenu, Value); }
+void TCustomForm::SetMenu(TMenu* Value)
+{
+    if (FMenu == Value) return;
+    ReleaseMenuBar();
+    SetReference(this, FMenu, Value);
+    UpdateMenuBar();
+}
+
 void TCustomForm::SetWindowMenu(TMenuItem* Value) { SetReference(this, FWindowMenu, Value); }
 void TCustomForm::SetObjectMenuItem(TMenuItem* Value) { SetReference(this, FObjectMenuItem, Value); }
 
@@ -579,6 +674,12 @@ void TCustomForm::Dispatch(TMessage& Message)
         TWinControl::Dispatch(Message);
         return;
     case WM_CLOSE: Close(); return;
+    case WM_COMMAND:
+    case WM_INITMENUPOPUP:
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+    case CM_MENUCHANGED:
+    case WM_DESTROY: MenuMessage(Message); return;
     case CM_RELEASE: delete this; return;
     case CM_ICONCHANGED:
         // The application's icon, shown while the form has none of its own.
@@ -587,10 +688,11 @@ void TCustomForm::Dispatch(TMessage& Message)
     case WM_HELP: {
         // Answered here when the form has help to ask for; otherwise the
         // parent or owner window gets it, as without the form.
-        // FIXME: F1 on an item of the window's own menu (HELPINFO_MENUITEM)
-        // asks the form's help, not the item's HelpContext, while Menu is
-        // not the window's menu bar.
         const auto* Info = reinterpret_cast<const HELPINFO*>(Message.LParam);
+        if (Info && Info->iContextType == HELPINFO_MENUITEM && ShowMenuItemHelp(Info->iCtrlId)) {
+            Message.Result = 1;
+            return;
+        }
         TControl* From = Info && Info->iContextType == HELPINFO_WINDOW ? FindControl(HWND(Info->hItemHandle)) : nullptr;
         if (ShowControlHelp(From)) Message.Result = 1;
         else DefaultHandler(Message);

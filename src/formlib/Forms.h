@@ -20,6 +20,7 @@
 
 struct TFormDescription;
 class TIcon;
+class TMainMenu;
 class TMenu;
 class TMenuItem;
 class TMonitor;
@@ -171,17 +172,30 @@ public:
     // TApplication::HelpRequest. False, with nothing asked, when none of
     // them has help; another control or null starts at the form.
     virtual bool ShowControlHelp(TControl* Control);
+    // F1 on the menu bar's item of Command: that item's help context, else
+    // its nearest parent's; false when none has one.
+    bool ShowMenuItemHelp(int Command);
 
     // The platform form's help and menu settings, as a description gives
     // them. The menus are references, cleared when their component dies.
     // F1 in the form (or in its panel in another program's window) asks
     // OnHelp, then the application's, then the help viewer with HelpFile
     // (else the application's), for the help ShowControlHelp finds.
-    // FIXME: the menus are only kept: Menu never becomes the window's menu
-    // bar, and WindowMenu and ObjectMenuItem are never merged.
+    // A TMainMenu as Menu is the window's menu bar while the form is a
+    // top-level window; its commands and submenus arrive here and its
+    // shortcuts work wherever the focus is in the form.
+    // FIXME: WindowMenu and ObjectMenuItem are kept and published but never
+    // merged: only an MDI frame form (its child windows' list) and an OLE
+    // container (the object's verbs) read them, and this library has
+    // neither (fsMDIForm makes no MDI client window).
     std::wstring HelpFile;
     TMenu* Menu() const { return FMenu; }
     void SetMenu(TMenu* Value);
+    // The menu shown as the window's bar: Menu when it is a TMainMenu and
+    // the window exists and is not a child window, else null.
+    TMainMenu* MenuBar() const;
+    // A key message that is a shortcut of Menu clicks its item.
+    virtual bool IsShortCut(const TMessage& Message);
     TMenuItem* WindowMenu() const { return FWindowMenu; }
     void SetWindowMenu(TMenuItem* Value);
     TMenuItem* ObjectMenuItem() const { return FObjectMenuItem; }
@@ -210,6 +224,7 @@ protected:
     virtual void Deactivate();
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
+    void DestroyWnd() override;
     void PaintWindow(HDC DC) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -223,6 +238,10 @@ private:
     // sizes, and frees the ones it had.
     void UpdateIcons();
     void FreeIcons();
+    // Puts Menu into the window as its bar, or takes the bar out.
+    void UpdateMenuBar();
+    void ReleaseMenuBar();
+    void MenuMessage(TMessage& Message);
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;
@@ -240,6 +259,9 @@ private:
     bool FCreated = false;
     bool FDestroyed = false;
     bool FShown = false;
+    bool FInMenuLoop = false;
+    // A bar change arrived inside the menu loop.
+    bool FMenuChangeWaits = false;
     int FModalDepth = 0;
 };
 

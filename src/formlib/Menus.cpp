@@ -529,12 +529,20 @@ void TMenu::DestroyNativeMenu()
     FHandleDirty = true;
 }
 
+HMENU TMenu::ReleaseNativeMenu()
+{
+    HMENU H = FHandle;
+    FHandle = nullptr;
+    FHandleDirty = true;
+    return H;
+}
+
 HMENU TMenu::GetHandle()
 {
     if (FHandle && !FHandleDirty) return FHandle;
     DestroyNativeMenu();
     FItems->RethinkLines();
-    FHandle = CreatePopupMenu();
+    FHandle = CreateNativeMenu();
     AddNativeItems(FHandle, FItems);
     TakeSubHandles(FHandle, FItems, [](TMenuItem* I, HMENU H) { I->FSubHandle = H; });
     FHandleDirty = false;
@@ -598,6 +606,57 @@ bool DispatchOwnedMenuCommand(TComponent* Owner, int Command)
         if (M && !dynamic_cast<TPopupMenu*>(M) && M->DispatchCommand(Command)) return true;
     }
     return false;
+}
+
+// --- TMainMenu ------------------------------------------------------------------
+
+TMainMenu::~TMainMenu()
+{
+    Destroying();
+    SetWindowHandle(nullptr);
+}
+
+void TMainMenu::SetWindowHandle(HWND Value)
+{
+    if (FWindowHandle == Value) return;
+    HWND Old = FWindowHandle;
+    FWindowHandle = nullptr;
+    // Only the bar this menu put there is taken out.
+    if (Old && IsWindow(Old) && NativeMenu() && ::GetMenu(Old) == NativeMenu()) ::SetMenu(Old, nullptr);
+    FWindowHandle = Value;
+    // A change posted to the old window died with it.
+    FUpdatePosted = false;
+    if (Value) {
+        ::SetMenu(Value, GetHandle());
+        DrawMenuBar(Value);
+    }
+}
+
+HMENU TMainMenu::GetHandle()
+{
+    if (!HandleDirty() || !FWindowHandle) return TMenu::GetHandle();
+    // The window lets go of the old bar before it is destroyed.
+    HMENU Old = ReleaseNativeMenu();
+    HMENU New = TMenu::GetHandle();
+    if (IsWindow(FWindowHandle) && (!Old || ::GetMenu(FWindowHandle) == Old)) ::SetMenu(FWindowHandle, New);
+    if (Old) DestroyMenu(Old);
+    return New;
+}
+
+void TMainMenu::ItemsChanged()
+{
+    TMenu::ItemsChanged();
+    if (ComponentState() & (csDestroying | csLoading)) return;
+    if (FWindowHandle && !FUpdatePosted && PostMessageW(FWindowHandle, CM_MENUCHANGED, 0, 0)) FUpdatePosted = true;
+    if (OnChange) OnChange(this);
+}
+
+void TMainMenu::UpdateBar()
+{
+    FUpdatePosted = false;
+    if (!FWindowHandle || !IsWindow(FWindowHandle)) return;
+    GetHandle();
+    DrawMenuBar(FWindowHandle);
 }
 
 // --- TPopupMenu -----------------------------------------------------------------

@@ -242,10 +242,18 @@ public:
     // submenu is filled again. False when the menu has no such submenu.
     bool DispatchPopup(HMENU Submenu);
     // An item changed; the native menu is rebuilt when next needed.
-    void ItemsChanged() { FHandleDirty = true; }
+    virtual void ItemsChanged() { FHandleDirty = true; }
 
 protected:
     void DestroyNativeMenu();
+    // The kind of native menu GetHandle builds: a popup menu here.
+    virtual HMENU CreateNativeMenu() { return CreatePopupMenu(); }
+    bool HandleDirty() const { return FHandleDirty; }
+    // The native menu as it is, without building one.
+    HMENU NativeMenu() const { return FHandle; }
+    // Hands the native menu over to the caller, who destroys it; the next
+    // GetHandle builds a new one.
+    HMENU ReleaseNativeMenu();
 
 private:
     TMenuItem* FItems;
@@ -286,6 +294,37 @@ private:
     TComponent* FPopupComponent = nullptr;
     TPoint FPopupPoint;
     TPopupAlignment FAlignment = paLeft;
+};
+
+// A menu shown as a window's menu bar (the form whose Menu it is shows it).
+// Its commands and submenus arrive at that window, which hands them to
+// DispatchCommand and DispatchPopup; a change of the items puts the rebuilt
+// bar into the window once the current message is done (never while the
+// bar's menu loop runs on the old one).
+class TMainMenu : public TMenu {
+public:
+    using TMenu::TMenu;
+    // Takes the bar out of its window first, so that the window never
+    // holds a destroyed menu.
+    ~TMainMenu() override;
+    // The native menu, rebuilt after a change; the window showing the old
+    // one gets the new one before the old one is destroyed.
+    HMENU GetHandle() override;
+    void ItemsChanged() override;
+    // The window that shows this menu as its bar, or 0. Set by the form.
+    HWND WindowHandle() const { return FWindowHandle; }
+    void SetWindowHandle(HWND Value);
+    // Called by the window's owner when the posted change arrives: the bar
+    // is rebuilt and drawn again.
+    void UpdateBar();
+    TNotifyEvent OnChange;
+
+protected:
+    HMENU CreateNativeMenu() override { return CreateMenu(); }
+
+private:
+    HWND FWindowHandle = nullptr;
+    bool FUpdatePosted = false;
 };
 
 // The popup menus of the process and the window their commands arrive at.

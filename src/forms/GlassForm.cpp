@@ -236,6 +236,8 @@ void TWPForm::Dispatch(TMessage& Message)
             RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INVALIDATE);
         }
         PaintWindowBorder(this, reinterpret_cast<HRGN>(Message.WParam), Layout, FrameCount);
+        // A menu bar lies in the border's band: the system draws it over.
+        PaintMenuBar(reinterpret_cast<HRGN>(Message.WParam));
         Message.Result = 0;
         return;
     case WM_NCACTIVATE:
@@ -791,6 +793,8 @@ void TVectorForm::Paint()
 void TVectorForm::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
+    // FIXME: a TMainMenu as Menu gets no room here: the window holds the
+    // bar, but the client area, which is the whole window, covers it.
     case WM_NCCALCSIZE: Message.Result = 0; return;
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
     case WM_WINDOWPOSCHANGED: TForm::Dispatch(Message); return;

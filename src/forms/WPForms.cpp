@@ -4,6 +4,7 @@
 #include "forms/FormTouch.h"
 
 #include "formlib/Application.h"
+#include "formlib/Menus.h"
 #include "forms/DesktopHelpers.h"
 #include "forms/GlassForm.h"
 #include "graphics/DIBmp.h"
@@ -167,8 +168,8 @@ TRect TCustomWPForm::GetClientRect()
 {
     if (HandleAllocated()) return TForm::GetClientRect();
     // Before the window exists: the frame this form draws itself.
-    return Bounds(0, 0, std::max(0, Width() - FNCBorder.Left - FNCBorder.Right),
-                  std::max(0, Height() - FNCBorder.Top - FNCBorder.Bottom));
+    const TRect N = NCInsets();
+    return Bounds(0, 0, std::max(0, Width() - N.Left - N.Right), std::max(0, Height() - N.Top - N.Bottom));
 }
 
 void TCustomWPForm::SetWindowBorder(const TRect& Value)
@@ -197,6 +198,100 @@ void TCustomWPForm::SetWindowBorder(const TRect& Value)
 void TCustomWPForm::GetBodyRect(TRect& R)
 {
     R = GetClientRect();
+}
+
+TRect TCustomWPForm::NCInsets() const
+{
+    return {FNCBorder.Left, FNCBorder.Top + MenuBarRoom(), FNCBorder.Right, FNCBorder.Bottom};
+}
+
+int TCustomWPForm::MenuBarRoom() const
+{
+    if (HandleAllocated()) return FMenuBarHeight;
+    // Before the window: the one line the bar starts with, so that body
+    // sizes set now hold once the window has its bar.
+    return dynamic_cast<TMainMenu*>(Menu()) && !Parent() && !ParentWindow() ? GetSystemMetrics(SM_CYMENU) : 0;
+}
+
+void TCustomWPForm::ReserveMenuBar(RECT& R, const RECT& Window)
+{
+    FMenuBarHeight = 0;
+    HWND H = Handle();
+    const LONG_PTR Style = GetWindowLongPtrW(H, GWL_STYLE);
+    if ((Style & WS_CHILD) || (Style & WS_MINIMIZE) || !::GetMenu(H)) return;
+    // The system lays its bar out for the width left inside our border
+    // (wrapping it into more lines when it must) and answers the room it
+    // took besides the frame the window's styles give, which our border
+    // replaces.
+    RECT Frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&Frame, DWORD(Style), FALSE, DWORD(GetWindowLongPtrW(H, GWL_EXSTYLE)));
+    RECT Probe = R;
+    DefWindowProcW(H, WM_NCCALCSIZE, FALSE, LPARAM(&Probe));
+    int Room = int(Probe.top - R.top) + int(Frame.top);
+    // The system may draw its bar where its own frame would end rather
+    // than inside our border (Wine does: at the top of a borderless
+    // window, then our top border lies between the bar and the body): the
+    // body starts below the bar wherever it lies. The offsets within the
+    // window hold while it moves.
+    MENUBARINFO MI{};
+    MI.cbSize = sizeof(MI);
+    RECT Win;
+    if (GetMenuBarInfo(H, OBJID_MENU, 0, &MI) && GetWindowRect(H, &Win))
+        Room = std::max(Room, int(MI.rcBar.bottom - Win.top) - int(R.top - Window.top));
+    FMenuBarHeight = std::clamp(Room, 0, std::max(0, int(R.bottom - R.top)));
+    R.top += FMenuBarHeight;
+}
+
+bool TCustomWPForm::GetMenuBarRect(TRect& R)
+{
+    if (!FMenuBarHeight || !HandleAllocated()) return false;
+    MENUBARINFO MI{};
+    MI.cbSize = sizeof(MI);
+    if (!GetMenuBarInfo(Handle(), OBJID_MENU, 0, &MI) || IsRectEmpty(FromRECT(MI.rcBar))) return false;
+    R = FromRECT(MI.rcBar);
+    return true;
+}
+
+void TCustomWPForm::PaintMenuBar(HRGN Update)
+{
+    TRect Bar;
+    if (!GetMenuBarRect(Bar)) return;
+    // The system paints the bar, and only the bar: the rest of the frame
+    // is ours.
+    HRGN Region = CreateRectRgn(Bar.Left, Bar.Top, Bar.Right, Bar.Bottom);
+    if (!Region) return;
+    if (reinterpret_cast<UINT_PTR>(Update) > 1) CombineRgn(Region, Region, Update, RGN_AND);
+    RECT Box;
+    if (GetRgnBox(Region, &Box) != NULLREGION) DefWindowProcW(Handle(), WM_NCPAINT, WPARAM(Region), 0);
+    DeleteObject(Region);
+}
+
+void TCustomWPForm::PaintBorderAroundBar(HRGN Update)
+{
+    HWND H = Handle();
+    RECT W, C;
+    GetWindowRect(H, &W);
+    ::GetClientRect(H, &C);
+    MapWindowPoints(H, nullptr, reinterpret_cast<POINT*>(&C), 2);
+    HDC DC = GetWindowDC(H);
+    if (!DC) return;
+    // Window coordinates: the non-client area without the bar, within the
+    // update region.
+    if (reinterpret_cast<UINT_PTR>(Update) > 1) {
+        HRGN Clip = CreateRectRgn(0, 0, 0, 0);
+        if (Clip && CombineRgn(Clip, Update, nullptr, RGN_COPY) != ERROR) {
+            OffsetRgn(Clip, -W.left, -W.top);
+            ExtSelectClipRgn(DC, Clip, RGN_AND);
+        }
+        if (Clip) DeleteObject(Clip);
+    }
+    ExcludeClipRect(DC, C.left - W.left, C.top - W.top, C.right - W.left, C.bottom - W.top);
+    TRect Bar;
+    if (GetMenuBarRect(Bar)) ExcludeClipRect(DC, Bar.Left - W.left, Bar.Top - W.top, Bar.Right - W.left, Bar.Bottom - W.top);
+    SetBkColor(DC, ColorToRGB(Color()));
+    const RECT All{0, 0, W.right - W.left, W.bottom - W.top};
+    ExtTextOutW(DC, 0, 0, ETO_OPAQUE, &All, nullptr, 0, nullptr);
+    ReleaseDC(H, DC);
 }
 
 void TCustomWPForm::UpdateStyles()
@@ -243,7 +338,8 @@ bool TCustomWPForm::CanResize(int& NewWidth, int& NewHeight)
 {
     const bool Result = TForm::CanResize(NewWidth, NewHeight);
     if (!(MinWidth() == MaxWidth() && MinHeight() == MaxHeight())) {
-        const int NW = FNCBorder.Left + FNCBorder.Right, NH = FNCBorder.Top + FNCBorder.Bottom;
+        const TRect N = NCInsets();
+        const int NW = N.Left + N.Right, NH = N.Top + N.Bottom;
         NewWidth = std::min(std::max(NewWidth, FCaptionSize.X + NW), MaxWidth() + NW);
         NewHeight = std::min(std::max(NewHeight, FCaptionSize.Y + NH), MaxHeight() + NH);
     }
@@ -310,14 +406,15 @@ void TCustomWPForm::AdjustSizingRect(int Edge, TRect& R)
     if (Edge != 0) {
         // Sizes round to the nearest grid step above the minimum.
         const int SY = Step(FSizingSnap.Y), SX = Step(FSizingSnap.X);
-        const int DH = FNCBorder.Top + FNCBorder.Bottom + MinHeight();
+        const TRect N = NCInsets();
+        const int DH = N.Top + N.Bottom + MinHeight();
         int E = SY / 2 + R.Height() - DH;
         E = std::max(0, E - E % SY);
         if (Edge != WMSZ_LEFT && Edge != WMSZ_RIGHT) {
             if (MovesBottom) R.Bottom = R.Top + DH + E;
             else R.Top = R.Bottom - (DH + E);
         }
-        const int DW = FNCBorder.Left + FNCBorder.Right + MinWidth();
+        const int DW = N.Left + N.Right + MinWidth();
         E = SX / 2 + R.Width() - DW;
         E = std::max(0, E - E % SX);
         if (MovesLeft) R.Left = R.Right - (DW + E);
@@ -395,8 +492,8 @@ void TCustomWPForm::FocusOnShow()
 
 TRect TCustomWPForm::GetBodyScreenRect()
 {
-    const int L = Left() + FNCBorder.Left, T = Top() + FNCBorder.Top;
-    return Bounds(L, T, Width() - FNCBorder.Left - FNCBorder.Right, Height() - FNCBorder.Top - FNCBorder.Bottom);
+    const TRect N = NCInsets();
+    return Bounds(Left() + N.Left, Top() + N.Top, Width() - N.Left - N.Right, Height() - N.Top - N.Bottom);
 }
 
 bool TCustomWPForm::GetNormalBodyRect(TRect& R)
@@ -405,7 +502,9 @@ bool TCustomWPForm::GetNormalBodyRect(TRect& R)
     WP.length = sizeof(WP);
     if (HandleAllocated() && GetWindowPlacement(Handle(), &WP) && WP.showCmd == SW_SHOWMAXIMIZED) {
         const RECT& N = WP.rcNormalPosition;
-        R = {N.left + FWindowBorder.Left, N.top + FWindowBorder.Top, N.right - FWindowBorder.Right, N.bottom - FWindowBorder.Bottom};
+        // The bar stays above the body in the normal placement too.
+        R = {N.left + FWindowBorder.Left, N.top + FWindowBorder.Top + MenuBarRoom(), N.right - FWindowBorder.Right,
+             N.bottom - FWindowBorder.Bottom};
         return true;
     }
     TPoint Size = FRestoredSize;
@@ -414,15 +513,16 @@ bool TCustomWPForm::GetNormalBodyRect(TRect& R)
         GetBodyRect(B);
         Size = {B.Width(), B.Height()};
     }
-    R = Bounds(Left() + FNCBorder.Left, Top() + FNCBorder.Top, Size.X, Size.Y);
+    R = Bounds(Left() + FNCBorder.Left, Top() + FNCBorder.Top + MenuBarRoom(), Size.X, Size.Y);
     return false;
 }
 
 void TCustomWPForm::SetBodyBounds(int X, int Y, int W, int H)
 {
-    const int L = X == INT_MAX ? Left() : X - FNCBorder.Left;
-    const int T = Y == INT_MAX ? Top() : Y - FNCBorder.Top;
-    SetBounds(L, T, W + FNCBorder.Left + FNCBorder.Right, H + FNCBorder.Top + FNCBorder.Bottom);
+    const TRect N = NCInsets();
+    const int L = X == INT_MAX ? Left() : X - N.Left;
+    const int T = Y == INT_MAX ? Top() : Y - N.Top;
+    SetBounds(L, T, W + N.Left + N.Right, H + N.Top + N.Bottom);
 }
 
 void TCustomWPForm::SetNormalBodyBounds(int X, int Y, int W, int H)
@@ -432,7 +532,7 @@ void TCustomWPForm::SetNormalBodyBounds(int X, int Y, int W, int H)
     if (HandleAllocated() && GetWindowPlacement(Handle(), &WP) && WP.showCmd == SW_SHOWMAXIMIZED) {
         RECT& N = WP.rcNormalPosition;
         if (X != INT_MAX) N.left = X - FWindowBorder.Left;
-        if (Y != INT_MAX) N.top = Y - FWindowBorder.Top;
+        if (Y != INT_MAX) N.top = Y - FWindowBorder.Top - MenuBarRoom();
         N.right = X + W + FWindowBorder.Right;
         N.bottom = Y + H + FWindowBorder.Bottom;
         WP.showCmd = Visible() ? SW_SHOWNA : SW_HIDE;
@@ -579,16 +679,24 @@ void TCustomWPForm::MouseWheelHandler(TMessage& Message)
 
 void TCustomWPForm::HitTest(TMessage& Message)
 {
+    // The bar is the system's, wherever the system laid it out.
+    TRect Bar;
+    if (GetMenuBarRect(Bar) && PtInRect(Bar, {Message.XPos(), Message.YPos()})) {
+        Message.Result = HTMENU;
+        return;
+    }
     if (!FFramed || Align() != alNone) {
         Message.Result = HTCLIENT;
         return;
     }
     const TPoint C = ScreenToClient({Message.XPos(), Message.YPos()});
-    const int PX = C.X + FNCBorder.Left, PY = C.Y + FNCBorder.Top;
+    // Everything above the body that is not the bar is the top border.
+    const int BodyTop = FNCBorder.Top + FMenuBarHeight;
+    const int PX = C.X + FNCBorder.Left, PY = C.Y + BodyTop;
     const bool FixedH = MinHeight() == MaxHeight(), FixedW = MinWidth() == MaxWidth();
     LRESULT Code = HTCLIENT;
     if (!FixedH) {
-        if (PY < FNCBorder.Top) Code = HTTOP;
+        if (PY < BodyTop) Code = HTTOP;
         else if (PY >= Height() - FNCBorder.Bottom) Code = HTBOTTOM;
     }
     if (!FixedW) {
@@ -689,8 +797,9 @@ void TCustomWPForm::Dispatch(TMessage& Message)
         Message.Result = 0;
         return;
     case WM_NCHITTEST: HitTest(Message); return;
-    case WM_NCCALCSIZE:
+    case WM_NCCALCSIZE: {
         // A form docked into its parent lets the dock site frame it.
+        const RECT Window = Message.LParam ? *reinterpret_cast<RECT*>(Message.LParam) : RECT{};
         if (FFramed && Message.LParam && !(Parent() && DragKind == dkDock)) {
             auto* R = reinterpret_cast<RECT*>(Message.LParam);
             R->left += FNCBorder.Left;
@@ -698,13 +807,35 @@ void TCustomWPForm::Dispatch(TMessage& Message)
             R->right -= FNCBorder.Right;
             R->bottom -= FNCBorder.Bottom;
         }
+        if (Message.LParam) ReserveMenuBar(*reinterpret_cast<RECT*>(Message.LParam), Window);
         Message.Result = 0;
+        return;
+    }
+    case WM_NCPAINT:
+        if (!FMenuBarHeight) {
+            TForm::Dispatch(Message);
+            return;
+        }
+        PaintMenuBar(reinterpret_cast<HRGN>(Message.WParam));
+        PaintBorderAroundBar(reinterpret_cast<HRGN>(Message.WParam));
+        Message.Result = 0;
+        return;
+    case WM_NCACTIVATE:
+        if (!FMenuBarHeight) {
+            TForm::Dispatch(Message);
+            return;
+        }
+        // The system would draw its own frame state over ours: it keeps
+        // the activation and the frame is painted here.
+        Message.Result = DefWindowProcW(Handle(), WM_NCACTIVATE, Message.WParam, -1);
+        Perform(WM_NCPAINT, 1, 0);
         return;
     case WM_GETMINMAXINFO: {
         TForm::Dispatch(Message);
         auto* MI = reinterpret_cast<MINMAXINFO*>(Message.LParam);
         if (!MI) return;
-        const int NW = FNCBorder.Left + FNCBorder.Right, NH = FNCBorder.Top + FNCBorder.Bottom;
+        const TRect N = NCInsets();
+        const int NW = N.Left + N.Right, NH = N.Top + N.Bottom;
         MI->ptMinTrackSize = {FCaptionSize.X + NW, FCaptionSize.Y + NH};
         MI->ptMaxTrackSize = {MaxWidth() + NW, MaxHeight() + NH};
         return;

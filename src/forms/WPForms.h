@@ -40,6 +40,12 @@ public:
     const TRect& WindowBorder() const { return FWindowBorder; }
     // The border in force: the window border while framed, else zero.
     const TRect& NCBorder() const { return FNCBorder; }
+    // The room the window's menu bar takes above the body besides the top
+    // border (0 without a bar): sizes of the body count it as frame.
+    int MenuBarHeight() const { return FMenuBarHeight; }
+    // The same, and before the window exists the one line of a bar it
+    // will have.
+    int MenuBarRoom() const;
     bool Framed() const { return FFramed; }
     const TRect& MinMax() const { return FMinMax; }
     // Maxima above Scale(8192) are cut to it; CaptionSize := the minimum.
@@ -122,11 +128,24 @@ protected:
     void AlignControls(TControl* AControl, TRect& Rect) override;
     void CreateWindowHandle(const TCreateParams& Params) override;
     virtual void UpdateGlassFrameControls() {}
+    // The bar's screen rectangle as the system laid it out; false without
+    // a bar.
+    bool GetMenuBarRect(TRect& R);
+    // Lets the system paint the bar within Update (a screen region, or 1
+    // for all), nothing else of the frame.
+    void PaintMenuBar(HRGN Update);
 
 private:
     void HitTest(TMessage& Message);
     void WindowPosChanging(WINDOWPOS& Pos);
     void ShowingChanged(TMessage& Message);
+    // The border with the bar's height added to its top.
+    TRect NCInsets() const;
+    // Takes the room of the window's menu bar off the top of R, the client
+    // rectangle inside our border of the window rectangle Window.
+    void ReserveMenuBar(RECT& R, const RECT& Window);
+    // Our border in the form's colour, where the bar is not.
+    void PaintBorderAroundBar(HRGN Update);
 
     TRect FWindowBorder{};
     TRect FNCBorder{};
@@ -137,6 +156,7 @@ private:
     TWPControlOptions FOptions = wpPlainBackground | wpMovable;
     TQuickFlags FQuickFlags = qfSolid;
     TPoint FRestoredSize{};
+    int FMenuBarHeight = 0;
 };
 
 class TPluginSupportForm : public TCustomWPForm {

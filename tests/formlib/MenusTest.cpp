@@ -314,3 +314,47 @@ TEST_F(FormLib, ShortCutTextsRoundTrip)
     EXPECT_TRUE(IsAccel(L'o', L"&Open"));
     EXPECT_FALSE(IsAccel(L'O', L"&&Open"));
 }
+
+TEST_F(FormLib, MainMenuIsAPlainFormsBarAndOutlivesOrLeavesItsWindow)
+{
+    auto* Menu = new TMainMenu(nullptr);
+    TMenuItem* Open = AddItem(Menu->Items(), L"&Open");
+    TMenuItem* Sub = AddItem(Menu->Items(), L"&View");
+    AddItem(Sub, L"&Zoom");
+    ClickLog Opens;
+    Open->OnClick = Opens.Event();
+
+    auto* F = TObject::Create<TForm>(nullptr);
+    F->SetBounds(40, 40, 300, 200);
+    F->SetMenu(Menu);
+    // The frame measured before the window counts the bar's first line.
+    const int Before = F->ClientHeight();
+    F->HandleNeeded();
+    EXPECT_EQ(F->ClientHeight(), Before);
+    EXPECT_EQ(GetMenu(F->Handle()), Menu->Handle());
+    EXPECT_EQ(F->MenuBar(), Menu);
+    EXPECT_EQ(GetMenuItemCount(Menu->Handle()), 2);
+
+    // The bar's command and submenu arrive at the form.
+    SendMessageW(F->Handle(), WM_COMMAND, MAKEWPARAM(Open->Command(), 0), 0);
+    EXPECT_EQ(Opens.Senders.size(), 1u);
+    EXPECT_EQ(SendMessageW(F->Handle(), WM_INITMENUPOPUP, WPARAM(Sub->GetHandle()), 1), 0);
+
+    // The window's end leaves the menu its native menu.
+    HMENU Bar = Menu->Handle();
+    delete F;
+    EXPECT_TRUE(IsMenu(Bar));
+    EXPECT_EQ(Menu->WindowHandle(), nullptr);
+
+    // The menu's end leaves the window without a bar.
+    auto* G = TObject::Create<TForm>(nullptr);
+    G->SetMenu(Menu);
+    G->HandleNeeded();
+    ASSERT_EQ(GetMenu(G->Handle()), Menu->Handle());
+    const int WithBar = G->ClientHeight();
+    delete Menu;
+    EXPECT_EQ(G->Menu(), nullptr);
+    EXPECT_EQ(GetMenu(G->Handle()), nullptr);
+    EXPECT_GT(G->ClientHeight(), WithBar);
+    delete G;
+}
