@@ -1,6 +1,7 @@
 #include "formlib/Application.h"
 
 #include "formlib/Controls.h"
+#include "formlib/Docking.h"
 #include "formlib/FormLibRegistration.h"
 #include "formlib/Menus.h"
 #include "base/Debug.h"
@@ -120,6 +121,7 @@ void FormLibShutdown()
     Application = nullptr;
     delete A;
     FreePopupList();
+    dockdetail::Shutdown();
     UnregisterWindowClasses();
 }
 

@@ -1,0 +1,466 @@
+// Docking through real windows and real input: a control dragged by the
+// mouse from one form into another form's dock site, refused by the site or
+// by the site it leaves, cancelled, floated over nothing, and the same
+// operations called directly.
+#include "formlib/Docking.h"
+
+#include "FormLibTestSupport.h"
+#include "support/Input.h"
+#include "support/Pump.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// What the dock events of a site report, and what the handlers answer.
+struct TDockEvents {
+    int SiteInfos = 0, Drops = 0, UnDocks = 0;
+    std::vector<TDragState> Overs;
+    bool Accept = true, Allow = true;
+    TWinControl* UnDockTarget = nullptr;
+    TControl* Dropped = nullptr;
+    TPoint DropAt{};
+    void SiteInfo(TObject*, TControl*, TRect&, TPoint, bool&) { ++SiteInfos; }
+    void Over(TObject*, TDragDockObject*, int, int, TDragState State, bool& A)
+    {
+        Overs.push_back(State);
+        if (State == dsDragMove) A = Accept;
+    }
+    void Drop(TObject*, TDragDockObject* Source, int X, int Y)
+    {
+        ++Drops;
+        Dropped = Source->Control();
+        DropAt = {X, Y};
+    }
+    void UnDock(TObject*, TControl*, TWinControl* To, bool& A)
+    {
+        ++UnDocks;
+        UnDockTarget = To;
+        A = Allow;
+    }
+    void Watch(TWinControl* Site)
+    {
+        Site->OnGetSiteInfo = TGetSiteInfoEvent::Bind<&TDockEvents::SiteInfo>(this);
+        Site->OnDockOver = TDockOverEvent::Bind<&TDockEvents::Over>(this);
+        Site->OnDockDrop = TDockDropEvent::Bind<&TDockEvents::Drop>(this);
+        Site->OnUnDock = TUnDockEvent::Bind<&TDockEvents::UnDock>(this);
+    }
+};
+
+// The visible outline bars of the drag, and the rectangle they frame.
+std::vector<HWND> OutlineBars()
+{
+    std::vector<HWND> Bars;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND W, LPARAM L) -> BOOL {
+            wchar_t Class[32] = {};
+            GetClassNameW(W, Class, 32);
+            if (IsWindowVisible(W) && std::wstring(Class) == L"TDockOutline")
+                reinterpret_cast<std::vector<HWND>*>(L)->push_back(W);
+            return TRUE;
+        },
+        LPARAM(&Bars));
+    return Bars;
+}
+
+TRect OutlineFrame()
+{
+    TRect U{};
+    for (HWND W : OutlineBars()) {
+        RECT R;
+        GetWindowRect(W, &R);
+        U = IsRectEmpty(U) ? FromRECT(R) : TRect{std::min(U.Left, int(R.left)), std::min(U.Top, int(R.top)), std::max(U.Right, int(R.right)), std::max(U.Bottom, int(R.bottom))};
+    }
+    return U;
+}
+
+void Settle(DWORD Ms = 40)
+{
+    PumpFor(Ms);
+}
+
+// A left press at From and moves in four steps to To, the button still
+// held.
+void PressAndMove(TPoint From, TPoint To)
+{
+    MoveMouseTo(From.X, From.Y);
+    Settle();
+    MouseButton(MOUSEEVENTF_LEFTDOWN);
+    Settle();
+    for (int I = 1; I <= 4; ++I) {
+        MoveMouseTo(From.X + (To.X - From.X) * I / 4, From.Y + (To.Y - From.Y) * I / 4);
+        Settle(20);
+    }
+    Settle();
+}
+
+void Release()
+{
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    Settle();
+}
+
+TCustomForm* MakeShownForm(TRect R)
+{
+    TCustomForm* F = TObject::Create<TForm>(nullptr);
+    F->SetBorderStyle(TFormBorderStyle::bsNone);
+    F->SetBoundsRect(R);
+    F->Show();
+    return F;
+}
+
+// The site's form at (100, 100), its dock site at client (20, 20) of
+// 200 x 150, so on the screen (120, 120)-(320, 270); the client's form at
+// (500, 100) with the client at client (10, 10), 80 x 60: on the screen
+// (510, 110)-(590, 170).
+class Docking : public FormLib {
+protected:
+    void SetUp() override
+    {
+        SiteForm.reset(MakeShownForm(Bounds(100, 100, 300, 200)));
+        Site = new TBox(SiteForm.get());
+        Site->SetBounds(20, 20, 200, 150);
+        Site->DockSite = true;
+        Site->SetParent(SiteForm.get());
+        Events.Watch(Site);
+        ClientForm.reset(MakeShownForm(Bounds(500, 100, 200, 200)));
+        Settle();
+    }
+    void TearDown() override
+    {
+        MouseButton(MOUSEEVENTF_LEFTUP);
+        Key(VK_ESCAPE, false);
+        Settle();
+        ClientForm.reset();
+        SiteForm.reset();
+        // Floating hosts free themselves from the queue.
+        Settle();
+    }
+    // A client of the given kind on the client's form.
+    TControl* MakeClient(bool Windowed)
+    {
+        TControl* C = Windowed ? static_cast<TControl*>(new TBox(ClientForm.get())) : new TProbe(ClientForm.get());
+        C->SetBounds(10, 10, 80, 60);
+        C->DragKind = dkDock;
+        C->DragMode = dmAutomatic;
+        C->SetParent(ClientForm.get());
+        Settle();
+        return C;
+    }
+    static TPoint ScreenPos(TControl* C) { return C->ClientToScreen({0, 0}); }
+
+    std::unique_ptr<TCustomForm> SiteForm, ClientForm;
+    TBox* Site = nullptr;
+    TDockEvents Events;
+};
+
+TEST_F(Docking, ARealDragDocksTheControlWhereItIsDropped)
+{
+    for (bool Windowed : {true, false}) {
+        SCOPED_TRACE(Windowed ? "windowed" : "light-weight");
+        Events = {};
+        Events.Watch(Site);
+        TControl* C = MakeClient(Windowed);
+        // Held 40, 30 inside; dropped with the pointer at (220, 200).
+        PressAndMove({550, 140}, {220, 200});
+        EXPECT_TRUE(C->Dragging());
+        EXPECT_GT(Events.SiteInfos, 0);
+        ASSERT_GE(Events.Overs.size(), 2u);
+        EXPECT_EQ(Events.Overs[0], dsDragEnter);
+        EXPECT_EQ(Events.Overs[1], dsDragMove);
+        EXPECT_EQ(Events.Drops, 0) << "nothing drops before the release";
+        // The outline shows the control's place, 3 pixels thick, in black
+        // and white.
+        EXPECT_EQ(OutlineFrame(), Bounds(180, 170, 80, 60));
+        const std::vector<HWND> Bars = OutlineBars();
+        ASSERT_EQ(Bars.size(), 4u);
+        RECT Top;
+        GetWindowRect(Bars[0], &Top);
+        EXPECT_EQ(std::min(Top.right - Top.left, Top.bottom - Top.top), 3);
+        HDC DC = GetDC(Bars[0]);
+        const COLORREF A = GetPixel(DC, 0, 0), B = GetPixel(DC, 1, 0);
+        ReleaseDC(Bars[0], DC);
+        EXPECT_NE(A, B);
+        EXPECT_TRUE((A == 0 && B == 0xFFFFFF) || (A == 0xFFFFFF && B == 0)) << std::hex << A << " " << B;
+        EXPECT_EQ(C->Parent(), ClientForm.get()) << "the control stays while the outline moves";
+
+        Release();
+        EXPECT_FALSE(C->Dragging());
+        EXPECT_TRUE(OutlineBars().empty());
+        EXPECT_EQ(Events.Drops, 1);
+        EXPECT_EQ(Events.Dropped, C);
+        EXPECT_EQ(Events.DropAt, TPoint(100, 80)) << "the pointer in the site's client area";
+        EXPECT_EQ(Events.UnDocks, 0) << "the control was in no site";
+        EXPECT_EQ(C->Parent(), Site);
+        EXPECT_EQ(C->HostDockSite(), Site);
+        EXPECT_FALSE(C->Floating());
+        ASSERT_EQ(Site->DockClientCount(), 1);
+        EXPECT_EQ(Site->DockClients(0), C);
+        EXPECT_EQ(C->BoundsRect(), Bounds(60, 50, 80, 60));
+        EXPECT_EQ(ScreenPos(C), TPoint(180, 170));
+        if (auto* W = dynamic_cast<TWinControl*>(C)) {
+            EXPECT_EQ(GetParent(W->Handle()), Site->Handle());
+        }
+        delete C;
+        EXPECT_EQ(Site->DockClientCount(), 0) << "a freed client leaves its site";
+    }
+}
+
+TEST_F(Docking, APressAndReleaseWithinTheThresholdIsAClick)
+{
+    auto* P = static_cast<TProbe*>(MakeClient(false));
+    const int Slack = GetSystemMetrics(SM_CXDRAG);
+    PressAndMove({550, 140}, {550 + Slack, 140});
+    EXPECT_TRUE(P->Dragging()) << "waiting for the threshold";
+    Release();
+    EXPECT_FALSE(P->Dragging());
+    EXPECT_EQ(P->Clicks, 1);
+    EXPECT_EQ(Events.SiteInfos, 0);
+    EXPECT_EQ(P->Parent(), ClientForm.get());
+    EXPECT_EQ(P->BoundsRect(), Bounds(10, 10, 80, 60));
+}
+
+TEST_F(Docking, ASiteThatRefusesLeavesTheControlWhereItWas)
+{
+    Events.Accept = false;
+    TControl* C = MakeClient(true);
+    PressAndMove({550, 140}, {220, 200});
+    EXPECT_GT(Events.SiteInfos, 0);
+    EXPECT_FALSE(Events.Overs.empty());
+    EXPECT_TRUE(OutlineBars().empty()) << "no outline where nothing would happen";
+    Release();
+    EXPECT_EQ(Events.Drops, 0);
+    EXPECT_EQ(C->Parent(), ClientForm.get());
+    EXPECT_EQ(C->HostDockSite(), nullptr);
+    EXPECT_EQ(C->BoundsRect(), Bounds(10, 10, 80, 60));
+    EXPECT_EQ(Site->DockClientCount(), 0);
+    EXPECT_EQ(ScreenPos(C), TPoint(510, 110));
+}
+
+TEST_F(Docking, EscapeOrARightPressCancelsTheDrag)
+{
+    struct Case {
+        const char* Name;
+        void (*Cancel)();
+    } Cases[] = {
+        {"Escape", [] { PressKey(VK_ESCAPE); }},
+        {"right press", [] {
+             MouseButton(MOUSEEVENTF_RIGHTDOWN);
+             MouseButton(MOUSEEVENTF_RIGHTUP);
+         }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        Events = {};
+        Events.Watch(Site);
+        TControl* C = MakeClient(true);
+        PressAndMove({550, 140}, {220, 200});
+        ASSERT_TRUE(C->Dragging());
+        K.Cancel();
+        Settle();
+        EXPECT_FALSE(C->Dragging());
+        EXPECT_TRUE(OutlineBars().empty());
+        ASSERT_FALSE(Events.Overs.empty());
+        EXPECT_EQ(Events.Overs.back(), dsDragLeave) << "the site hears that the drag left";
+        MoveMouseTo(230, 210);
+        Release();
+        EXPECT_EQ(Events.Drops, 0);
+        EXPECT_EQ(C->Parent(), ClientForm.get());
+        EXPECT_EQ(C->BoundsRect(), Bounds(10, 10, 80, 60));
+        delete C;
+    }
+}
+
+TEST_F(Docking, ADropOverNothingFloatsTheControlInAVisibleTopLevelWindow)
+{
+    for (bool Windowed : {true, false}) {
+        SCOPED_TRACE(Windowed ? "windowed" : "light-weight");
+        TControl* C = MakeClient(Windowed);
+        // Nothing of ours lies at (700, 500).
+        PressAndMove({550, 140}, {700, 500});
+        EXPECT_EQ(OutlineFrame(), Bounds(660, 470, 80, 60));
+        Release();
+        auto* Host = dynamic_cast<TCustomDockForm*>(C->Parent());
+        ASSERT_TRUE(Host);
+        EXPECT_TRUE(C->Floating());
+        EXPECT_EQ(C->HostDockSite(), Host);
+        HWND H = Host->Handle();
+        EXPECT_TRUE(IsWindowVisible(H));
+        EXPECT_FALSE(GetWindowLongPtrW(H, GWL_STYLE) & WS_CHILD);
+        EXPECT_EQ(GetAncestor(H, GA_ROOT), H);
+        EXPECT_EQ(ScreenPos(C), TPoint(660, 470)) << "the control lies where the outline was";
+        EXPECT_EQ(C->Width(), 80);
+        EXPECT_EQ(C->Height(), 60);
+        if (auto* W = dynamic_cast<TWinControl*>(C)) {
+            EXPECT_EQ(GetAncestor(W->Handle(), GA_ROOT), H);
+        }
+        delete C;
+        Settle();
+        EXPECT_FALSE(IsWindow(H)) << "the empty host goes";
+    }
+}
+
+TEST_F(Docking, TheSiteLeftIsAskedFirstAndMayKeepItsClient)
+{
+    TControl* C = MakeClient(true);
+    ASSERT_TRUE(C->ManualDock(Site));
+    ASSERT_EQ(C->HostDockSite(), Site);
+    Events.Allow = false;
+    const TPoint Held = ScreenPos(C);
+    PressAndMove({Held.X + 40, Held.Y + 30}, {700, 500});
+    Release();
+    EXPECT_EQ(Events.UnDocks, 1);
+    EXPECT_EQ(Events.UnDockTarget, nullptr) << "it would have floated";
+    EXPECT_EQ(C->Parent(), Site);
+    EXPECT_EQ(C->HostDockSite(), Site);
+    EXPECT_EQ(Site->DockClientCount(), 1);
+
+    Events.Allow = true;
+    PressAndMove({Held.X + 40, Held.Y + 30}, {700, 500});
+    Release();
+    EXPECT_EQ(Events.UnDocks, 2);
+    EXPECT_TRUE(dynamic_cast<TCustomDockForm*>(C->Parent()));
+    EXPECT_EQ(Site->DockClientCount(), 0);
+}
+
+TEST_F(Docking, ManualDockAndManualFloat)
+{
+    auto* C = static_cast<TBox*>(MakeClient(true));
+    // Into the site, moved inside its client area.
+    ASSERT_TRUE(C->ManualDock(Site));
+    EXPECT_EQ(Events.Drops, 1);
+    EXPECT_EQ(Events.UnDocks, 0);
+    EXPECT_EQ(C->HostDockSite(), Site);
+    EXPECT_EQ(C->BoundsRect(), Bounds(120, 0, 80, 60));
+    EXPECT_EQ(GetParent(C->Handle()), Site->Handle());
+    EXPECT_FALSE(C->ManualDock(C)) << "nothing docks into itself";
+
+    // Floating: the old site is asked, a host holds it at the rectangle.
+    ASSERT_TRUE(C->ManualFloat(Bounds(600, 400, 120, 70)));
+    EXPECT_EQ(Events.UnDocks, 1);
+    EXPECT_EQ(Events.UnDockTarget, nullptr);
+    auto* Host = dynamic_cast<TCustomDockForm*>(C->Parent());
+    ASSERT_TRUE(Host);
+    EXPECT_TRUE(IsWindowVisible(Host->Handle()));
+    EXPECT_EQ(ScreenPos(C), TPoint(600, 400));
+    EXPECT_EQ(C->ClientRect(), Bounds(0, 0, 120, 70));
+    EXPECT_EQ(C->UndockWidth(), 120);
+    EXPECT_EQ(C->UndockHeight(), 70);
+    // Floating again moves the same host.
+    ASSERT_TRUE(C->ManualFloat(Bounds(620, 420, 120, 70)));
+    EXPECT_EQ(C->Parent(), Host);
+    EXPECT_EQ(ScreenPos(C), TPoint(620, 420));
+
+    // Back into a site with a side: the Align is the site's, and goes
+    // back when the control leaves; the empty host frees itself.
+    HWND HostWindow = Host->Handle();
+    ASSERT_TRUE(C->ManualDock(Site, nullptr, alClient));
+    EXPECT_EQ(C->Align(), alClient);
+    EXPECT_EQ(C->BoundsRect(), Site->ClientRect());
+    Settle();
+    EXPECT_FALSE(IsWindow(HostWindow));
+    ASSERT_TRUE(C->ManualDock(nullptr)) << "docking into nothing floats";
+    EXPECT_TRUE(C->Floating());
+    EXPECT_EQ(Site->DockClientCount(), 0);
+    ASSERT_TRUE(C->ManualDock(ClientForm.get()));
+    EXPECT_EQ(C->Align(), alNone);
+    EXPECT_EQ(C->HostDockSite(), ClientForm.get());
+}
+
+TEST_F(Docking, ASiteWithADockManagerAlignsItsClients)
+{
+    Site->UseDockManager = true;
+    TControl* First = MakeClient(true);
+    TControl* Second = MakeClient(true);
+    Second->SetUndockWidth(50);
+    ASSERT_TRUE(First->ManualDock(Site));
+    EXPECT_EQ(First->Align(), alClient);
+    // The second, dropped near the site's left edge, takes a band there.
+    PressAndMove({550, 140}, {125, 200});
+    EXPECT_EQ(OutlineFrame(), Bounds(120, 120, 50, 150));
+    Release();
+    EXPECT_EQ(Second->HostDockSite(), Site);
+    EXPECT_EQ(Second->Align(), alLeft);
+    EXPECT_EQ(Second->BoundsRect(), Bounds(0, 0, 50, 150));
+    EXPECT_EQ(First->BoundsRect(), Bounds(50, 0, 150, 150));
+    ASSERT_TRUE(Second->ManualFloat(Bounds(600, 400, 50, 60)));
+    EXPECT_EQ(Second->Align(), alClient) << "its host's";
+    ASSERT_TRUE(Second->ManualDock(ClientForm.get()));
+    EXPECT_EQ(Second->Align(), alNone) << "its own again";
+}
+
+TEST_F(Docking, ATopLevelFormDocksAsAChildWindowAndFloatsAsItself)
+{
+    std::unique_ptr<TCustomForm> F(MakeShownForm(Bounds(600, 300, 90, 70)));
+    F->DragKind = dkDock;
+    ASSERT_TRUE(F->Floating());
+    ASSERT_TRUE(F->ManualDock(Site));
+    EXPECT_FALSE(F->Floating());
+    EXPECT_EQ(F->Parent(), Site);
+    EXPECT_EQ(GetParent(F->Handle()), Site->Handle());
+    EXPECT_TRUE(GetWindowLongPtrW(F->Handle(), GWL_STYLE) & WS_CHILD);
+    EXPECT_TRUE(IsWindowVisible(F->Handle()));
+    EXPECT_EQ(Events.Drops, 1);
+
+    ASSERT_TRUE(F->ManualFloat(Bounds(650, 350, 90, 70)));
+    EXPECT_TRUE(F->Floating());
+    EXPECT_EQ(F->Parent(), nullptr);
+    EXPECT_EQ(F->HostDockSite(), nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(F->Handle(), GWL_STYLE) & WS_CHILD);
+    EXPECT_TRUE(IsWindowVisible(F->Handle()));
+    RECT R;
+    GetWindowRect(F->Handle(), &R);
+    EXPECT_EQ(FromRECT(R), Bounds(650, 350, 90, 70));
+    EXPECT_EQ(Events.UnDocks, 1);
+}
+
+// A site box whose dock site is set before a description fills it.
+class TSiteBox : public TBox {
+public:
+    explicit TSiteBox(TComponent* O) : TBox(O) { DockSite = true; }
+};
+
+TEST_F(Docking, ADescriptionSetsTheDragSettingsAndDocksItsClientsIntoTheirSite)
+{
+    RegisterTestClasses();
+    if (!IsComponentClassRegistered("TSiteBox")) RegisterComponentClass("TSiteBox", "TBox", &ComponentFactory<TSiteBox>);
+    const TFormDescription D{R"(
+F: TTestForm {
+  Holder: TSiteBox {
+    UseDockManager = true
+    Docked: TBox {
+      DragKind = dkDock
+      DragMode = dmAutomatic
+      UndockWidth = 120
+      UndockHeight = 90
+    }
+    Plain: TBox {
+    }
+  }
+}
+)",
+                             {}};
+    std::unique_ptr<TTestForm> F(TObject::Create<TTestForm>(nullptr, &D));
+    auto* Holder = dynamic_cast<TSiteBox*>(F->FindComponent(L"Holder"));
+    auto* Docked = dynamic_cast<TBox*>(F->FindComponent(L"Docked"));
+    ASSERT_TRUE(Holder && Docked);
+    EXPECT_TRUE(Holder->UseDockManager);
+    EXPECT_EQ(Docked->DragKind, dkDock);
+    EXPECT_EQ(Docked->DragMode, dmAutomatic);
+    EXPECT_EQ(Docked->UndockWidth(), 120);
+    EXPECT_EQ(Docked->UndockHeight(), 90);
+    EXPECT_EQ(Docked->HostDockSite(), Holder);
+    ASSERT_EQ(Holder->DockClientCount(), 1) << "a child that does not dock is no dock client";
+    EXPECT_EQ(Holder->DockClients(0), Docked);
+    const TFormDescription Bad{"F: TTestForm {\n  X: TBox {\n    DragMode = dmSometimes\n  }\n}\n", {}};
+    try {
+        delete TObject::Create<TTestForm>(nullptr, &Bad);
+        ADD_FAILURE() << "an unknown drag mode was taken";
+    } catch (const EReadError& E) {
+        EXPECT_EQ(std::string(E.what()), "Line 3: Invalid property value");
+    }
+}
+
+} // namespace
