@@ -39,6 +39,26 @@ struct TDockEvents {
         UnDockTarget = To;
         A = Allow;
     }
+    // The client's own events.
+    int Starts = 0, Ends = 0;
+    TObject* EndTarget = nullptr;
+    TPoint EndAt{};
+    void Start(TObject*, TDragDockObject*& Object)
+    {
+        ++Starts;
+        EXPECT_TRUE(Object);
+    }
+    void End(TObject*, TObject* Target, int X, int Y)
+    {
+        ++Ends;
+        EndTarget = Target;
+        EndAt = {X, Y};
+    }
+    void WatchClient(TControl* C)
+    {
+        C->OnStartDock = TStartDockEvent::Bind<&TDockEvents::Start>(this);
+        C->OnEndDock = TEndDockEvent::Bind<&TDockEvents::End>(this);
+    }
     void Watch(TWinControl* Site)
     {
         Site->OnGetSiteInfo = TGetSiteInfoEvent::Bind<&TDockEvents::SiteInfo>(this);
@@ -163,9 +183,11 @@ TEST_F(Docking, ARealDragDocksTheControlWhereItIsDropped)
         Events = {};
         Events.Watch(Site);
         TControl* C = MakeClient(Windowed);
+        Events.WatchClient(C);
         // Held 40, 30 inside; dropped with the pointer at (220, 200).
         PressAndMove({550, 140}, {220, 200});
         EXPECT_TRUE(C->Dragging());
+        EXPECT_EQ(Events.Starts, 1);
         EXPECT_GT(Events.SiteInfos, 0);
         ASSERT_GE(Events.Overs.size(), 2u);
         EXPECT_EQ(Events.Overs[0], dsDragEnter);
@@ -193,6 +215,9 @@ TEST_F(Docking, ARealDragDocksTheControlWhereItIsDropped)
         EXPECT_EQ(Events.Dropped, C);
         EXPECT_EQ(Events.DropAt, TPoint(100, 80)) << "the pointer in the site's client area";
         EXPECT_EQ(Events.UnDocks, 0) << "the control was in no site";
+        EXPECT_EQ(Events.Ends, 1);
+        EXPECT_EQ(Events.EndTarget, Site);
+        EXPECT_EQ(Events.EndAt, TPoint(100, 80));
         EXPECT_EQ(C->Parent(), Site);
         EXPECT_EQ(C->HostDockSite(), Site);
         EXPECT_FALSE(C->Floating());
@@ -278,10 +303,14 @@ TEST_F(Docking, ADropOverNothingFloatsTheControlInAVisibleTopLevelWindow)
     for (bool Windowed : {true, false}) {
         SCOPED_TRACE(Windowed ? "windowed" : "light-weight");
         TControl* C = MakeClient(Windowed);
+        Events = {};
+        Events.WatchClient(C);
         // Nothing of ours lies at (700, 500).
         PressAndMove({550, 140}, {700, 500});
         EXPECT_EQ(OutlineFrame(), Bounds(660, 470, 80, 60));
         Release();
+        EXPECT_EQ(Events.Ends, 1);
+        EXPECT_EQ(Events.EndTarget, nullptr) << "floated, docked nowhere";
         auto* Host = dynamic_cast<TCustomDockForm*>(C->Parent());
         ASSERT_TRUE(Host);
         EXPECT_TRUE(C->Floating());
@@ -300,6 +329,48 @@ TEST_F(Docking, ADropOverNothingFloatsTheControlInAVisibleTopLevelWindow)
         Settle();
         EXPECT_FALSE(IsWindow(H)) << "the empty host goes";
     }
+}
+
+// The program starts the drag itself: from OnMouseDown, or at once where
+// the pointer is; EndDrag ends it as a drop or as cancelled.
+struct TStarter {
+    void MouseDown(TObject* Sender, TMouseButton Button, TShiftState, int, int)
+    {
+        if (Button == mbLeft) static_cast<TControl*>(Sender)->BeginDrag(false);
+    }
+};
+
+TEST_F(Docking, BeginDragAndEndDragLetTheProgramDrive)
+{
+    TControl* C = MakeClient(true);
+    C->DragMode = dmManual;
+    TStarter Starter;
+    C->OnMouseDown = TMouseEvent::Bind<&TStarter::MouseDown>(&Starter);
+    PressAndMove({550, 140}, {220, 200});
+    ASSERT_TRUE(C->Dragging());
+    C->EndDrag(false);
+    EXPECT_FALSE(C->Dragging());
+    EXPECT_EQ(Events.Overs.back(), dsDragLeave);
+    Release();
+    EXPECT_EQ(C->Parent(), ClientForm.get()) << "cancelled";
+    PressAndMove({550, 140}, {220, 200});
+    Release();
+    EXPECT_EQ(C->HostDockSite(), Site) << "dropped by the release";
+
+    // At once, with no button held: the site hears of it before any move.
+    TControl* D = MakeClient(true);
+    Events.Overs.clear();
+    MoveMouseTo(250, 150);
+    Settle();
+    D->BeginDrag(true);
+    ASSERT_TRUE(D->Dragging());
+    ASSERT_EQ(Events.Overs.size(), 2u);
+    EXPECT_EQ(Events.Overs[0], dsDragEnter);
+    EXPECT_EQ(Events.Overs[1], dsDragMove);
+    D->EndDrag(true);
+    EXPECT_FALSE(D->Dragging());
+    EXPECT_EQ(D->HostDockSite(), Site);
+    EXPECT_EQ(Site->DockClientCount(), 2);
 }
 
 TEST_F(Docking, TheSiteLeftIsAskedFirstAndMayKeepItsClient)
