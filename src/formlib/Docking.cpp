@@ -73,7 +73,14 @@ struct TDragSession {
 };
 TDragSession Drag;
 bool Ending = false;
+// While set, a press reaches the control instead of starting a drag.
 bool Replaying = false;
+struct TReplay {
+    TReplay() { Replaying = true; }
+    ~TReplay() { Replaying = false; }
+    TReplay(const TReplay&) = delete;
+    TReplay& operator=(const TReplay&) = delete;
+};
 
 HWND CaptureWindow = nullptr;
 HWND Outline[4] = {};
@@ -276,11 +283,7 @@ TWinControl* FindDockSite(TControl* Control, TPoint P)
                 return A.Depth != B.Depth ? A.Depth > B.Depth : A.Order > B.Order;
             });
             for (const TSiteCandidate& S : Sites) {
-                TRect Influence = FromRECT([&] {
-                    RECT R;
-                    GetWindowRect(S.Site->Handle(), &R);
-                    return R;
-                }());
+                TRect Influence = ScreenBounds(S.Site);
                 bool CanDock = true;
                 S.Site->GetSiteInfo(Control, Influence, P, CanDock);
                 if (CanDock && PtInRect(Influence, P)) return S.Site;
@@ -398,6 +401,11 @@ void StartDragging(TPoint Now)
     if (C->OnStartDock) {
         TDragDockObject* Given = Obj;
         C->OnStartDock(C, Given);
+        if (!Drag.Control) {
+            // The handler freed the control, and its drag with it.
+            if (Given != Obj) delete Given;
+            return;
+        }
         if (Given && Given != Obj) {
             // The handler's own object; it still carries where the pointer
             // holds the control.
@@ -445,19 +453,13 @@ void EndDragSession(bool Drop)
     if (!S.Started) {
         // A press and release without a drag are a click after all.
         if (Drop && S.Automatic) {
-            Replaying = true;
-            try {
-                POINT P;
-                GetCursorPos(&P);
-                const TPoint Down = C->ScreenToClient(S.Start), Up = C->ScreenToClient(FromPOINT(P));
-                TFreeWatch Watch(C);
-                C->Perform(WM_LBUTTONDOWN, S.PressKeys, MAKELPARAM(Down.X, Down.Y));
-                if (!Watch.Gone()) C->Perform(WM_LBUTTONUP, S.PressKeys & ~WPARAM(MK_LBUTTON), MAKELPARAM(Up.X, Up.Y));
-            } catch (...) {
-                Replaying = false;
-                throw;
-            }
-            Replaying = false;
+            const TReplay Hold;
+            POINT P;
+            GetCursorPos(&P);
+            const TPoint Down = C->ScreenToClient(S.Start), Up = C->ScreenToClient(FromPOINT(P));
+            TFreeWatch Watch(C);
+            C->Perform(WM_LBUTTONDOWN, S.PressKeys, MAKELPARAM(Down.X, Down.Y));
+            if (!Watch.Gone()) C->Perform(WM_LBUTTONUP, S.PressKeys & ~WPARAM(MK_LBUTTON), MAKELPARAM(Up.X, Up.Y));
         }
         return;
     }
@@ -544,7 +546,9 @@ void PlaceInSite(TControl* C, TWinControl* Site, TDragDockObject* Obj)
 bool DockInto(TControl* C, TWinControl* Site, TDragDockObject* Obj)
 {
     TWinControl* Old = C->HostDockSite();
+    TFreeWatch Watch(C);
     if (Old && Old != Site && !dynamic_cast<TCustomDockForm*>(Old) && !Old->DoUnDock(Site, C)) return false;
+    if (Watch.Gone()) return false;
     const TPoint L = ClientOf(Site, Obj->DragPos);
     Site->DockDrop(Obj, L.X, L.Y);
     return true;
@@ -676,6 +680,8 @@ void TWinControl::DockOver(TDragDockObject* Source, int X, int Y, TDragState Sta
 
 void TWinControl::DockDrop(TDragDockObject* Source, int X, int Y)
 {
+    // The site aligns once, with the client in place. (No scoped holder:
+    // the realignment of EnableAlign may raise, which a destructor must not.)
     DisableAlign();
     try {
         PlaceInSite(Source->Control(), this, Source);

@@ -136,7 +136,22 @@ TEST_F(WPFormGeometry, AFormDockedIntoAPanelKeepsNoBorderAndStaysWhereItIsPut)
     }
 }
 
-TEST_F(WPFormGeometry, ARealDragDocksASupportFormIntoAPanelWithoutItsBorder)
+// A real left drag from From to To in four moves, and the release.
+void DragAndDrop(TPoint From, TPoint To)
+{
+    MoveMouseTo(From.X, From.Y);
+    PumpFor(40);
+    MouseButton(MOUSEEVENTF_LEFTDOWN);
+    PumpFor(40);
+    for (int I = 1; I <= 4; ++I) {
+        MoveMouseTo(From.X + (To.X - From.X) * I / 4, From.Y + (To.Y - From.Y) * I / 4);
+        PumpFor(20);
+    }
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    PumpFor(40);
+}
+
+TEST_F(WPFormGeometry, ARealDragDocksASupportFormIntoAPanelWithoutItsBorderAndOutToFloat)
 {
     TWPControl* Panel = MakePanel(Parent.get(), true);
     int Drops = 0;
@@ -151,16 +166,7 @@ TEST_F(WPFormGeometry, ARealDragDocksASupportFormIntoAPanelWithoutItsBorder)
     ASSERT_EQ(F->ClientRect(), Bounds(0, 0, 112, 82));
 
     // Held at its middle (560, 145), dropped with the pointer at (200, 180).
-    MoveMouseTo(560, 145);
-    PumpFor(40);
-    MouseButton(MOUSEEVENTF_LEFTDOWN);
-    PumpFor(40);
-    for (int I = 1; I <= 4; ++I) {
-        MoveMouseTo(560 + (200 - 560) * I / 4, 145 + (180 - 145) * I / 4);
-        PumpFor(20);
-    }
-    MouseButton(MOUSEEVENTF_LEFTUP);
-    PumpFor(40);
+    DragAndDrop({560, 145}, {200, 180});
 
     EXPECT_EQ(Drops, 1);
     ASSERT_EQ(F->Parent(), Panel);
@@ -169,6 +175,18 @@ TEST_F(WPFormGeometry, ARealDragDocksASupportFormIntoAPanelWithoutItsBorder)
     EXPECT_TRUE(IsWindowVisible(F->Handle()));
     EXPECT_EQ(WindowInParent(F.get()), Bounds(60, 55, 120, 90));
     EXPECT_EQ(F->ClientRect(), Bounds(0, 0, 120, 90)) << "no non-client border inside the panel";
+
+    // Dragged out over nothing, it floats as itself, framed again.
+    DragAndDrop({200, 180}, {700, 500});
+    EXPECT_EQ(F->Parent(), nullptr);
+    EXPECT_EQ(F->HostDockSite(), nullptr);
+    EXPECT_EQ(Panel->DockClientCount(), 0);
+    EXPECT_EQ(GetParent(F->Handle()), nullptr);
+    EXPECT_TRUE(IsWindowVisible(F->Handle()));
+    RECT W;
+    GetWindowRect(F->Handle(), &W);
+    EXPECT_EQ(FromRECT(W), Bounds(640, 455, 120, 90));
+    EXPECT_EQ(F->ClientRect(), Bounds(0, 0, 112, 82));
 }
 
 TEST_F(WPFormGeometry, MaximizingFillsTheParentsClientAreaAndRestoringPutsTheFormBack)
