@@ -286,6 +286,7 @@ TWinControl* FindDockSite(TControl* Control, TPoint P)
                 TRect Influence = ScreenBounds(S.Site);
                 bool CanDock = true;
                 S.Site->GetSiteInfo(Control, Influence, P, CanDock);
+                if (Drag.Control != Control) return nullptr;   // a handler ended the drag
                 if (CanDock && PtInRect(Influence, P)) return S.Site;
             }
         }
