@@ -373,6 +373,47 @@ TEST_F(Docking, BeginDragAndEndDragLetTheProgramDrive)
     EXPECT_EQ(Site->DockClientCount(), 2);
 }
 
+// Handlers that free the dragged control while it is dragged.
+struct TFreeer {
+    TControl* Victim = nullptr;
+    void Free()
+    {
+        delete Victim;
+        Victim = nullptr;
+    }
+    void Start(TObject*, TDragDockObject*&) { Free(); }
+    void SiteInfo(TObject*, TControl*, TRect&, TPoint, bool&) { Free(); }
+    void Over(TObject*, TDragDockObject*, int, int, TDragState, bool&) { Free(); }
+    void Drop(TObject*, TDragDockObject*, int, int) { Free(); }
+};
+
+TEST_F(Docking, AHandlerThatFreesTheDraggedControlEndsTheDrag)
+{
+    struct Case {
+        const char* Name;
+        void (*Bind)(TFreeer&, TControl*, TWinControl*);
+    } Cases[] = {
+        {"OnStartDock", [](TFreeer& F, TControl* C, TWinControl*) { C->OnStartDock = TStartDockEvent::Bind<&TFreeer::Start>(&F); }},
+        {"OnGetSiteInfo", [](TFreeer& F, TControl*, TWinControl* S) { S->OnGetSiteInfo = TGetSiteInfoEvent::Bind<&TFreeer::SiteInfo>(&F); }},
+        {"OnDockOver", [](TFreeer& F, TControl*, TWinControl* S) { S->OnDockOver = TDockOverEvent::Bind<&TFreeer::Over>(&F); }},
+        {"OnDockDrop", [](TFreeer& F, TControl*, TWinControl* S) { S->OnDockDrop = TDockDropEvent::Bind<&TFreeer::Drop>(&F); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        Events.Watch(Site);
+        TFreeer Freeer;
+        Freeer.Victim = MakeClient(true);
+        K.Bind(Freeer, Freeer.Victim, Site);
+        PressAndMove({550, 140}, {220, 200});
+        Release();
+        EXPECT_EQ(Freeer.Victim, nullptr) << "the handler ran";
+        EXPECT_TRUE(OutlineBars().empty());
+        EXPECT_EQ(GetCapture(), nullptr) << "the drag let go of the mouse";
+        EXPECT_EQ(Site->DockClientCount(), 0);
+        EXPECT_EQ(ClientForm->ControlCount(), 0);
+    }
+}
+
 TEST_F(Docking, TheSiteLeftIsAskedFirstAndMayKeepItsClient)
 {
     TControl* C = MakeClient(true);
