@@ -260,6 +260,28 @@ void CollectSites(TWinControl* W, TControl* Dragged, int Depth, std::vector<TSit
         if (auto* C = dynamic_cast<TWinControl*>(W->Controls(I))) CollectSites(C, Dragged, Depth + 1, Out);
 }
 
+// The outermost control of ours whose window lies under P inside the
+// top-level window W: W's own control, or one living in a window of
+// another program (an editor's panel in the host's window) by its
+// ParentWindow.
+TWinControl* OurRootAt(HWND W, TPoint P)
+{
+    if (TWinControl* Own = FindControl(W)) return Own;
+    HWND Deepest = W;
+    for (;;) {
+        POINT C = ToPOINT(P);
+        ScreenToClient(Deepest, &C);
+        HWND Child = ChildWindowFromPointEx(Deepest, C, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+        if (!Child || Child == Deepest) break;
+        Deepest = Child;
+    }
+    TWinControl* Found = nullptr;
+    for (HWND H = Deepest; H && H != W && !Found; H = GetParent(H)) Found = FindControl(H);
+    if (!Found) return nullptr;
+    while (Found->Parent()) Found = Found->Parent();
+    return Found;
+}
+
 // The site that would take the control at P, nearest first (see Docking.h).
 TWinControl* FindDockSite(TControl* Control, TPoint P)
 {
@@ -272,7 +294,12 @@ TWinControl* FindDockSite(TControl* Control, TPoint P)
         LPARAM(&TopLevel));
     for (HWND W : TopLevel) {
         if (!IsWindowVisible(W) || IsIconic(W) || IsOurDragWindow(W)) continue;
-        auto* Root = dynamic_cast<TCustomForm*>(FindControl(W));
+        RECT R;
+        const bool Holds = GetWindowRect(W, &R) && PtInRect(FromRECT(R), P);
+        // Sites influence beyond their windows only within our own forms;
+        // in another program's window only the control under P counts.
+        TWinControl* Root = FindControl(W);
+        if (!Root && Holds) Root = OurRootAt(W, P);
         if (Root && IsDraggedWindow(Root, Control)) continue;
         if (Root) {
             std::vector<TSiteCandidate> Sites;
@@ -290,8 +317,7 @@ TWinControl* FindDockSite(TControl* Control, TPoint P)
                 if (CanDock && PtInRect(Influence, P)) return S.Site;
             }
         }
-        RECT R;
-        if (GetWindowRect(W, &R) && PtInRect(FromRECT(R), P)) return nullptr;
+        if (Holds) return nullptr;
     }
     return nullptr;
 }

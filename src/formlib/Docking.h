@@ -4,9 +4,11 @@
 // The drag. A left press on a control with DragMode dmAutomatic, or
 // BeginDrag, captures the mouse in a hidden window of the library; the drag
 // starts once the pointer has moved past the threshold (OnStartDock). On
-// each move the top-level windows under the pointer are searched from the
-// top: the dock sites of a form (visible, enabled, showing, not the dragged
-// control or inside it; the deepest first) are asked GetSiteInfo
+// each move the top-level windows are searched from the top: the dock
+// sites of one of our forms, or, in another program's window under the
+// pointer, of the control of ours there and those it holds (an editor's
+// panel in the host's window), that are visible, enabled, showing and not
+// the dragged control or inside it, the deepest first, are asked GetSiteInfo
 // (OnGetSiteInfo: the influence rectangle, by default the site's screen
 // rectangle, and CanDock, by default true); the first that can dock and
 // whose influence rectangle holds the pointer is the target. A window that

@@ -233,6 +233,30 @@ TEST_F(Docking, ARealDragDocksTheControlWhereItIsDropped)
     }
 }
 
+TEST_F(Docking, ASiteInAnotherProgramsWindowTakesTheControl)
+{
+    // An editor's panel in the host's window: a site with no form above it.
+    HWND Foreign = CreateForeignWindow(600, 350, 300, 250, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    ASSERT_TRUE(Foreign);
+    {
+        std::unique_ptr<TBox> Panel(new TBox(nullptr));
+        Panel->SetBounds(50, 50, 200, 150);
+        Panel->DockSite = true;
+        Panel->SetParentWindow(Foreign);
+        TDockEvents Seen;
+        Seen.Watch(Panel.get());
+        TControl* C = MakeClient(true);
+        // The panel lies at (650, 400)-(850, 550).
+        PressAndMove({550, 140}, {750, 480});
+        EXPECT_EQ(OutlineFrame(), Bounds(710, 450, 80, 60));
+        Release();
+        EXPECT_EQ(Seen.Drops, 1);
+        EXPECT_EQ(C->HostDockSite(), Panel.get());
+        EXPECT_EQ(C->BoundsRect(), Bounds(60, 50, 80, 60));
+    }
+    DestroyWindow(Foreign);
+}
+
 TEST_F(Docking, APressAndReleaseWithinTheThresholdIsAClick)
 {
     auto* P = static_cast<TProbe*>(MakeClient(false));
