@@ -55,7 +55,9 @@ struct DockingAccess {
 
 namespace {
 
-constexpr UINT DragCancelMessage = WM_USER + 1; // of the capture window's own class
+// Messages of the capture window's own class.
+constexpr UINT DragCancelMessage = WM_USER + 1, DragRefreshMessage = WM_USER + 2;
+// At 96 pixels per inch; the outline follows the screen's.
 constexpr int DockFrameWidth = 3, FloatFrameWidth = 1;
 const wchar_t* const CaptureClass = L"TDockDragCapture";
 const wchar_t* const OutlineClass = L"TDockOutline";
@@ -171,7 +173,8 @@ void ShowOutline(const TRect& R, int Width)
         HideOutline();
         return;
     }
-    const int T = std::min({Width, (R.Width() + 1) / 2, (R.Height() + 1) / 2});
+    const int Scaled = Screen ? MulDiv(Width, Screen->PixelsPerInch, 96) : Width;
+    const int T = std::min({Scaled, (R.Width() + 1) / 2, (R.Height() + 1) / 2});
     const TRect Bars[4] = {
         {R.Left, R.Top, R.Right, R.Top + T},
         {R.Left, R.Bottom - T, R.Right, R.Bottom},
@@ -196,6 +199,9 @@ LRESULT CALLBACK KeyProc(int Code, WPARAM WParam, LPARAM LParam)
         if (Code == HC_ACTION && !(LParam & 0x80000000)) PostMessageW(CaptureWindow, DragCancelMessage, 0, 0);
         return 1;
     }
+    // Ctrl decides between docking and floating: the outline follows once
+    // the key's new state is in force, after this message.
+    if (Code == HC_ACTION && WParam == VK_CONTROL && Drag.Control) PostMessageW(CaptureWindow, DragRefreshMessage, 0, 0);
     return CallNextHookEx(KeyHook, Code, WParam, LParam);
 }
 
@@ -378,7 +384,8 @@ void DragTo(TPoint P)
 {
     TDragDockObject* Obj = Drag.Object;
     Obj->DragPos = P;
-    TWinControl* Target = FindDockSite(Drag.Control, P);
+    // With Ctrl held the control floats wherever it is dropped.
+    TWinControl* Target = GetKeyState(VK_CONTROL) < 0 ? nullptr : FindDockSite(Drag.Control, P);
     if (!Drag.Control) return; // a handler ended the drag
     if (Target != Obj->DragTarget) {
         if (TWinControl* Old = Obj->DragTarget) {
@@ -522,22 +529,34 @@ void EndDragGuarded(bool Drop)
     }
 }
 
+// Follows the pointer from inside the capture window's procedure; a drag
+// that cannot go on safely ends as cancelled.
+void FollowGuarded(TPoint P)
+{
+    try {
+        Moved(P);
+    } catch (...) {
+        ReportException(L"dock drag");
+        EndDragGuarded(false);
+    }
+}
+
 LRESULT CALLBACK CaptureProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     switch (Msg) {
     case WM_MOUSEMOVE: {
         POINT P{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
         ClientToScreen(Wnd, &P);
-        try {
-            Moved(FromPOINT(P));
-        } catch (...) {
-            ReportException(L"dock drag");
-            // The drag cannot go on safely: it ends as cancelled.
-            EndDragGuarded(false);
-        }
+        FollowGuarded(FromPOINT(P));
         return 0;
     }
     case WM_LBUTTONUP: EndDragGuarded(true); return 0;
+    case DragRefreshMessage: {
+        POINT P;
+        GetCursorPos(&P);
+        FollowGuarded(FromPOINT(P));
+        return 0;
+    }
     case WM_RBUTTONDOWN:
     case WM_CANCELMODE:
     case DragCancelMessage: EndDragGuarded(false); return 0;

@@ -11,17 +11,18 @@
 // the dragged control or inside it, the deepest first, are asked GetSiteInfo
 // (OnGetSiteInfo: the influence rectangle, by default the site's screen
 // rectangle, and CanDock, by default true); the first that can dock and
-// whose influence rectangle holds the pointer is the target. A window that
-// holds the pointer ends the search, unless it is the dragged control's
-// own (the control stays where it is while an outline shows where it would
-// go). The target is told dsDragEnter when the pointer comes to it and
+// whose influence rectangle holds the pointer is the target; with Ctrl held
+// there is none, so the control floats (the outline follows the key at
+// once). A window that holds the pointer ends the search, unless it is the
+// dragged control's own (the control stays where it is while an outline
+// shows where it would go). The target is told dsDragEnter when the pointer comes to it and
 // dsDragMove on every move, the one before dsDragLeave when the pointer
 // leaves it or the drag is cancelled; its OnDockOver may change the drag
 // object's DockRect and refuse (Accept defaults to true).
 //
-// The outline is four thin top-level windows around DockRect (3 pixels
-// where the control would dock, 1 where it would float, none over a site
-// that refuses): windows, unlike drawing on the screen, need no XOR
+// The outline is four thin top-level windows around DockRect (3 pixels at
+// 96 pixels per inch where the control would dock, 1 where it would float,
+// none over a site that refuses): windows, unlike drawing on the screen, need no XOR
 // redrawing of what lies below and can be read back. They answer
 // HTTRANSPARENT, so they are never the window under the pointer.
 //

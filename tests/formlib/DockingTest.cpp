@@ -152,6 +152,7 @@ protected:
     {
         MouseButton(MOUSEEVENTF_LEFTUP);
         Key(VK_ESCAPE, false);
+        Key(VK_CONTROL, false);
         Settle();
         ClientForm.reset();
         SiteForm.reset();
@@ -286,6 +287,28 @@ TEST_F(Docking, ASiteThatRefusesLeavesTheControlWhereItWas)
     EXPECT_EQ(C->BoundsRect(), Bounds(10, 10, 80, 60));
     EXPECT_EQ(Site->DockClientCount(), 0);
     EXPECT_EQ(ScreenPos(C), TPoint(510, 110));
+}
+
+TEST_F(Docking, CtrlHeldFloatsTheControlEvenOverASite)
+{
+    TControl* C = MakeClient(true);
+    PressAndMove({550, 140}, {220, 200});
+    ASSERT_EQ(OutlineFrame(), Bounds(180, 170, 80, 60));
+    Key(VK_CONTROL, true);
+    Settle();
+    // The thin outline of a float, at once, without a move.
+    std::vector<HWND> Bars = OutlineBars();
+    ASSERT_FALSE(Bars.empty());
+    RECT Top;
+    GetWindowRect(Bars[0], &Top);
+    EXPECT_EQ(std::min(Top.right - Top.left, Top.bottom - Top.top), 1);
+    EXPECT_EQ(Events.Overs.back(), dsDragLeave);
+    Release();
+    Key(VK_CONTROL, false);
+    Settle();
+    EXPECT_EQ(Events.Drops, 0);
+    EXPECT_TRUE(dynamic_cast<TCustomDockForm*>(C->Parent()));
+    EXPECT_EQ(ScreenPos(C), TPoint(180, 170));
 }
 
 TEST_F(Docking, EscapeOrARightPressCancelsTheDrag)
