@@ -484,6 +484,33 @@ TEST_F(Docking, TheSiteLeftIsAskedFirstAndMayKeepItsClient)
     EXPECT_EQ(Site->DockClientCount(), 0);
 }
 
+TEST_F(Docking, ADragFromOneSiteToAnotherAsksTheOneLeft)
+{
+    // A second site beside the first: (350, 120)-(390, 270) on the screen.
+    auto* Other = new TBox(SiteForm.get());
+    Other->SetBounds(250, 20, 40, 150);
+    Other->DockSite = true;
+    Other->SetParent(SiteForm.get());
+    TDockEvents OtherEvents;
+    OtherEvents.Watch(Other);
+    TControl* C = MakeClient(true);
+    ASSERT_TRUE(C->ManualDock(Site));
+    const TPoint Held{ScreenPos(C).X + 10, ScreenPos(C).Y + 10};
+    for (bool Allow : {false, true}) {
+        SCOPED_TRACE(Allow ? "allowed" : "refused");
+        Events.Allow = Allow;
+        PressAndMove(Held, {370, 200});
+        Release();
+        EXPECT_EQ(Events.UnDockTarget, Other);
+        EXPECT_EQ(OtherEvents.Drops, Allow ? 1 : 0);
+        EXPECT_EQ(C->HostDockSite(), Allow ? Other : static_cast<TWinControl*>(Site));
+        EXPECT_EQ(Site->DockClientCount(), Allow ? 0 : 1);
+        EXPECT_EQ(Other->DockClientCount(), Allow ? 1 : 0);
+    }
+    EXPECT_EQ(Events.UnDocks, 2);
+    EXPECT_EQ(OtherEvents.UnDocks, 0);
+}
+
 TEST_F(Docking, ManualDockAndManualFloat)
 {
     auto* C = static_cast<TBox*>(MakeClient(true));
