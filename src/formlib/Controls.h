@@ -58,6 +58,9 @@ class TCustomForm;
 class TPopupMenu;
 class TControlCanvas;
 class TDragDockObject;
+namespace dockdetail {
+struct Access;
+}
 
 // Whether dragging the control moves it as a drag-and-drop source or docks
 // it into a dock site.
@@ -548,20 +551,20 @@ private:
     TTouchManager* FTouch;
     TCanvas* FCanvas = nullptr;
     int FWheelAccumulator = 0;
-    friend class TDragDockObject;
-    friend struct DockingAccess;
-    TWinControl* FHostDockSite = nullptr;
-    int FUndockWidth = 0, FUndockHeight = 0;
-    // The Align a site or floating host replaced, given back when the
-    // control leaves it.
-    TAlign FAlignBeforeDock = alNone;
-    bool FDockAligned = false;
     // The objects above live inside the control: a control is made often
     // (every editor of a project), and each heap block costs more than the
     // object's own construction.
     TMargins FMarginsStore{3};
     TFont FFontStore;
     TTouchManager FTouchStore;
+    // Docking (Docking.cpp).
+    friend struct dockdetail::Access;
+    TWinControl* FHostDockSite = nullptr;
+    int FUndockWidth = 0, FUndockHeight = 0;
+    // The Align a site or floating host replaced, given back when the
+    // control leaves it.
+    TAlign FAlignBeforeDock = alNone;
+    bool FDockAligned = false;
 };
 
 // The record CreateParams fills for CreateWindowHandle.
@@ -751,10 +754,10 @@ private:
     TMargins* FPadding;
     TBrush* FBrush;
     bool FMouseTracking = false;
-    friend struct DockingAccess;
-    std::vector<TControl*> FDockClients;
     TMargins FPaddingStore{0};
     TBrush FBrushStore;
+    friend struct dockdetail::Access;
+    std::vector<TControl*> FDockClients;
 };
 
 // A canvas on a control's device context: the control's window, or for a

@@ -12,9 +12,8 @@
 #include <memory>
 
 // The members of the control classes that only docking changes.
-struct DockingAccess {
+struct dockdetail::Access {
     static TWinControl*& Host(TControl* C) { return C->FHostDockSite; }
-    static std::vector<TControl*>& Clients(TWinControl* W) { return W->FDockClients; }
     static void Forget(TControl* C)
     {
         if (TWinControl* Site = C->FHostDockSite) std::erase(Site->FDockClients, C);
@@ -41,17 +40,9 @@ struct DockingAccess {
         C->FDockAligned = false;
         C->SetAlign(C->FAlignBeforeDock);
     }
-    static void RememberUndockSize(TControl* C)
-    {
-        C->FUndockWidth = C->Width();
-        C->FUndockHeight = C->Height();
-    }
-    static void SetUndockSize(TControl* C, int W, int H)
-    {
-        C->FUndockWidth = W;
-        C->FUndockHeight = H;
-    }
 };
+
+using DockingAccess = dockdetail::Access;
 
 namespace {
 
@@ -374,6 +365,12 @@ void PositionFloatRect(TDragDockObject* Obj, TPoint P)
     Obj->DockRect = Bounds(P.X - int(std::lround(Obj->MouseDeltaX * W)), P.Y - int(std::lround(Obj->MouseDeltaY * H)), W, H);
 }
 
+void SetUndockSize(TControl* C, const TRect& R)
+{
+    C->SetUndockWidth(R.Width());
+    C->SetUndockHeight(R.Height());
+}
+
 TPoint ClientOf(TWinControl* Site, TPoint Screen)
 {
     const TPoint O = ScreenOrigin(Site);
@@ -571,7 +568,10 @@ LRESULT CALLBACK CaptureProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
 // parent and host, its Align and bounds follow the drop.
 void PlaceInSite(TControl* C, TWinControl* Site, TDragDockObject* Obj)
 {
-    if (C->Floating()) DockingAccess::RememberUndockSize(C);
+    if (C->Floating()) {
+        C->SetUndockWidth(C->Width());
+        C->SetUndockHeight(C->Height());
+    }
     auto* Form = dynamic_cast<TCustomForm*>(C);
     // A top-level window does not become a child by taking a parent
     // control: the form's window is made again as the site's child.
@@ -676,13 +676,13 @@ bool TControl::ManualFloat(const TRect& ScreenPos)
         // otherwise replace the one asked for.
         if (Form->Visible()) Form->HandleNeeded();
         Form->SetBounds(ScreenPos.Left, ScreenPos.Top, ScreenPos.Width(), ScreenPos.Height());
-        DockingAccess::SetUndockSize(this, ScreenPos.Width(), ScreenPos.Height());
+        SetUndockSize(this, ScreenPos);
         if (Form->Visible()) ShowWindow(Form->Handle(), SW_SHOWNORMAL);
         return true;
     }
     if (OwnHost && OwnHost->ControlCount() == 1) {
         OwnHost->PlaceClientAt(ScreenPos);
-        DockingAccess::SetUndockSize(this, ScreenPos.Width(), ScreenPos.Height());
+        SetUndockSize(this, ScreenPos);
         return true;
     }
     auto* Host = TObject::Create<TCustomDockForm>(Application);
@@ -696,7 +696,7 @@ bool TControl::ManualFloat(const TRect& ScreenPos)
         SetBounds(0, 0, ScreenPos.Width(), ScreenPos.Height());
         DockingAccess::TakeAlign(this, alClient);
         DockingAccess::Enter(this, Host);
-        DockingAccess::SetUndockSize(this, ScreenPos.Width(), ScreenPos.Height());
+        SetUndockSize(this, ScreenPos);
         Host->SetVisible(Visible());
         // The window was made at the system's minimum size (its first
         // WM_GETMINMAXINFO comes before the host knows its window).
