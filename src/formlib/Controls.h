@@ -391,7 +391,8 @@ public:
     void SetUndockHeight(int Value) { FUndockHeight = Value; }
     // Starts a dock drag of this control (DragKind dkDock) with the mouse
     // as it is: at once, or once the pointer has moved Threshold pixels
-    // (-1: the system's drag width) from where it is now.
+    // from where it is now, in X or in Y (-1: more than the system's drag
+    // width, SM_CXDRAG and SM_CYDRAG).
     void BeginDrag(bool Immediate, int Threshold = -1);
     // Ends this control's drag: Drop docks or floats it as the outline
     // shows, otherwise nothing changes.

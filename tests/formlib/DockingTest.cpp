@@ -258,18 +258,25 @@ TEST_F(Docking, ASiteInAnotherProgramsWindowTakesTheControl)
     DestroyWindow(Foreign);
 }
 
-TEST_F(Docking, APressAndReleaseWithinTheThresholdIsAClick)
+TEST_F(Docking, APressAndReleaseWithinTheSystemsDragWidthIsAClick)
 {
-    auto* P = static_cast<TProbe*>(MakeClient(false));
+    // The pointer may move the drag width without starting a drag.
     const int Slack = GetSystemMetrics(SM_CXDRAG);
-    PressAndMove({550, 140}, {550 + Slack, 140});
-    EXPECT_TRUE(P->Dragging()) << "waiting for the threshold";
-    Release();
-    EXPECT_FALSE(P->Dragging());
-    EXPECT_EQ(P->Clicks, 1);
-    EXPECT_EQ(Events.SiteInfos, 0);
-    EXPECT_EQ(P->Parent(), ClientForm.get());
-    EXPECT_EQ(P->BoundsRect(), Bounds(10, 10, 80, 60));
+    for (int Move : {Slack, Slack + 1}) {
+        SCOPED_TRACE(Move);
+        const bool Drags = Move > Slack;
+        Events = {};
+        auto* P = static_cast<TProbe*>(MakeClient(false));
+        Events.WatchClient(P);
+        PressAndMove({550, 140}, {550 + Move, 140});
+        EXPECT_TRUE(P->Dragging()) << "waiting for the threshold, or dragging";
+        EXPECT_EQ(Events.Starts, Drags ? 1 : 0);
+        Release();
+        EXPECT_FALSE(P->Dragging());
+        EXPECT_EQ(P->Clicks, Drags ? 0 : 1);
+        EXPECT_EQ(Events.Ends, Drags ? 1 : 0);
+        delete P;
+    }
 }
 
 TEST_F(Docking, ASiteThatRefusesLeavesTheControlWhereItWas)
