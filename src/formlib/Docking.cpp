@@ -365,6 +365,14 @@ void PositionFloatRect(TDragDockObject* Obj, TPoint P)
     Obj->DockRect = Bounds(P.X - int(std::lround(Obj->MouseDeltaX * W)), P.Y - int(std::lround(Obj->MouseDeltaY * H)), W, H);
 }
 
+// A window without a parent control (a top-level form's, or one living in
+// another program's window) does not move under the control's new parent
+// by itself: it goes, and is made again there.
+void LeaveOwnWindow(TControl* C)
+{
+    if (auto* W = dynamic_cast<TWinControl*>(C); W && !W->Parent()) W->DestroyHandle();
+}
+
 void SetUndockSize(TControl* C, const TRect& R)
 {
     C->SetUndockWidth(R.Width());
@@ -572,10 +580,7 @@ void PlaceInSite(TControl* C, TWinControl* Site, TDragDockObject* Obj)
         C->SetUndockWidth(C->Width());
         C->SetUndockHeight(C->Height());
     }
-    auto* Form = dynamic_cast<TCustomForm*>(C);
-    // A top-level window does not become a child by taking a parent
-    // control: the form's window is made again as the site's child.
-    if (Form && !Form->Parent()) Form->DestroyHandle();
+    LeaveOwnWindow(C);
     DockingAccess::Forget(C);
     DockingAccess::GiveAlignBack(C);
     // The host is set before the parent so that the window made in the
@@ -689,6 +694,7 @@ bool TControl::ManualFloat(const TRect& ScreenPos)
     try {
         Host->SetCaption(Caption());
         Host->PlaceClientAt(ScreenPos);
+        LeaveOwnWindow(this);
         DockingAccess::Forget(this);
         DockingAccess::GiveAlignBack(this);
         DockingAccess::Host(this) = Host;

@@ -258,6 +258,30 @@ TEST_F(Docking, ASiteInAnotherProgramsWindowTakesTheControl)
     DestroyWindow(Foreign);
 }
 
+TEST_F(Docking, AControlInAnotherProgramsWindowDocksAndFloatsWithAWindowOfItsNewParent)
+{
+    HWND Foreign = MakeForeignWindow();
+    ASSERT_TRUE(Foreign);
+    auto* C = new TBox(ClientForm.get());
+    C->SetBounds(10, 10, 80, 60);
+    C->SetParentWindow(Foreign);
+    ASSERT_EQ(GetParent(C->Handle()), Foreign);
+    ASSERT_TRUE(C->ManualDock(Site));
+    EXPECT_EQ(GetParent(C->Handle()), Site->Handle());
+    EXPECT_EQ(C->ParentWindow(), nullptr);
+    delete C;
+
+    auto* D = new TBox(ClientForm.get());
+    D->SetBounds(10, 10, 80, 60);
+    D->SetParentWindow(Foreign);
+    ASSERT_TRUE(D->ManualFloat(Bounds(600, 400, 80, 60)));
+    auto* Host = dynamic_cast<TCustomDockForm*>(D->Parent());
+    ASSERT_TRUE(Host);
+    EXPECT_EQ(GetParent(D->Handle()), Host->Handle());
+    delete D;
+    DestroyWindow(Foreign);
+}
+
 TEST_F(Docking, APressAndReleaseWithinTheSystemsDragWidthIsAClick)
 {
     // The pointer may move the drag width without starting a drag.
