@@ -781,6 +781,14 @@ void TCustomDockForm::Dispatch(TMessage& Message)
         // A client that came back since keeps its host.
         if (ControlCount() == 0) delete this;
         return;
+    case WM_NCLBUTTONDOWN:
+        // The caption drags the client, to dock it again or to move it.
+        if (Message.WParam == HTCAPTION && ControlCount() == 1 && Controls(0)->DragKind == dkDock) {
+            Controls(0)->BeginDrag(false);
+            if (Controls(0)->Dragging()) return;
+        }
+        TCustomForm::Dispatch(Message);
+        return;
     case WM_GETMINMAXINFO: {
         TCustomForm::Dispatch(Message);
         // The host is as small as its client: the system's minimum for a

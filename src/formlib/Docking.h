@@ -72,7 +72,9 @@ private:
 };
 
 // The floating host of a control that is not a form: a sizeable tool
-// window with the control's caption.
+// window with the control's caption. Its caption drags the client (DragKind
+// dkDock) as the client itself would be dragged: into a site, or over
+// nothing to move the host.
 class TCustomDockForm : public TCustomForm {
 public:
     explicit TCustomDockForm(TComponent* AOwner);

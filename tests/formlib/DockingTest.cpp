@@ -492,6 +492,35 @@ TEST_F(Docking, AHandlerThatFreesTheDraggedControlEndsTheDrag)
     }
 }
 
+TEST_F(Docking, TheFloatingHostsCaptionDragsItsClient)
+{
+    TControl* C = MakeClient(true);
+    ASSERT_TRUE(C->ManualFloat(Bounds(600, 400, 80, 60)));
+    auto* Host = dynamic_cast<TCustomDockForm*>(C->Parent());
+    ASSERT_TRUE(Host);
+    HWND H = Host->Handle();
+    RECT W;
+    GetWindowRect(H, &W);
+    // A point of the caption, above the client area.
+    const TPoint Caption{640, (int(W.top) + 400) / 2};
+    ASSERT_EQ(SendMessageW(H, WM_NCHITTEST, 0, MAKELPARAM(Caption.X, Caption.Y)), HTCAPTION);
+
+    // Over nothing, the host moves with the pointer.
+    PressAndMove(Caption, {Caption.X + 60, Caption.Y + 40});
+    EXPECT_TRUE(C->Dragging());
+    Release();
+    EXPECT_EQ(C->Parent(), Host);
+    EXPECT_EQ(ScreenPos(C), TPoint(660, 440));
+
+    // Over the site, the client docks and the host goes.
+    PressAndMove({Caption.X + 60, Caption.Y + 40}, {220, 200});
+    Release();
+    EXPECT_EQ(C->HostDockSite(), Site);
+    EXPECT_EQ(Events.Drops, 1);
+    Settle();
+    EXPECT_FALSE(IsWindow(H));
+}
+
 TEST_F(Docking, TheSiteLeftIsAskedFirstAndMayKeepItsClient)
 {
     TControl* C = MakeClient(true);
