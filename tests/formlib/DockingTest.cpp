@@ -156,8 +156,10 @@ protected:
         Settle();
         ClientForm.reset();
         SiteForm.reset();
-        // Floating hosts free themselves from the queue.
+        // Floating hosts free themselves from the queue once their client
+        // is gone.
         Settle();
+        EXPECT_EQ(Screen->FormCount(), 0) << "a form outlived its test";
     }
     // A client of the given kind on the client's form.
     TControl* MakeClient(bool Windowed)
