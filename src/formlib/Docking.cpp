@@ -62,6 +62,7 @@ struct TDragSession {
     bool Accepted = false;
     TPoint Start{};
     TPoint Limit{}; // distance from Start at which the drag starts
+    UINT PressMessage = WM_LBUTTONDOWN; // or the double click's
     WPARAM PressKeys = 0;
 };
 TDragSession Drag;
@@ -497,7 +498,7 @@ void EndDragSession(bool Drop)
             GetCursorPos(&P);
             const TPoint Down = C->ScreenToClient(S.Start), Up = C->ScreenToClient(FromPOINT(P));
             TFreeWatch Watch(C);
-            C->Perform(WM_LBUTTONDOWN, S.PressKeys, MAKELPARAM(Down.X, Down.Y));
+            C->Perform(S.PressMessage, S.PressKeys, MAKELPARAM(Down.X, Down.Y));
             if (!Watch.Gone()) C->Perform(WM_LBUTTONUP, S.PressKeys & ~WPARAM(MK_LBUTTON), MAKELPARAM(Up.X, Up.Y));
         }
         return;
@@ -816,6 +817,7 @@ bool TakesPress(TControl* Control, TMessage& Message)
     Control->BeginDrag(false);
     if (Drag.Control != Control) return false;
     Drag.Automatic = true;
+    Drag.PressMessage = Message.Msg;
     Drag.PressKeys = Message.WParam;
     Drag.Start = Control->ClientToScreen({Message.XPos(), Message.YPos()});
     Message.Result = 0;

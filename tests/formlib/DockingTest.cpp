@@ -303,6 +303,22 @@ TEST_F(Docking, APressAndReleaseWithinTheSystemsDragWidthIsAClick)
         EXPECT_EQ(Events.Ends, Drags ? 1 : 0);
         delete P;
     }
+
+    // A double click stays one too.
+    struct Doubles {
+        int N = 0;
+        void Count(TObject*) { ++N; }
+    } Seen;
+    auto* P = static_cast<TProbe*>(MakeClient(false));
+    P->OnDblClick = TNotifyEvent::Bind<&Doubles::Count>(&Seen);
+    MoveMouseTo(550, 140);
+    Settle();
+    for (int I = 0; I < 2; ++I) {
+        MouseButton(MOUSEEVENTF_LEFTDOWN);
+        MouseButton(MOUSEEVENTF_LEFTUP);
+    }
+    Settle();
+    EXPECT_EQ(Seen.N, 1);
 }
 
 TEST_F(Docking, ASiteThatRefusesLeavesTheControlWhereItWas)
