@@ -61,7 +61,7 @@ struct TDragSession {
     bool Automatic = false;
     bool Accepted = false;
     TPoint Start{};
-    TPoint Limit{}; // distance from Start at which the drag starts
+    TPoint Limit{};                     // distance from Start at which the drag starts
     UINT PressMessage = WM_LBUTTONDOWN; // or the double click's
     WPARAM PressKeys = 0;
 };
@@ -311,7 +311,7 @@ TWinControl* FindDockSite(TControl* Control, TPoint P)
                 TRect Influence = ScreenBounds(S.Site);
                 bool CanDock = true;
                 S.Site->GetSiteInfo(Control, Influence, P, CanDock);
-                if (Drag.Control != Control) return nullptr;   // a handler ended the drag
+                if (Drag.Control != Control) return nullptr; // a handler ended the drag
                 if (CanDock && PtInRect(Influence, P)) return S.Site;
             }
         }
