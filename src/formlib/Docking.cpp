@@ -482,6 +482,16 @@ void ReleaseDragInput()
 
 bool DockInto(TControl* C, TWinControl* Site, TDragDockObject* Obj);
 
+// Ends the drag without a word to anyone: its control went, or it cannot
+// go on.
+void AbortDrag()
+{
+    if (!Drag.Control) return;
+    delete Drag.Object;
+    Drag = TDragSession{};
+    ReleaseDragInput();
+}
+
 void EndDragSession(bool Drop)
 {
     if (!Drag.Control) return;
@@ -543,7 +553,7 @@ void FollowGuarded(TPoint P)
         Moved(P);
     } catch (...) {
         ReportException(L"dock drag");
-        EndDragGuarded(false);
+        AbortDrag();
     }
 }
 
@@ -637,7 +647,15 @@ void TControl::BeginDrag(bool Immediate, int Threshold)
                                 : TPoint{GetSystemMetrics(SM_CXDRAG) + 1, GetSystemMetrics(SM_CYDRAG) + 1};
     SetCapture(CaptureWindow);
     KeyHook = SetWindowsHookExW(WH_KEYBOARD, &KeyProc, nullptr, GetCurrentThreadId());
-    if (Immediate) StartDragging(Drag.Start);
+    if (!Immediate) return;
+    try {
+        StartDragging(Drag.Start);
+    } catch (...) {
+        // The caller hears of it; the mouse and the keyboard must not stay
+        // taken.
+        AbortDrag();
+        throw;
+    }
 }
 
 void TControl::EndDrag(bool Drop)
@@ -827,9 +845,7 @@ bool TakesPress(TControl* Control, TMessage& Message)
 void ControlGone(TControl* Control)
 {
     if (Drag.Control == Control) {
-        delete Drag.Object;
-        Drag = TDragSession{};
-        ReleaseDragInput();
+        AbortDrag();
     } else if (Drag.Object && Drag.Object->DragTarget == Control) {
         Drag.Object->DragTarget = nullptr;
         Drag.Accepted = false;
@@ -852,11 +868,7 @@ void ControlLoaded(TControl* Control)
 
 void Shutdown()
 {
-    if (Drag.Control) {
-        delete Drag.Object;
-        Drag = TDragSession{};
-        ReleaseDragInput();
-    }
+    AbortDrag();
     for (HWND& W : Outline) {
         if (W) DestroyWindow(W);
         W = nullptr;

@@ -510,6 +510,33 @@ TEST_F(Docking, AHandlerThatFreesTheDraggedControlEndsTheDrag)
     }
 }
 
+// A handler that raises.
+struct TRaiser {
+    void Over(TObject*, TDragDockObject*, int, int, TDragState, bool&) { throw EInvalidOperation("refused loudly"); }
+};
+
+TEST_F(Docking, AnErrorInAHandlerEndsTheDragAndLetsGoOfTheMouse)
+{
+    TRaiser Raiser;
+    Site->OnDockOver = TDockOverEvent::Bind<&TRaiser::Over>(&Raiser);
+    TControl* C = MakeClient(true);
+    // From the system's call of the drag's window: reported, not passed on.
+    PressAndMove({550, 140}, {220, 200});
+    EXPECT_FALSE(C->Dragging());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(OutlineBars().empty());
+    Release();
+    EXPECT_EQ(C->Parent(), ClientForm.get());
+
+    // From the program's own call: passed on to it.
+    MoveMouseTo(220, 200);
+    Settle();
+    EXPECT_THROW(C->BeginDrag(true), EInvalidOperation);
+    EXPECT_FALSE(C->Dragging());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(OutlineBars().empty());
+}
+
 TEST_F(Docking, TheFloatingHostsCaptionDragsItsClient)
 {
     TControl* C = MakeClient(true);
