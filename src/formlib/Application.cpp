@@ -1,6 +1,7 @@
 #include "formlib/Application.h"
 
 #include "formlib/Controls.h"
+#include "formlib/Docking.h"
 #include "formlib/FormLibRegistration.h"
 #include "formlib/HelpViewer.h"
 #include "formlib/Menus.h"
@@ -146,6 +147,7 @@ void FormLibShutdown()
     Application = nullptr;
     delete A;
     FreePopupList();
+    dockdetail::Shutdown();
     TPicture::UnregisterGraphicClass(NewIcon);
     HelpViewerShutdown();
     UnregisterWindowClasses();

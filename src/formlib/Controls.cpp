@@ -1,6 +1,7 @@
 #include "formlib/Controls.h"
 
 #include "formlib/Application.h"
+#include "formlib/Docking.h"
 #include "formlib/Forms.h"
 #include "formlib/HandleMap.h"
 #include "formlib/Menus.h"
@@ -229,6 +230,7 @@ TControl::~TControl()
     if (CaptureControl == this) SetCaptureControl(nullptr);
     if (CurrentMouseControl == this) CurrentMouseControl = nullptr;
     if (Application && Application->HintControl == this) Application->HintControl = nullptr;
+    dockdetail::ControlGone(this);
     delete FCanvas;
     FCanvas = nullptr;
 }
@@ -242,6 +244,10 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)
 
 void TControl::WndProc(TMessage& Message)
 {
+    // An automatic dock drag takes the press before the control sees it.
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && DragMode == dmAutomatic &&
+        dockdetail::TakesPress(this, Message))
+        return;
     Dispatch(Message);
 }
 
@@ -687,6 +693,7 @@ void TControl::Loaded()
         if (FParentFont) Perform(CM_PARENTFONTCHANGED);
         if (FParentShowHint) Perform(CM_PARENTSHOWHINTCHANGED);
         UpdateAnchorRules();
+        dockdetail::ControlLoaded(this);
     }
 }
 
@@ -1022,6 +1029,7 @@ void TWinControl::RemoveControl(TControl* AControl)
         AControl->InvalidateControl(AControl->Visible(), false);
     }
     std::erase(FControls, AControl);
+    dockdetail::ChildRemoved(this, AControl);
     if (CaptureControl == AControl) SetCaptureControl(nullptr);
     if (CurrentMouseControl == AControl) CurrentMouseControl = nullptr;
     AControl->FParent = nullptr;

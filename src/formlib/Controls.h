@@ -53,10 +53,15 @@
 #include <utility>
 #include <vector>
 
+class TControl;
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
 class TControlCanvas;
+class TDragDockObject;
+namespace dockdetail {
+struct Access;
+}
 
 // Whether dragging the control moves it as a drag-and-drop source or docks
 // it into a dock site.
@@ -75,6 +80,23 @@ template <>
 struct TEnumNames<THelpType> {
     static constexpr TIdentName Names[] = {{L"htKeyword", htKeyword}, {L"htContext", htContext}};
 };
+// Whether a left press starts a drag by itself (dmAutomatic) or only when
+// the program calls BeginDrag.
+enum TDragMode : uint8_t {
+    dmManual,
+    dmAutomatic,
+};
+template <>
+struct TEnumNames<TDragMode> {
+    static constexpr TIdentName Names[] = {{L"dmManual", dmManual}, {L"dmAutomatic", dmAutomatic}};
+};
+// What a dock site's OnDockOver is told about the drag over it.
+enum TDragState : uint8_t {
+    dsDragEnter,
+    dsDragLeave,
+    dsDragMove,
+};
+
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 template <>
 struct TEnumNames<TAlign> {
@@ -186,6 +208,21 @@ using TContextPopupEvent = TEvent<TObject*, TPoint, bool&>;
 using TKeyEvent = TEvent<TObject*, WORD&, TShiftState>;
 using TKeyPressEvent = TEvent<TObject*, wchar_t&>;
 using TCanResizeEvent = TEvent<TObject*, int&, int&, bool&>;
+// Docking (formlib/Docking.h). (Sender, var DragObject): a handler may put
+// an object of its own there, made with new; the library frees it.
+using TStartDockEvent = TEvent<TObject*, TDragDockObject*&>;
+// (Sender, the site docked into or null, X, Y in the site's client
+// coordinates or on the screen when there is no site)
+using TEndDockEvent = TEvent<TObject*, TObject*, int, int>;
+// (Sender, the client, var InfluenceRect on the screen, the cursor on the
+// screen, var CanDock)
+using TGetSiteInfoEvent = TEvent<TObject*, TControl*, TRect&, TPoint, bool&>;
+// (Sender, Source, X, Y in the site's client coordinates, State, var Accept)
+using TDockOverEvent = TEvent<TObject*, TDragDockObject*, int, int, TDragState, bool&>;
+using TDockDropEvent = TEvent<TObject*, TDragDockObject*, int, int>;
+// (Sender, the client leaving, the site it goes to or null when it floats,
+// var Allow)
+using TUnDockEvent = TEvent<TObject*, TControl*, TWinControl*, bool&>;
 
 // Four insets with a change event: margins outside a control, padding
 // inside a windowed one.
@@ -349,7 +386,44 @@ public:
     // Fits the size to the content; the base keeps the size, a windowed
     // control with AutoSize takes the extent of its visible children.
     virtual void AdjustSize() {}
+
+    // --- docking (defined in Docking.cpp; the file's comment tells the
+    // whole operation)
     TDragKind DragKind = dkDrag;
+    // dmAutomatic: a left press starts BeginDrag(false) and does not reach
+    // MouseDown; a release before the threshold gives the control the
+    // press and the release after all.
+    TDragMode DragMode = dmManual;
+    // The site the control is docked in (a floating host for a floating
+    // control that is not a form), or null.
+    TWinControl* HostDockSite() const { return FHostDockSite; }
+    // Floating: a form without a parent, or a control in its floating host.
+    bool Floating();
+    // The size the control floats at: the set value, else its size now.
+    int UndockWidth() const { return FUndockWidth > 0 ? FUndockWidth : FWidth; }
+    int UndockHeight() const { return FUndockHeight > 0 ? FUndockHeight : FHeight; }
+    void SetUndockWidth(int Value) { FUndockWidth = Value; }
+    void SetUndockHeight(int Value) { FUndockHeight = Value; }
+    // Starts a dock drag of this control (DragKind dkDock) with the mouse
+    // as it is: at once, or once the pointer has moved Threshold pixels
+    // from where it is now, in X or in Y (-1: more than the system's drag
+    // width, SM_CXDRAG and SM_CYDRAG).
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    // Ends this control's drag: Drop docks or floats it as the outline
+    // shows, otherwise nothing changes.
+    void EndDrag(bool Drop);
+    bool Dragging();
+    // Docks the control into NewDockSite (null floats it): the old site's
+    // OnUnDock may refuse (false), then the control becomes the site's
+    // child and dock client and the site's OnDockDrop runs. ControlSide
+    // other than alNone becomes the control's Align; DropControl names the
+    // client it docks beside (kept in the drag object for the handlers).
+    bool ManualDock(TWinControl* NewDockSite, TControl* DropControl = nullptr, TAlign ControlSide = alNone);
+    // Floats the control with its client area at ScreenPos (a form: its
+    // window rectangle), after the old site's OnUnDock allowed it.
+    bool ManualFloat(const TRect& ScreenPos);
+    TStartDockEvent OnStartDock;
+    TEndDockEvent OnEndDock;
 
     TControlStyle ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks | csGestures;
     TControlState ControlState = 0;
@@ -499,6 +573,14 @@ private:
     TMargins FMarginsStore{3};
     TFont FFontStore;
     TTouchManager FTouchStore;
+    // Docking (Docking.cpp).
+    friend struct dockdetail::Access;
+    TWinControl* FHostDockSite = nullptr;
+    int FUndockWidth = 0, FUndockHeight = 0;
+    // The Align a site or floating host replaced, given back when the
+    // control leaves it.
+    TAlign FAlignBeforeDock = alNone;
+    bool FDockAligned = false;
 };
 
 // The record CreateParams fills for CreateWindowHandle.
@@ -577,6 +659,28 @@ public:
     // A control that others dock into; forms inside it are not kept
     // within its area.
     bool DockSite = false;
+    // Without a dock manager (false) a docked control keeps its Align and,
+    // with alNone, lands where it was dropped, keeping its size. With one,
+    // the site aligns its clients: the first takes alClient, a later one
+    // the edge of the site nearest to the drop (alLeft, alTop, ...) at its
+    // undock width or height, at most half the site's. There is no tree
+    // of zones: a client leaving gets its own Align back.
+    bool UseDockManager = false;
+    int DockClientCount() const { return int(FDockClients.size()); }
+    TControl* DockClients(int Index) const { return FDockClients[size_t(Index)]; }
+    // The question of a drag over the site; the defaults are the site's
+    // screen rectangle and yes.
+    virtual void GetSiteInfo(TControl* Client, TRect& InfluenceRect, TPoint MousePos, bool& CanDock);
+    virtual void DockOver(TDragDockObject* Source, int X, int Y, TDragState State, bool& Accept);
+    // Places Source's control in the site as its DockRect says, then
+    // OnDockDrop.
+    virtual void DockDrop(TDragDockObject* Source, int X, int Y);
+    // OnUnDock; true when the client may go.
+    virtual bool DoUnDock(TWinControl* NewTarget, TControl* Client);
+    TGetSiteInfoEvent OnGetSiteInfo;
+    TDockOverEvent OnDockOver;
+    TDockDropEvent OnDockDrop;
+    TUnDockEvent OnUnDock;
 
     // --- painting
     void PaintTo(HDC DC, int X, int Y);
@@ -668,6 +772,8 @@ private:
     bool FMouseTracking = false;
     TMargins FPaddingStore{0};
     TBrush FBrushStore;
+    friend struct dockdetail::Access;
+    std::vector<TControl*> FDockClients;
 };
 
 // A canvas on a control's device context: the control's window, or for a

@@ -81,6 +81,12 @@ void RegisterControl()
     Publish<TSetOf<TabletOptionNames>, &TControl::Touch, &TTouchManager::TabletOptions>(C, "Touch.TabletOptions");
     Publish<&TControl::Touch, &TTouchManager::ParentTabletOptions>(C, "Touch.ParentTabletOptions");
     Publish<&TControl::Touch, &TTouchManager::GestureManager>(C, "Touch.GestureManager");
+    Publish<&TControl::DragKind>(C, "DragKind");
+    Publish<&TControl::DragMode>(C, "DragMode");
+    Publish<&TControl::SetUndockWidth>(C, "UndockWidth");
+    Publish<&TControl::SetUndockHeight>(C, "UndockHeight");
+    Publish<&TControl::OnStartDock>(C, "OnStartDock");
+    Publish<&TControl::OnEndDock>(C, "OnEndDock");
 
     const std::string W = "TWinControl";
     RegisterComponentClass(W, "TControl", nullptr);
@@ -93,6 +99,7 @@ void RegisterControl()
     Publish<&TWinControl::OnEnter>(W, "OnEnter");
     Publish<&TWinControl::OnExit>(W, "OnExit");
     Publish<&TWinControl::OnAlignPosition>(W, "OnAlignPosition");
+    Publish<&TWinControl::UseDockManager>(W, "UseDockManager");
 
     RegisterComponentClass("TGraphicControl", "TControl", &ComponentFactory<TGraphicControl>);
     RegisterComponentClass("TCustomControl", "TWinControl", &ComponentFactory<TCustomControl>);

@@ -473,7 +473,7 @@ void TCustomWPForm::ConstrainPosition(int& X, int& Y, int Width)
 {
     if (TWinControl* P = Parent()) {
         // A dock site places what docks in it itself.
-        if (P->DockSite) return;
+        if (P->DockSite || HostDockSite() == P) return;
         const TRect A = P->ClientRect();
         X = std::min(A.Right - 32, std::max(X, 32 - Width));
         Y = std::min(A.Bottom - 16, std::max(Y, -16));
@@ -800,7 +800,7 @@ void TCustomWPForm::Dispatch(TMessage& Message)
     case WM_NCCALCSIZE: {
         // A form docked into its parent lets the dock site frame it.
         const RECT Window = Message.LParam ? *reinterpret_cast<RECT*>(Message.LParam) : RECT{};
-        if (FFramed && Message.LParam && !(Parent() && DragKind == dkDock)) {
+        if (FFramed && Message.LParam && !(Parent() && (DragKind == dkDock || HostDockSite() == Parent()))) {
             auto* R = reinterpret_cast<RECT*>(Message.LParam);
             R->left += FNCBorder.Left;
             R->top += FNCBorder.Top;

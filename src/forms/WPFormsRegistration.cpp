@@ -26,8 +26,10 @@ void RegisterFormClasses()
     Publish<&TWPControl::SetOnDropFiles>(P, "OnDropFiles");
     Publish<&TWinControl::DockSite>(P, "DockSite");
     Publish<&TWinControl::SetAutoSize>(P, "AutoSize");
-    // FIXME: OnDockDrop, OnDockOver, OnUnDock and OnGetSiteInfo are not published: the form library marks dock
-    // sites but has no docking operation that would raise them.
+    Publish<&TWinControl::OnDockDrop>(P, "OnDockDrop");
+    Publish<&TWinControl::OnDockOver>(P, "OnDockOver");
+    Publish<&TWinControl::OnUnDock>(P, "OnUnDock");
+    Publish<&TWinControl::OnGetSiteInfo>(P, "OnGetSiteInfo");
     RegisterComponentClass("TWPControlForm", P, &ComponentFactory<TWPControlForm>);
 
     const std::string F = "TCustomWPForm";

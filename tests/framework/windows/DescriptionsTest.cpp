@@ -128,12 +128,7 @@ const std::vector<TClassNames>& Families()
 
 // The names of the lists that are not built yet, each with its class; the
 // test fails when one of them appears, so the list stays true.
-const std::set<std::string> NotBuilt = {
-    "TWPControlForm.OnDockDrop",
-    "TWPControlForm.OnDockOver",
-    "TWPControlForm.OnUnDock",
-    "TWPControlForm.OnGetSiteInfo",
-};
+const std::set<std::string> NotBuilt = {};
 
 class Descriptions : public ::testing::Test {
 protected:
@@ -211,6 +206,10 @@ public:
     void Window(TObject*, TObject*) {}
     void Select(TObject*, TMenuItem*) {}
     void PaintEntry(TObject*, const TNewMenuItem&) {}
+    void SiteInfo(TObject*, TControl*, TRect&, TPoint, bool&) {}
+    void DockOver(TObject*, TDragDockObject*, int, int, TDragState, bool&) {}
+    void DockDrop(TObject*, TDragDockObject*, int, int) {}
+    void UnDock(TObject*, TControl*, TWinControl*, bool&) {}
     int FontChanges = 0;
     void FontChanged(TObject*) { ++FontChanges; }
 };
@@ -238,6 +237,10 @@ TFormDescription Description(const std::string& Text)
              MethodEntry<TPopupWindowEvent, &F::Window, F>("Window"),
              MethodEntry<TMenuSelectEvent, &F::Select, F>("Select"),
              MethodEntry<TNewMenuPaintEvent, &F::PaintEntry, F>("PaintEntry"),
+             MethodEntry<TGetSiteInfoEvent, &F::SiteInfo, F>("SiteInfo"),
+             MethodEntry<TDockOverEvent, &F::DockOver, F>("DockOver"),
+             MethodEntry<TDockDropEvent, &F::DockDrop, F>("DockDrop"),
+             MethodEntry<TUnDockEvent, &F::UnDock, F>("UnDock"),
              MethodEntry<TNotifyEvent, &F::FontChanged, F>("FontChanged")}};
 }
 
@@ -437,6 +440,31 @@ TEST_F(DescribedForms, TheFormsControlsAndBitmapsReadBackTheirValues)
     EXPECT_TRUE(F->DoGesture({GID_TWOFINGERTAP, GF_BEGIN, {10, 10}, 1}));
     EXPECT_EQ(F->Maximized(), WasMaximized);
     EXPECT_FALSE(F->ComponentState() & csDestroying);
+}
+
+TEST_F(DescribedForms, ThePanelsDockEventsAndTheDragSettingsReadBack)
+{
+    auto Form = std::make_unique<TDescribedForm>(nullptr);
+    ASSERT_EQ(ErrorOf(Form.get(), "F: TDescribedForm {\n"
+                                  "  Dock: TWPControlForm {\n"
+                                  "    DragKind = dkDock\n"
+                                  "    DragMode = dmAutomatic\n"
+                                  "    OnGetSiteInfo = SiteInfo\n"
+                                  "    OnDockOver = DockOver\n"
+                                  "    OnDockDrop = DockDrop\n"
+                                  "    OnUnDock = UnDock\n"
+                                  "  }\n"
+                                  "}\n"),
+              "");
+    TDescribedForm* F = Form.get();
+    auto* Dock = Find<TWPControlForm>(F, L"Dock");
+    ASSERT_TRUE(Dock);
+    EXPECT_EQ(Dock->DragKind, dkDock);
+    EXPECT_EQ(Dock->DragMode, dmAutomatic);
+    EXPECT_EQ(Dock->OnGetSiteInfo, (TGetSiteInfoEvent::Bind<&TDescribedForm::SiteInfo>(F)));
+    EXPECT_EQ(Dock->OnDockOver, (TDockOverEvent::Bind<&TDescribedForm::DockOver>(F)));
+    EXPECT_EQ(Dock->OnDockDrop, (TDockDropEvent::Bind<&TDescribedForm::DockDrop>(F)));
+    EXPECT_EQ(Dock->OnUnDock, (TUnDockEvent::Bind<&TDescribedForm::UnDock>(F)));
 }
 
 TEST_F(DescribedForms, TheWallPaperFormKeepsTheBitmapItsDescriptionGives)
