@@ -80,9 +80,10 @@ void TNativeVexoPlug::Release()
 {
     TLibraryLock Lock;
     GuardedVoid(L"Release", [&] { delete this; });
-    // The last instance takes the library's shared objects with it, here
-    // rather than in DllMain, where the loader lock forbids that work.
-    ShutDownWhenIdle();
+    // The last instance gives back the system objects of the library's
+    // modules, here rather than in DllMain, where the loader lock forbids
+    // that work.
+    ReleaseWhenIdle();
 }
 
 intptr_t TNativeVexoPlug::Command(int32_t Command, intptr_t Index, intptr_t Value)

@@ -226,6 +226,14 @@ void CursorsStartup()
     if (Built.empty()) PrepareCursors();
 }
 
+void ReleaseCursorHandles()
+{
+    // Every built index is either still prepared or holds a platform cursor.
+    if (Built.size() == Prepared.size()) return;
+    ResetCursors();
+    PrepareCursors();
+}
+
 void CursorsShutdown()
 {
     ResetCursors();

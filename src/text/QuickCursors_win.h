@@ -50,3 +50,7 @@ int32_t CursorHeight();
 // metrics' start-up did already; its shutdown resets them.
 void CursorsStartup();
 void CursorsShutdown();
+// When the last instance goes but the library stays: destroys the platform
+// cursors that were made, and prepares them again to be made on next use.
+// Does nothing when none was made.
+void ReleaseCursorHandles();
