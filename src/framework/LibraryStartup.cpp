@@ -267,6 +267,9 @@ bool RunModuleStartups() noexcept
 bool RunModuleStartupsForInstances() noexcept
 {
     TLibraryLock Lock;
+    // Every instance after the first finds the table up: a module starts
+    // only when all before it did, so the last one tells.
+    if (StartedForInstances && Started[ModuleCount - 1]) return true;
     bool AnyStarted = false;
     for (bool S : Started) AnyStarted = AnyStarted || S;
     // A table that a program started itself stays that program's to end.

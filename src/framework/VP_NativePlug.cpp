@@ -30,12 +30,12 @@ TNativeVexoPlug::TNativeVexoPlug(intptr_t Tag, TVexoHost* Host) : Host(Host)
         Renderer = std::make_unique<TAudioRenderer>();
         Renderer->SetSampleRate(44100);
         ProgressHook = {&NativePlugProgress, this};
-        PathManager = std::make_unique<TPathManagerWrapper>(Request(REQ_PathManager, 0, 0));
+        PathManager.emplace(Request(REQ_PathManager, 0, 0));
         if (const char* Text = reinterpret_cast<const char*>(Request(REQ_HostText, 0, 0)))
             HostText = Utf8ToWide(Text);
         KeepTickOnHide = false;
-        SideInputs = std::make_unique<TRegisteredSideIOList>(this, 0);
-        SideOutputs = std::make_unique<TRegisteredSideIOList>(this, 1);
+        SideInputs.emplace(this, 0);
+        SideOutputs.emplace(this, 1);
     } catch (...) {
         Teardown();
         throw;

@@ -10,9 +10,18 @@
 
 namespace {
 
+// The library's file does not move while it is loaded, so the identity its
+// folder names is read once; hosts ask for instances hundreds of times while
+// they read a project.
+const TPlugInfo* ServedIdentity()
+{
+    static const TPlugInfo* const Served = MatchIdentity(LibraryModuleFolder());
+    return Served;
+}
+
 bool SelectIdentity()
 {
-    const TPlugInfo* P = MatchIdentity(LibraryFolder);
+    const TPlugInfo* P = ServedIdentity();
     if (!P) return false;
     SelectedInfo = P;
     return true;
@@ -25,7 +34,7 @@ extern "C" TVexoPlug* CreatePlugInstance(TVexoHost* Host, intptr_t Tag)
     return Guarded(L"CreatePlugInstance", static_cast<TVexoPlug*>(nullptr), [&]() -> TVexoPlug* {
         // A folder that serves no plug-in starts nothing: hosts ask every
         // library they find while they scan.
-        if (!MatchIdentity(LibraryModuleFolder())) return nullptr;
+        if (!ServedIdentity()) return nullptr;
         TLibraryLock Lock;
         TVexoPlug* Plug = nullptr;
         try {
