@@ -304,6 +304,8 @@ void KeepSupportLibraries()
 }
 
 bool LibrariesKept = false;
+// Cleared by every release: the next editor reads the settings again.
+bool SettingsFresh = true;
 
 } // namespace
 
@@ -318,10 +320,13 @@ void ReleaseWhenIdle() noexcept
     }
     TInsideTable Inside;
     ++Record.Releases;
+    SettingsFresh = false;
+    // Asked once: this runs after every last instance.
+    const bool UnderLoaderLock = LoaderLockHeld();
     for (size_t I = ModuleCount; I-- > 0;) {
         if (!Started[I] || !Modules[I].Release) continue;
         try {
-            NoteStep();
+            if (UnderLoaderLock) ++Record.StepsUnderLoaderLock;
             Modules[I].Release();
         } catch (...) {
             std::wstring Where = L"release of " + Utf8ToWide(Modules[I].Name);
@@ -350,6 +355,19 @@ void RunModuleShutdowns() noexcept
             std::wstring Where = L"shutdown of " + Utf8ToWide(Modules[I].Name);
             ReportException(Where.c_str());
         }
+    }
+}
+
+void RefreshSettingsForEditor() noexcept
+{
+    TLibraryLock Lock;
+    if (SettingsFresh || !StartedForInstances) return;
+    SettingsFresh = true;
+    try {
+        LoadGUISettings();
+        ReadHighVisibilitySetting();
+    } catch (...) {
+        ReportException(L"reading the GUI settings again");
     }
 }
 

@@ -31,6 +31,11 @@ void ReleaseWhenIdle() noexcept;
 // process exit): frees the memory the table kept for instances. Calls no
 // system function and no other library, as the loader lock demands.
 void FreeModulesAtUnload() noexcept;
+// Called when an editor is about to show: the first one after a last
+// release reads the shared GUI settings again (they may have changed while
+// the table waited for an instance), and the modules follow them through
+// the settings-changed notification.
+void RefreshSettingsForEditor() noexcept;
 
 // Hosts call in from several threads at once: start-up, creation, release
 // and shutdown hold this lock, which a thread may take more than once.

@@ -115,6 +115,7 @@ fontcache::TickPair TickOf(TNativeVexoPlug* P) { return {&InstanceTick, P}; }
 
 void TNativeVexoPlug::ShowEditor()
 {
+    RefreshSettingsForEditor();
     if (Registry->EditorList->Count() == 0) RegisterHintTracker();
     Registry->EditorList->AddIfAbsent(this);
     RegisterAnimationTick(TickOf(this), false);

@@ -184,7 +184,7 @@ std::wstring HostNameToWide(const char* Name)
     return Wide;
 }
 
-}  // namespace
+} // namespace
 
 void CreateEditor(TNativeVexoPlug* Plug)
 {

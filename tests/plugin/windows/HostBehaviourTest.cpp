@@ -422,4 +422,37 @@ TEST_F(HostBehaviour, TheTableStaysForTheNextInstanceAfterTheLastRelease)
     EXPECT_EQ(Unknown.Now().TableStarts, 0);
 }
 
+// The table keeps the GUI settings it read while it waits for the next
+// instance; a setting changed meanwhile reaches the next editor shown.
+TEST_F(HostBehaviour, ASettingChangedBetweenLivesReachesTheNextEditor)
+{
+    ProbeCopy Copy(Root, L"Generators\\HESK");
+    ASSERT_TRUE(Copy.Load());
+    HostStandIn Host;
+    auto EditorWidth = [&](ProbeCopy& C) {
+        PlugObject* P = C.Library->Create(Host, 1);
+        if (!P) return -1;
+        P->Ops->Command(P, CmdShowEditor, 0, reinterpret_cast<intptr_t>(Host.Window()));
+        RECT R{};
+        GetClientRect(reinterpret_cast<HWND>(P->EditorHandle), &R);
+        P->Ops->Command(P, CmdShowEditor, 0, 0);
+        P->Ops->Release(P);
+        return int(R.right);
+    };
+    const int Plain = EditorWidth(Copy);
+    ASSERT_GT(Plain, 0);
+    {
+        RegistryChanges Settings;
+        ASSERT_TRUE(Settings.SetString(HKEY_CURRENT_USER, L"Software\\Korvane\\Shared\\General", L"Main PPI", L"192"));
+        // What a library loaded now reads.
+        ProbeCopy Fresh(Root, L"Fresh\\HESK");
+        ASSERT_TRUE(Fresh.Load());
+        const int Scaled = EditorWidth(Fresh);
+        ASSERT_GT(Scaled, Plain) << "the test's premise: Main PPI 192 enlarges the editor";
+        EXPECT_EQ(EditorWidth(Copy), Scaled) << "the editor kept the scale read before the change";
+    }
+    EXPECT_EQ(EditorWidth(Copy), Plain) << "the editor kept the scale of a setting since removed";
+    EXPECT_EQ(Copy.Now().TableStarts, 1);
+}
+
 } // namespace
