@@ -366,6 +366,7 @@ void RefreshSettingsForEditor() noexcept
     try {
         LoadGUISettings();
         ReadHighVisibilitySetting();
+        FollowCursorSettings();
     } catch (...) {
         ReportException(L"reading the GUI settings again");
     }

@@ -51,6 +51,9 @@ int32_t CursorHeight();
 void CursorsStartup();
 void CursorsShutdown();
 // When the last instance goes but the library stays: destroys the platform
-// cursors that were made, and prepares them again to be made on next use.
-// Does nothing when none was made.
+// cursors that were made and lets each index make its default glyph's
+// cursor again on next use. Does nothing when none was made.
 void ReleaseCursorHandles();
+// After the GUI settings were read again: a changed "Cursors PPI" sizes the
+// cursors anew (the size is fixed on first use).
+void FollowCursorSettings();
