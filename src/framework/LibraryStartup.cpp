@@ -115,10 +115,11 @@ void FormLibRelease()
 // under the loader lock: only plain memory, with no system call and no call
 // into another library (the run time frees the library's static objects,
 // the paths and the installed-fonts table among them, after this). The font
-// presets, the menus' look and the cursor font hold fonts of the font cache
-// library and stay unfreed, as do the screen's cursor table (its
-// destruction is user32 work) and the bitmaps' palettes (gdi32 objects);
-// the pinned font cache keeps the fonts it serves for the next load.
+// presets go without releasing their fonts of the font cache library, which
+// stays pinned and serves them again to the next load; the menus' look and
+// the cursor font, which hold such fonts too, stay unfreed, as do the
+// screen's cursor table (its destruction is user32 work) and the bitmaps'
+// palettes (gdi32 objects).
 void FormLibUnload()
 {
     TApplication* A = Application;
@@ -145,7 +146,7 @@ constexpr TModule Modules[] = {
     {4, "optional system functions", OptionalFunctionsStartup, OptionalFunctionsShutdown, nullptr, nullptr},
     {5, "geometry and colour helpers", GeometryStartup, nullptr, nullptr, nullptr},
     {6, "installed fonts", ScanSystemFonts, ClearSystemFonts, nullptr, nullptr},
-    {7, "fonts", InitFonts, DoneFonts, ReleaseAnimationTimer, nullptr},
+    {7, "fonts", InitFonts, DoneFonts, ReleaseAnimationTimer, FreePresetsAtUnload},
     {8, "signal smoothing", SmoothingStartup, nullptr, nullptr, nullptr},
     {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown, FreeScratchDIBs, nullptr},
     // The display metrics start here, before the menus' shared look reads
