@@ -281,12 +281,12 @@ bool RunModuleStartupsForInstances() noexcept
 namespace {
 
 // The support libraries stay loaded once the product has used them: they
-// are the host's own shared libraries, and every load of a library built
-// with the MinGW run time takes one of the process's 1,088 thread-local-
-// storage slots that its unload never gives back, so a host that opens and
-// closes our last instance a thousand times would run out of them. Pinned,
-// the bindings' FreeLibrary leaves them where they are and the next
-// start-up finds them.
+// are the host's own shared libraries, the table keeps them bound until the
+// unload, which may not free them under the loader lock, and every load of a
+// library built with the MinGW run time takes one of the process's 1,088
+// thread-local-storage slots that its unload never gives back, so a host
+// that loads and unloads us a thousand times would run out of them. Pinned,
+// they stay where they are and the next load's start-up finds them.
 void KeepSupportLibraries()
 {
     auto Pin = [](const void* Inside) {
