@@ -14,6 +14,7 @@
 #include "graphics/DIBGraphic_win.h"
 #include "graphics/DIBmp.h"
 #include "menus/NewMenu.h"
+#include "menus/QuickMenuProp.h"
 #include "menus/QuickPopup.h"
 #include "text/QuickCursors_win.h"
 #include "display/QuickDispMetrics.h"
@@ -115,11 +116,10 @@ void FormLibRelease()
 // under the loader lock: only plain memory, with no system call and no call
 // into another library (the run time frees the library's static objects,
 // the paths and the installed-fonts table among them, after this). The font
-// presets go without releasing their fonts of the font cache library, which
-// stays pinned and serves them again to the next load; the menus' look and
-// the cursor font, which hold such fonts too, stay unfreed, as do the
-// screen's cursor table (its destruction is user32 work) and the bitmaps'
-// palettes (gdi32 objects).
+// presets, the menus' look and the cursor font go without releasing their
+// fonts of the font cache library, which stays pinned and serves them again
+// to the next load. The screen's cursor table (its destruction is user32
+// work) and the bitmaps' palettes (gdi32 objects) stay unfreed.
 void FormLibUnload()
 {
     TApplication* A = Application;
@@ -151,14 +151,14 @@ constexpr TModule Modules[] = {
     {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown, FreeScratchDIBs, nullptr},
     // The display metrics start here, before the menus' shared look reads
     // the popup scale; their shutdown stays at order 15.
-    {10, "popup menus", PopupMenusModuleStartup, PopupMenusShutdown, nullptr, nullptr},
+    {10, "popup menus", PopupMenusModuleStartup, PopupMenusShutdown, nullptr, FreeMenuPropAtUnload},
     {11, "buttons", ButtonsTimingStartup, ButtonsTimingShutdown, ButtonsTimingShutdown, nullptr},
     {12, "common controls", CommonControlsModuleStartup, CommonControlsShutdown, EndRelativeDrag, nullptr},
     {13, "forms", FormsModuleStartup, FormsShutdown, FormsShutdown, nullptr},
     {14, "touch input", TouchStartup, TouchShutdown, nullptr, TouchShutdown},
     // Started at order 10 already.
     {15, "display metrics", InitDispMetrics, DispMetricsShutdown, nullptr, DoneDispMetrics},
-    {16, "cursors", CursorsStartup, CursorsShutdown, ReleaseCursorHandles, nullptr},
+    {16, "cursors", CursorsStartup, CursorsShutdown, ReleaseCursorHandles, FreeCursorFontAtUnload},
     {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown, nullptr, nullptr},
     {18, "plug-in framework", FrameworkStartup, FrameworkShutdown, FrameworkRelease, FrameworkShutdown},
 };

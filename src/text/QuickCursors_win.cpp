@@ -249,6 +249,14 @@ void ReleaseCursorHandles()
     }
 }
 
+void FreeCursorFontAtUnload()
+{
+    if (!CursorFont) return;
+    CursorFont->AbandonEngineFont();
+    delete CursorFont;
+    CursorFont = nullptr;
+}
+
 void FollowCursorSettings()
 {
     if (SizeW == 0 || CursorsPPI == SizedForPPI) return;

@@ -57,3 +57,6 @@ void ReleaseCursorHandles();
 // After the GUI settings were read again: a changed "Cursors PPI" sizes the
 // cursors anew (the size is fixed on first use).
 void FollowCursorSettings();
+// Frees the cursor font's memory only, for an unload under the loader lock:
+// its font stays with the font cache (TQuickFont::AbandonEngineFont).
+void FreeCursorFontAtUnload();
