@@ -546,18 +546,23 @@ void SmoothingSettingsChanged(uint32_t Changes)
 
 } // namespace
 
-void CommonControlsStartup()
+void ReadHighVisibilitySetting()
 {
-    if (Started) return;
-    Started = true;
-    // The display metrics' settings read passes this value by; the common
-    // controls own it and read it once here.
     try {
         HighVisibility = ReadHighVisibility(false, GUISettingsKey);
     } catch (...) {
         ReportException(L"reading High Visibility");
         HighVisibility = false;
     }
+}
+
+void CommonControlsStartup()
+{
+    if (Started) return;
+    Started = true;
+    // The display metrics' settings read passes this value by; the common
+    // controls own it and read it here.
+    ReadHighVisibilitySetting();
     RelativeDrag = TRelativeDragState{};
     RelativeDrag.Limit = Shrunk(CursorClip(), 32);
     SubscribeSettingsChanged(SmoothingSettingsChanged);

@@ -201,6 +201,8 @@ void RegisterCommonControlClasses();
 // smoothing factor. Idempotent. The library's start-up registers the
 // classes beside it.
 void CommonControlsStartup();
+// Reads "High Visibility" again (the start-up's read).
+void ReadHighVisibilitySetting();
 // Ends a relative drag that is still running and stops following the
 // smoothing factor.
 void CommonControlsShutdown();

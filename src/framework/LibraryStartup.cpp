@@ -14,6 +14,7 @@
 #include "graphics/DIBGraphic_win.h"
 #include "graphics/DIBmp.h"
 #include "menus/NewMenu.h"
+#include "menus/QuickMenuProp.h"
 #include "menus/QuickPopup.h"
 #include "text/QuickCursors_win.h"
 #include "display/QuickDispMetrics.h"
@@ -98,37 +99,68 @@ void PopupMenusModuleStartup()
     RegisterNewMenuClasses();
 }
 
+// What the modules give back when the last instance goes while the library
+// stays loaded. Their memory (tables, parsed settings, presets, metrics)
+// stays started for the next instance; what the system would keep pointing
+// into this library once it is unloaded (windows, window classes, hooks,
+// timers and their threads), or would keep as a system object nothing frees
+// (cursors, bitmaps), ends here, outside the loader lock. Each is made again
+// on first need, so a life that never shows an editor made none and ends none.
+void FormLibRelease()
+{
+    FreePopupList();
+    UnregisterWindowClasses();
+}
+
+// What a FreeLibrary frees of the memory the table kept for instances,
+// under the loader lock: only plain memory, with no system call and no call
+// into another library (the run time frees the library's static objects,
+// the paths and the installed-fonts table among them, after this). The font
+// presets, the menus' look and the cursor font go without releasing their
+// fonts of the font cache library, which stays pinned and serves them again
+// to the next load. The screen's cursor table (its destruction is user32
+// work) and the bitmaps' palettes (gdi32 objects) stay unfreed.
+void FormLibUnload()
+{
+    TApplication* A = Application;
+    Application = nullptr;
+    delete A;
+}
+
 struct TModule {
     int Order;              // place in the start-up order of the system's modules
     const char* Name;
     void (*Startup)();
     void (*Shutdown)();     // may be null
+    void (*Release)();      // may be null: the module holds nothing of that kind
+    void (*Unload)();       // may be null: nothing to free, or nothing that may be freed there
 };
 
 // The order binds: each module finds the modules it depends on started.
 // The form library comes first, as the platform of everything else.
 constexpr TModule Modules[] = {
-    {0, "form library", FormLibStartup, FormLibShutdown},
-    {1, "processor and timing support", ProcessorStartup, nullptr},
-    {2, "shared paths", InitPaths, ClearPaths},
-    {3, "signal-processing library binding", SignalLibraryStartup, UnbindSignalLibrary},
-    {4, "optional system functions", OptionalFunctionsStartup, OptionalFunctionsShutdown},
-    {5, "geometry and colour helpers", GeometryStartup, nullptr},
-    {6, "installed fonts", ScanSystemFonts, ClearSystemFonts},
-    {7, "fonts", InitFonts, DoneFonts},
-    {8, "signal smoothing", SmoothingStartup, nullptr},
-    {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown},
+    {0, "form library", FormLibStartup, FormLibShutdown, FormLibRelease, FormLibUnload},
+    {1, "processor and timing support", ProcessorStartup, nullptr, nullptr, nullptr},
+    {2, "shared paths", InitPaths, ClearPaths, nullptr, nullptr},
+    {3, "signal-processing library binding", SignalLibraryStartup, UnbindSignalLibrary, nullptr, nullptr},
+    {4, "optional system functions", OptionalFunctionsStartup, OptionalFunctionsShutdown, nullptr, nullptr},
+    {5, "geometry and colour helpers", GeometryStartup, nullptr, nullptr, nullptr},
+    {6, "installed fonts", ScanSystemFonts, ClearSystemFonts, nullptr, nullptr},
+    {7, "fonts", InitFonts, DoneFonts, ReleaseAnimationTimer, FreePresetsAtUnload},
+    {8, "signal smoothing", SmoothingStartup, nullptr, nullptr, nullptr},
+    {9, "bitmaps", DIBGraphicStartup, DIBGraphicShutdown, FreeScratchDIBs, nullptr},
     // The display metrics start here, before the menus' shared look reads
     // the popup scale; their shutdown stays at order 15.
-    {10, "popup menus", PopupMenusModuleStartup, PopupMenusShutdown},
-    {11, "buttons", ButtonsTimingStartup, ButtonsTimingShutdown},
-    {12, "common controls", CommonControlsModuleStartup, CommonControlsShutdown},
-    {13, "forms", FormsModuleStartup, FormsShutdown},
-    {14, "touch input", TouchStartup, TouchShutdown},
-    {15, "display metrics", InitDispMetrics, DispMetricsShutdown},   // started at order 10 already
-    {16, "cursors", CursorsStartup, CursorsShutdown},
-    {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown},
-    {18, "plug-in framework", FrameworkStartup, FrameworkShutdown},
+    {10, "popup menus", PopupMenusModuleStartup, PopupMenusShutdown, nullptr, FreeMenuPropAtUnload},
+    {11, "buttons", ButtonsTimingStartup, ButtonsTimingShutdown, ButtonsTimingShutdown, nullptr},
+    {12, "common controls", CommonControlsModuleStartup, CommonControlsShutdown, EndRelativeDrag, nullptr},
+    {13, "forms", FormsModuleStartup, FormsShutdown, FormsShutdown, nullptr},
+    {14, "touch input", TouchStartup, TouchShutdown, nullptr, TouchShutdown},
+    // Started at order 10 already.
+    {15, "display metrics", InitDispMetrics, DispMetricsShutdown, nullptr, DoneDispMetrics},
+    {16, "cursors", CursorsStartup, CursorsShutdown, ReleaseCursorHandles, FreeCursorFontAtUnload},
+    {17, "desktop helpers", DesktopHelpersStartup, DesktopHelpersShutdown, nullptr, nullptr},
+    {18, "plug-in framework", FrameworkStartup, FrameworkShutdown, FrameworkRelease, FrameworkShutdown},
 };
 constexpr size_t ModuleCount = sizeof(Modules) / sizeof(Modules[0]);
 
@@ -236,6 +268,9 @@ bool RunModuleStartups() noexcept
 bool RunModuleStartupsForInstances() noexcept
 {
     TLibraryLock Lock;
+    // Every instance after the first finds the table up: a module starts
+    // only when all before it did, so the last one tells.
+    if (StartedForInstances && Started[ModuleCount - 1]) return true;
     bool AnyStarted = false;
     for (bool S : Started) AnyStarted = AnyStarted || S;
     // A table that a program started itself stays that program's to end.
@@ -246,12 +281,12 @@ bool RunModuleStartupsForInstances() noexcept
 namespace {
 
 // The support libraries stay loaded once the product has used them: they
-// are the host's own shared libraries, and every load of a library built
-// with the MinGW run time takes one of the process's 1,088 thread-local-
-// storage slots that its unload never gives back, so a host that opens and
-// closes our last instance a thousand times would run out of them. Pinned,
-// the bindings' FreeLibrary leaves them where they are and the next
-// start-up finds them.
+// are the host's own shared libraries, the table keeps them bound until the
+// unload, which may not free them under the loader lock, and every load of a
+// library built with the MinGW run time takes one of the process's 1,088
+// thread-local-storage slots that its unload never gives back, so a host
+// that loads and unloads us a thousand times would run out of them. Pinned,
+// they stay where they are and the next load's start-up finds them.
 void KeepSupportLibraries()
 {
     auto Pin = [](const void* Inside) {
@@ -262,17 +297,43 @@ void KeepSupportLibraries()
     };
     Pin(SignalLibraryHandle());
     Pin(reinterpret_cast<const void*>(FontCache.AcquireFont));
+    // The system's own optional libraries likewise: the table keeps their
+    // functions bound while the library stays loaded, and the detach may
+    // not free them.
+    Pin(reinterpret_cast<const void*>(OptionalFunctions.DwmIsCompositionEnabled));
+    Pin(reinterpret_cast<const void*>(OptionalFunctions.GetDpiForMonitor));
 }
+
+bool LibrariesKept = false;
+// Cleared by every release: the next editor reads the settings again.
+bool SettingsFresh = true;
 
 } // namespace
 
-void ShutDownWhenIdle() noexcept
+void ReleaseWhenIdle() noexcept
 {
     TLibraryLock Lock;
     if (!StartedForInstances || CalloutDepth > 0) return;
     if (Registry && Registry->LiveList->Count() > 0) return;
-    KeepSupportLibraries();
-    RunModuleShutdowns();
+    if (!LibrariesKept) {
+        KeepSupportLibraries();
+        LibrariesKept = true;
+    }
+    TInsideTable Inside;
+    ++Record.Releases;
+    SettingsFresh = false;
+    // Asked once: this runs after every last instance.
+    const bool UnderLoaderLock = LoaderLockHeld();
+    for (size_t I = ModuleCount; I-- > 0;) {
+        if (!Started[I] || !Modules[I].Release) continue;
+        try {
+            if (UnderLoaderLock) ++Record.StepsUnderLoaderLock;
+            Modules[I].Release();
+        } catch (...) {
+            std::wstring Where = L"release of " + Utf8ToWide(Modules[I].Name);
+            ReportException(Where.c_str());
+        }
+    }
 }
 
 void RunModuleShutdowns() noexcept
@@ -295,5 +356,30 @@ void RunModuleShutdowns() noexcept
             std::wstring Where = L"shutdown of " + Utf8ToWide(Modules[I].Name);
             ReportException(Where.c_str());
         }
+    }
+}
+
+void RefreshSettingsForEditor() noexcept
+{
+    TLibraryLock Lock;
+    if (SettingsFresh || !StartedForInstances) return;
+    SettingsFresh = true;
+    try {
+        LoadGUISettings();
+        ReadHighVisibilitySetting();
+        FollowCursorSettings();
+    } catch (...) {
+        ReportException(L"reading the GUI settings again");
+    }
+}
+
+void FreeModulesAtUnload() noexcept
+{
+    if (!StartedForInstances) return;
+    StartedForInstances = false;
+    for (size_t I = ModuleCount; I-- > 0;) {
+        if (!Started[I]) continue;
+        Started[I] = false;
+        if (Modules[I].Unload) Modules[I].Unload();
     }
 }

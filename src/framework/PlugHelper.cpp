@@ -106,6 +106,13 @@ void FrameworkStartup()
     FrameworkStarted = true;
 }
 
+void FrameworkRelease()
+{
+    if (!FrameworkStarted) return;
+    if (Application) Application->SetHandle(nullptr);
+    if (Registry) Registry->MainWindow = nullptr;
+}
+
 void FrameworkShutdown()
 {
     if (!FrameworkStarted) return;

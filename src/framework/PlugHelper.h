@@ -54,3 +54,6 @@ std::wstring GetLongHint(const std::wstring& Hint);
 
 void FrameworkStartup();
 void FrameworkShutdown();
+// When the last instance goes but the library stays: forgets the windows of
+// the host that released it; the registry stays for the next instance.
+void FrameworkRelease();

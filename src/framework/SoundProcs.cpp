@@ -19,6 +19,10 @@ TAudioRenderer::TAudioRenderer(const TAudioRenderer* Source)
 
 void TAudioRenderer::SetSampleRate(int32_t Rate)
 {
+    // The derived values depend on the rate alone (and on a constant), so an
+    // unchanged rate has them already: the framework sets the rate its
+    // constructor gave once more.
+    if (Rate == SampleRate && Rate != 0) return;
     SmoothingStartup();
     SampleRate = Rate;
     SamplePeriod = 1.0 / Rate;

@@ -30,12 +30,12 @@ TNativeVexoPlug::TNativeVexoPlug(intptr_t Tag, TVexoHost* Host) : Host(Host)
         Renderer = std::make_unique<TAudioRenderer>();
         Renderer->SetSampleRate(44100);
         ProgressHook = {&NativePlugProgress, this};
-        PathManager = std::make_unique<TPathManagerWrapper>(Request(REQ_PathManager, 0, 0));
+        PathManager.emplace(Request(REQ_PathManager, 0, 0));
         if (const char* Text = reinterpret_cast<const char*>(Request(REQ_HostText, 0, 0)))
             HostText = Utf8ToWide(Text);
         KeepTickOnHide = false;
-        SideInputs = std::make_unique<TRegisteredSideIOList>(this, 0);
-        SideOutputs = std::make_unique<TRegisteredSideIOList>(this, 1);
+        SideInputs.emplace(this, 0);
+        SideOutputs.emplace(this, 1);
     } catch (...) {
         Teardown();
         throw;
@@ -80,9 +80,10 @@ void TNativeVexoPlug::Release()
 {
     TLibraryLock Lock;
     GuardedVoid(L"Release", [&] { delete this; });
-    // The last instance takes the library's shared objects with it, here
-    // rather than in DllMain, where the loader lock forbids that work.
-    ShutDownWhenIdle();
+    // The last instance gives back the system objects of the library's
+    // modules, here rather than in DllMain, where the loader lock forbids
+    // that work.
+    ReleaseWhenIdle();
 }
 
 intptr_t TNativeVexoPlug::Command(int32_t Command, intptr_t Index, intptr_t Value)
@@ -114,6 +115,7 @@ fontcache::TickPair TickOf(TNativeVexoPlug* P) { return {&InstanceTick, P}; }
 
 void TNativeVexoPlug::ShowEditor()
 {
+    RefreshSettingsForEditor();
     if (Registry->EditorList->Count() == 0) RegisterHintTracker();
     Registry->EditorList->AddIfAbsent(this);
     RegisterAnimationTick(TickOf(this), false);

@@ -13,6 +13,7 @@ class TControl;
 class TWinControl;
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class TCustomForm;
@@ -57,9 +58,11 @@ public:
     std::wstring HostText;
     bool PictureTaken = false;
     bool KeepTickOnHide = false;
-    std::unique_ptr<TPathManagerWrapper> PathManager;
-    std::unique_ptr<TRegisteredSideIOList> SideInputs;
-    std::unique_ptr<TRegisteredSideIOList> SideOutputs;
+    // Plain records, made in place: a host makes and frees hundreds of
+    // instances while it reads a project.
+    std::optional<TPathManagerWrapper> PathManager;
+    std::optional<TRegisteredSideIOList> SideInputs;
+    std::optional<TRegisteredSideIOList> SideOutputs;
 
 private:
     // The destructor's work; safe on a partly built object.

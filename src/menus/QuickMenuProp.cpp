@@ -173,6 +173,16 @@ void MenuPropStartup()
     SubscribeSettingsChanged(MenuLookSettingsChanged);
 }
 
+void FreeMenuPropAtUnload()
+{
+    TQuickMenuProp* P = SharedMenuProp;
+    if (!P) return;
+    SharedMenuProp = nullptr;
+    StartCount = 0;
+    for (int I = 0; I < MenuFontCount; ++I) P->Font(I).AbandonEngineFont();
+    delete P;
+}
+
 void MenuPropShutdown()
 {
     if (StartCount == 0 || --StartCount > 0) return;

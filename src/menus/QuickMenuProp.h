@@ -95,6 +95,9 @@ extern const TMenuMargins WorkAreaMargins;
 // have started.
 void MenuPropStartup();
 void MenuPropShutdown();
+// Frees the shared look's memory only, for an unload under the loader lock:
+// its fonts stay with the font cache (TQuickFont::AbandonEngineFont).
+void FreeMenuPropAtUnload();
 
 // The fade of a window's opacity toward its target after N animation steps
 // at the per-step factor Factor: the remaining distance shrinks by

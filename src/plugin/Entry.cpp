@@ -10,9 +10,18 @@
 
 namespace {
 
+// The library's file does not move while it is loaded, so the identity its
+// folder names is read once; hosts ask for instances hundreds of times while
+// they read a project.
+const TPlugInfo* ServedIdentity()
+{
+    static const TPlugInfo* const Served = MatchIdentity(LibraryModuleFolder());
+    return Served;
+}
+
 bool SelectIdentity()
 {
-    const TPlugInfo* P = MatchIdentity(LibraryFolder);
+    const TPlugInfo* P = ServedIdentity();
     if (!P) return false;
     SelectedInfo = P;
     return true;
@@ -25,17 +34,17 @@ extern "C" TVexoPlug* CreatePlugInstance(TVexoHost* Host, intptr_t Tag)
     return Guarded(L"CreatePlugInstance", static_cast<TVexoPlug*>(nullptr), [&]() -> TVexoPlug* {
         // A folder that serves no plug-in starts nothing: hosts ask every
         // library they find while they scan.
-        if (!MatchIdentity(LibraryModuleFolder())) return nullptr;
+        if (!ServedIdentity()) return nullptr;
         TLibraryLock Lock;
         TVexoPlug* Plug = nullptr;
         try {
             if (RunModuleStartupsForInstances() && SelectIdentity()) Plug = new TTestPlug(Tag, Host);
         } catch (...) {
-            // What did start must not stay behind for an unload.
-            ShutDownWhenIdle();
+            // What the failed instance made must not stay behind for an unload.
+            ReleaseWhenIdle();
             throw;
         }
-        if (!Plug) ShutDownWhenIdle();
+        if (!Plug) ReleaseWhenIdle();
         return Plug;
     });
 }
@@ -43,12 +52,15 @@ extern "C" TVexoPlug* CreatePlugInstance(TVexoHost* Host, intptr_t Tag)
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID Reserved)
 {
     if (Reason == DLL_PROCESS_ATTACH) NoteLibraryAttach();
-    // The shutdowns ran when the last instance was released, outside the
-    // loader lock: here nothing may load or free a library, wait for a thread
-    // or work with windows. At process exit (Reserved non-null) nothing runs.
+    // The releases ran when the last instance was released, outside the
+    // loader lock; what the table kept is memory, which a FreeLibrary frees
+    // here. Nothing may load or free a library, wait for a thread or work
+    // with windows. At process exit (Reserved non-null) nothing runs.
     if (Reason == DLL_PROCESS_DETACH && Reserved == nullptr) {
-        if (StartupRecord().TableStarts > StartupRecord().TableShutdowns)
+        if (Registry && Registry->LiveList->Count() > 0)
             OutputDebugStringW(L"Dummy x64: unloaded while instances are alive; their windows and timers stay\n");
+        else
+            FreeModulesAtUnload();
         FreeRunTimePools();
     }
     return TRUE;

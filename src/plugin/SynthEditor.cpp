@@ -128,6 +128,9 @@ bool TSynthEditorForm::ReadContent()
     if (FContentRead) return SynthPanel != nullptr;
     // Once only: a description that fails to read leaves the form bare.
     FContentRead = true;
+    // The reader creates the form's class by name; registered here, when the
+    // editor is first shown, rather than for every instance.
+    RegisterSynthEditorClasses();
     // As the eager constructor does it: the stored values, then what the
     // support form imposes on them, then the create event.
     ReadDescription(SynthEditorDescription());
@@ -161,17 +164,33 @@ void TSynthEditorForm::FormCreate(TObject*)
         L->SetCaption(L"Open this project in Sonvale 32 bit to use this plugin.");
 }
 
+namespace {
+
+// The host's names are in the system's 8-bit code page, whose first 128
+// characters are ASCII in every code page Windows offers for it; the names
+// of the table are ASCII, and widen without asking the system.
+std::wstring HostNameToWide(const char* Name)
+{
+    std::wstring Wide;
+    for (const char* C = Name; *C; ++C) {
+        if (static_cast<unsigned char>(*C) >= 0x80) {
+            int N = MultiByteToWideChar(CP_ACP, 0, Name, -1, nullptr, 0);
+            Wide.assign(size_t(N > 0 ? N - 1 : 0), L'\0');
+            if (N > 1) MultiByteToWideChar(CP_ACP, 0, Name, -1, Wide.data(), N);
+            return Wide;
+        }
+        Wide += wchar_t(*C);
+    }
+    return Wide;
+}
+
+} // namespace
+
 void CreateEditor(TNativeVexoPlug* Plug)
 {
-    RegisterSynthEditorClasses();
     auto* F = TObject::Create<TSynthEditorForm>(nullptr, TSynthEditorForm::TDeferContent{});
     Plug->EditorForm = F;
-    // The host's names are in the system's 8-bit code page.
-    const char* Name = Plug->Info && Plug->Info->LongName ? Plug->Info->LongName : "";
-    int N = MultiByteToWideChar(CP_ACP, 0, Name, -1, nullptr, 0);
-    std::wstring Wide(size_t(N > 0 ? N - 1 : 0), L'\0');
-    if (N > 1) MultiByteToWideChar(CP_ACP, 0, Name, -1, Wide.data(), N);
-    F->SetPluginName(Wide);
+    F->SetPluginName(HostNameToWide(Plug->Info && Plug->Info->LongName ? Plug->Info->LongName : ""));
 }
 
 void AttachEditor(TNativeVexoPlug* Plug, intptr_t Value)

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <memory>
 
+// FIXME: a lone instance life (create, restore, save, release) costs about
+// 1 us of our own against the minimal library's 0.1 us, where 3 times is the
+// aim; about half is the hidden editor form every constructor makes, the
+// rest the framework layer's heap blocks and bookkeeping.
 TTestPlug::TTestPlug(intptr_t Tag, TVexoHost* Host) : TNativeVexoPlug(Tag, Host)
 {
     Info = SelectedInfo;

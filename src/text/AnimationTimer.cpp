@@ -33,9 +33,11 @@ fontcache::AnimTimer* AcquireAnimationTimer()
 void ReleaseAnimationTimer()
 {
     fontcache::AnimTimer* T = AnimationTimer;
+    if (!T) return;
     AnimationTimer = nullptr;
+    // Only a timer that was acquired listens to the settings.
     UnsubscribeSettingsChanged(TimerSettingsChanged);
-    if (T) T->Ops->ReleaseTimer(T);
+    T->Ops->ReleaseTimer(T);
 }
 
 bool RegisterAnimationTick(const fontcache::TickPair& Method, bool ImmediateStep)

@@ -15,6 +15,7 @@ namespace {
 
 TQuickFont* CursorFont = nullptr;
 int32_t SizeW = 0, SizeH = 0;
+int32_t SizedForPPI = 0; // the "Cursors PPI" SizeW and SizeH follow
 std::vector<int32_t> Built;
 bool StartupDone = false;
 
@@ -36,6 +37,7 @@ TQuickFont& TheCursorFont()
 void FixCursorSize()
 {
     if (SizeW > 0) return;
+    SizedForPPI = CursorsPPI;
     CursorSizeFor(GetSystemMetrics(SM_CXCURSOR), GetSystemMetrics(SM_CYCURSOR), CursorsPPI, SizeW, SizeH);
 }
 
@@ -224,6 +226,43 @@ void CursorsStartup()
     if (StartupDone) return;
     StartupDone = true;
     if (Built.empty()) PrepareCursors();
+}
+
+void ReleaseCursorHandles()
+{
+    // Every built index is either still prepared or holds a platform cursor.
+    if (Built.size() == Prepared.size() || !Screen) return;
+    const std::vector<int32_t> Indices = Built; // the loop may drop from Built
+    for (int32_t I : Indices) {
+        if (std::any_of(Prepared.begin(), Prepared.end(), [I](const auto& P) { return P.first == I; })) continue;
+        // The glyph was measured when the index was first prepared; the
+        // maker draws it again on next use.
+        const uint16_t Glyph = CursorGlyph(I, GUIInputDeviceType);
+        if (Glyph == 0) {
+            Screen->SetCursors(I, nullptr);
+            std::erase(Built, I);
+            continue;
+        }
+        // Destroys the made cursor.
+        Screen->SetCursorMaker(I, MakePrepared);
+        Prepared.emplace_back(I, Glyph);
+    }
+}
+
+void FreeCursorFontAtUnload()
+{
+    if (!CursorFont) return;
+    CursorFont->AbandonEngineFont();
+    delete CursorFont;
+    CursorFont = nullptr;
+}
+
+void FollowCursorSettings()
+{
+    if (SizeW == 0 || CursorsPPI == SizedForPPI) return;
+    ResetCursors();
+    SizeW = SizeH = 0;
+    PrepareCursors();
 }
 
 void CursorsShutdown()

@@ -50,3 +50,13 @@ int32_t CursorHeight();
 // metrics' start-up did already; its shutdown resets them.
 void CursorsStartup();
 void CursorsShutdown();
+// When the last instance goes but the library stays: destroys the platform
+// cursors that were made and lets each index make its default glyph's
+// cursor again on next use. Does nothing when none was made.
+void ReleaseCursorHandles();
+// After the GUI settings were read again: a changed "Cursors PPI" sizes the
+// cursors anew (the size is fixed on first use).
+void FollowCursorSettings();
+// Frees the cursor font's memory only, for an unload under the loader lock:
+// its font stays with the font cache (TQuickFont::AbandonEngineFont).
+void FreeCursorFontAtUnload();

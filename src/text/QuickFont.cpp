@@ -503,6 +503,15 @@ void CreatePresets(const std::string& SystemFontsFolder, const std::string& Shar
     RegisterPreset(P);
 }
 
+void FreePresetsAtUnload()
+{
+    for (TQuickFont* P : FontPresets) {
+        P->AbandonEngineFont();
+        delete P;
+    }
+    FontPresets.clear();
+}
+
 void FreePresets()
 {
     for (TQuickFont* P : FontPresets) delete P;

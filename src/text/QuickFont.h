@@ -116,6 +116,10 @@ public:
     const fontcache::FontParams& Params() const { return FParams; }
     bool Dirty() const { return FDirty; }
     fontcache::EngineFont* EngineFont() const { return FEngineFont; }
+    // Forgets the library's font without releasing it, for an unload under
+    // the loader lock, where no other library may be called: the font cache
+    // stays loaded and serves the same font to the next load.
+    void AbandonEngineFont() { FEngineFont = nullptr; }
 
     void Changed();
     void ColorChanged();
@@ -198,6 +202,9 @@ void AddFontFolder(const std::string& Path);
 void CreatePresets(const std::string& SystemFontsFolder, const std::string& SharedLibrariesFolder);
 // Frees every preset and empties the folder and preset lists.
 void FreePresets();
+// Frees the preset records only, for an unload under the loader lock; their
+// library fonts stay with the font cache (TQuickFont::AbandonEngineFont).
+void FreePresetsAtUnload();
 
 // Start-up and shutdown of the font module (Windows): loading the font
 // cache library (a message box when it is missing) and the presets.

@@ -65,9 +65,9 @@ TEST(ModuleTable, SystemServicesStartInOrderAndStopAtUnload)
     SharedPathsKey = SharedPathsKeyName;
 }
 
-// The last instance's release shuts the table down and the next one starts
-// it again in the same load: every module that listens to the settings must
-// have left at the shutdown and listen once after the restart.
+// A program that ends the table and starts it again in the same load (the
+// tests and tools do): every module that listens to the settings must have
+// left at the shutdown and listen once after the restart.
 TEST(ModuleTable, SettingsListenersLeaveAtShutdownAndDoNotPileUpAcrossRestarts)
 {
     SharedPathsKey = systest::UniqueKey(L"Paths");

@@ -132,33 +132,40 @@ TEST_P(ProductCursors, AMouseMoveOverTheEditorShowsTheFontDrawnArrow)
             // The cursor shown is that of the thread whose window is in front.
             SetWindowPos(Host.Window(), HWND_TOP, 10, 10, 640, 480, SWP_SHOWWINDOW);
             SetForegroundWindow(Host.Window());
+            // Shows a new instance's editor and points at its middle: the
+            // cursor then shown, or null when the editor is not under it.
+            auto ShowAndPoint = [&](PlugObject* Plug) -> HCURSOR {
+                Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
+                const HWND Panel = HWND(Plug->EditorHandle);
+                if (!IsWindow(Panel)) return nullptr;
+                PumpFor(30);
+                RECT R{};
+                GetWindowRect(Panel, &R);
+                const POINT Centre{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+                const HWND Under = WindowFromPoint(Centre);
+                wchar_t Cls[64] = {};
+                GetClassNameW(Under, Cls, 64);
+                EXPECT_EQ(Under, Panel) << Narrow(Cls) << " at " << Centre.x << "," << Centre.y << " panel "
+                                        << R.left << "," << R.top << "," << R.right << "," << R.bottom;
+                if (Under != Panel) return nullptr;
+                MoveMouseTo(Centre.x, Centre.y);
+                PumpFor(60);
+                CURSORINFO Info{};
+                Info.cbSize = sizeof(Info);
+                return GetCursorInfo(&Info) ? Info.hCursor : nullptr;
+            };
             PlugObject* Plug = Lib.Create(Host, 1);
             ASSERT_NE(Plug, nullptr);
-            Plug->Ops->Command(Plug, CMD_ShowEditor, 0, intptr_t(Host.Window()));
-            const HWND Panel = HWND(Plug->EditorHandle);
-            ASSERT_TRUE(IsWindow(Panel));
-            PumpFor(30);
-            RECT R{};
-            GetWindowRect(Panel, &R);
-            const POINT Centre{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
-            const HWND Under = WindowFromPoint(Centre);
-            wchar_t Cls[64] = {};
-            GetClassNameW(Under, Cls, 64);
-            ASSERT_EQ(Under, Panel) << Narrow(Cls) << " at " << Centre.x << "," << Centre.y << " panel " << R.left
-                                    << "," << R.top << "," << R.right << "," << R.bottom;
-            MoveMouseTo(Centre.x, Centre.y);
-            PumpFor(60);
-            CURSORINFO Info{};
-            Info.cbSize = sizeof(Info);
-            ASSERT_TRUE(GetCursorInfo(&Info));
-            Shown = Info.hCursor;
+            Shown = ShowAndPoint(Plug);
+            ASSERT_NE(Shown, nullptr);
 
             const HCURSOR PlatformArrow = LoadCursorW(nullptr, IDC_ARROW);
+            CursorShape S{};
             if (!C.CursorFont) {
                 EXPECT_EQ(Shown, PlatformArrow) << "without the cursor font the platform's arrow stays";
             } else {
                 EXPECT_NE(Shown, PlatformArrow);
-                const CursorShape S = ShapeOf(Shown);
+                S = ShapeOf(Shown);
                 ASSERT_TRUE(S.Ok) << "error " << GetLastError();
                 EXPECT_FALSE(S.Icon);
                 EXPECT_EQ(S.BitCount, 32);
@@ -171,6 +178,28 @@ TEST_P(ProductCursors, AMouseMoveOverTheEditorShowsTheFontDrawnArrow)
             }
             Plug->Ops->Command(Plug, CMD_ShowEditor, 0, 0);
             Plug->Ops->Release(Plug);
+            // The last instance gives its cursors back while the library
+            // stays, and the next editor makes the arrow again, at the
+            // "Cursors PPI" changed in between.
+            if (C.CursorFont) {
+                EXPECT_FALSE(ShapeOf(Shown).Ok) << "a cursor outlived the last instance";
+                ASSERT_TRUE(Settings.SetString(HKEY_CURRENT_USER, L"Software\\Korvane\\Shared\\General",
+                                               L"Cursors PPI", L"400"));
+                const Expected Large = MeasureArrow(Shared.FontsFolder() + L"KVCursors.kvfont", 64, C.Shadow);
+                MoveMouseTo(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+                PumpFor(20);
+                PlugObject* Next = Lib.Create(Host, 2);
+                ASSERT_NE(Next, nullptr);
+                Shown = ShowAndPoint(Next);
+                EXPECT_NE(Shown, PlatformArrow) << "the next editor lost the font-drawn arrow";
+                const CursorShape Again = ShapeOf(Shown);
+                EXPECT_TRUE(Again.Ok);
+                EXPECT_EQ(Again.Width, Large.Size);
+                EXPECT_EQ(Again.Hot.x, Large.Hot.x);
+                EXPECT_EQ(Again.Hot.y, Large.Hot.y);
+                Next->Ops->Command(Next, CMD_ShowEditor, 0, 0);
+                Next->Ops->Release(Next);
+            }
         }
     }
     // The library is unloaded: the cursor it made is gone with it.

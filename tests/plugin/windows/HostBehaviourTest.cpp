@@ -132,7 +132,8 @@ TEST_P(RacingFirstCalls, StartOnceAndKeepEveryState)
     EXPECT_EQ(R.TableStarts, 1) << "the start-up table ran more than once";
     EXPECT_EQ(R.ModuleStarts, ModuleCount);
     EXPECT_EQ(R.MostThreadsInside, 1) << "two threads were inside the module table at once";
-    EXPECT_EQ(R.TableShutdowns, 1) << "the last release ends the table";
+    EXPECT_EQ(R.TableShutdowns, 0) << "the table stays started while the library is loaded";
+    EXPECT_EQ(R.Releases, 1) << "the last release gives the modules' system objects back once";
     EXPECT_EQ(R.StepsUnderLoaderLock, 0);
     Copy.Unload();
 }
@@ -262,6 +263,33 @@ std::set<HWND> WindowsOfModule(HMODULE M)
     return Ours;
 }
 
+// The window classes of Names still registered with a procedure in Range,
+// whichever instance handle they were registered under.
+std::vector<std::wstring> ClassesLeft(HMODULE Module, const TModuleRange& Range, const std::set<std::wstring>& Names)
+{
+    std::vector<std::wstring> Left;
+    for (const std::wstring& Name : Names)
+        for (HINSTANCE Under : {HINSTANCE(Module), GetModuleHandleW(nullptr), HINSTANCE(nullptr)}) {
+            WNDCLASSEXW C{};
+            C.cbSize = sizeof C;
+            if (GetClassInfoExW(Under, Name.c_str(), &C) && Range.Holds(uintptr_t(C.lpfnWndProc))) {
+                Left.push_back(Name);
+                break;
+            }
+        }
+    return Left;
+}
+
+std::set<std::wstring> ClassNames(const std::set<HWND>& Windows)
+{
+    std::set<std::wstring> Names;
+    for (HWND W : Windows) {
+        wchar_t Name[256] = {};
+        if (GetClassNameW(W, Name, 256)) Names.insert(Name);
+    }
+    return Names;
+}
+
 int ThreadsOfProcess()
 {
     HANDLE Snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -300,30 +328,18 @@ TEST_F(HostBehaviour, AnUnloadLeavesNothingOfOursAndRunsNothingUnderTheLoaderLoc
         const std::set<HWND> Ours = WindowsOfModule(Module);
         EXPECT_FALSE(Ours.empty()) << "the check finds no window of the library";
         const TModuleRange Range = RangeOf(Module);
-        std::set<std::wstring> Classes;
-        for (HWND W : Ours) {
-            wchar_t Name[256] = {};
-            if (GetClassNameW(W, Name, 256)) Classes.insert(Name);
-        }
+        const std::set<std::wstring> Classes = ClassNames(Ours);
         for (PlugObject* P : Live) P->Ops->Release(P);
 
         const TStartupRecord R = Copy.Now();
-        EXPECT_EQ(R.TableShutdowns, R.TableStarts) << "the last release leaves the table running";
+        EXPECT_EQ(R.TableStarts, 1);
+        EXPECT_EQ(R.Releases, 1) << "the last release gives nothing back";
         EXPECT_EQ(R.StepsUnderLoaderLock, 0);
         EXPECT_TRUE(WindowsOfModule(Module).empty()) << "windows of ours outlive the last instance";
         Copy.Unload();
 
-        // A class whose procedure lay in the module must be gone with it,
-        // whichever instance handle it was registered under.
-        for (const std::wstring& Name : Classes) {
-            for (HINSTANCE Under : {HINSTANCE(Module), GetModuleHandleW(nullptr), HINSTANCE(nullptr)}) {
-                WNDCLASSEXW C{};
-                C.cbSize = sizeof C;
-                if (GetClassInfoExW(Under, Name.c_str(), &C)) {
-                    EXPECT_FALSE(Range.Holds(uintptr_t(C.lpfnWndProc))) << "class " << Narrow(Name) << " is left";
-                }
-            }
-        }
+        // A class whose procedure lay in the module must be gone with it.
+        for (const std::wstring& Name : ClassesLeft(Module, Range, Classes)) ADD_FAILURE() << "class " << Narrow(Name) << " is left";
         for (HWND W : Ours) {
             EXPECT_FALSE(IsWindow(W)) << "a window of the unloaded library is still there";
             DWORD_PTR Result = 0;
@@ -348,36 +364,54 @@ TEST_F(HostBehaviour, AnUnloadLeavesNothingOfOursAndRunsNothingUnderTheLoaderLoc
     }
 }
 
-// A host that releases its last instance and asks again gets the table
-// started afresh, and the new instance works as the first did.
-TEST_F(HostBehaviour, TheTableStartsAgainAfterTheLastRelease)
+// A host that releases its last instance and asks again finds the table
+// still started: the new instance works as the first did, and every last
+// release gives back the windows and classes the editor made.
+TEST_F(HostBehaviour, TheTableStaysForTheNextInstanceAfterTheLastRelease)
 {
     ProbeCopy Copy(Root, L"Generators\\SV Klamb");
     ASSERT_TRUE(Copy.Load());
     ASSERT_NE(Copy.Record, nullptr) << "not a probe copy";
+    const HMODULE Module = Copy.Library->Module();
     HostStandIn Host;
-    // Every start-up loads the support libraries; were they unloaded at
-    // every last release, each load would keep one of the process's 1,088
-    // thread-local-storage slots, and a host would run out of them.
+    // A table that started and ended at every last release would load the
+    // support libraries each time, and every load keeps one of the
+    // process's 1,088 thread-local-storage slots.
     auto FreeTlsSlot = [] {
         const DWORD Slot = TlsAlloc();
         TlsFree(Slot);
         return Slot;
     };
     DWORD SlotAfterFirst = 0;
-    for (int Round = 1; Round <= 3; ++Round) {
+    std::set<std::wstring> Classes;
+    for (int Round = 1; Round <= 4; ++Round) {
+        SCOPED_TRACE("round " + std::to_string(Round));
         if (Round == 2) SlotAfterFirst = FreeTlsSlot();
         PlugObject* P = Copy.Library->Create(Host, Round);
         ASSERT_NE(P, nullptr);
         EXPECT_STREQ(P->Info->LongName, "SV Klamb");
         EXPECT_TRUE(RoundTripsExactly(P, 4321, unsigned(Round)));
-        P->Ops->Command(P, CmdShowEditor, 0, reinterpret_cast<intptr_t>(Host.Window()));
-        EXPECT_NE(P->EditorHandle, 0);
-        PumpFor(20);
-        P->Ops->Command(P, CmdShowEditor, 0, 0);
+        // Odd rounds show the editor; even ones are lives a host makes
+        // while it reads a project, which show nothing and make no window.
+        if (Round % 2) {
+            P->Ops->Command(P, CmdShowEditor, 0, reinterpret_cast<intptr_t>(Host.Window()));
+            EXPECT_NE(P->EditorHandle, 0);
+            PumpFor(20);
+            Classes = ClassNames(WindowsOfModule(Module));
+            EXPECT_FALSE(Classes.empty());
+            P->Ops->Command(P, CmdShowEditor, 0, 0);
+        } else {
+            EXPECT_TRUE(WindowsOfModule(Module).empty()) << "a life without its editor made a window";
+        }
         P->Ops->Release(P);
-        EXPECT_EQ(Copy.Now().TableStarts, Round);
-        EXPECT_EQ(Copy.Now().TableShutdowns, Round);
+        EXPECT_TRUE(WindowsOfModule(Module).empty()) << "windows of ours outlive the last instance";
+        // The classes go with the last instance too, while the library stays.
+        for (const std::wstring& Name : ClassesLeft(Module, RangeOf(Module), Classes))
+            ADD_FAILURE() << "class " << Narrow(Name) << " outlives the last instance";
+        EXPECT_EQ(Copy.Now().TableStarts, 1);
+        EXPECT_EQ(Copy.Now().TableShutdowns, 0);
+        EXPECT_EQ(Copy.Now().Releases, Round);
+        EXPECT_EQ(Copy.Now().StepsUnderLoaderLock, 0);
     }
     EXPECT_EQ(FreeTlsSlot(), SlotAfterFirst) << "a start-up and shutdown keep thread-local-storage slots";
     // A folder that serves no plug-in starts nothing at all.
@@ -386,6 +420,39 @@ TEST_F(HostBehaviour, TheTableStartsAgainAfterTheLastRelease)
     ASSERT_NE(Unknown.Record, nullptr) << "not a probe copy";
     EXPECT_EQ(Unknown.Library->Create(Host, 1), nullptr);
     EXPECT_EQ(Unknown.Now().TableStarts, 0);
+}
+
+// The table keeps the GUI settings it read while it waits for the next
+// instance; a setting changed meanwhile reaches the next editor shown.
+TEST_F(HostBehaviour, ASettingChangedBetweenLivesReachesTheNextEditor)
+{
+    ProbeCopy Copy(Root, L"Generators\\HESK");
+    ASSERT_TRUE(Copy.Load());
+    HostStandIn Host;
+    auto EditorWidth = [&](ProbeCopy& C) {
+        PlugObject* P = C.Library->Create(Host, 1);
+        if (!P) return -1;
+        P->Ops->Command(P, CmdShowEditor, 0, reinterpret_cast<intptr_t>(Host.Window()));
+        RECT R{};
+        GetClientRect(reinterpret_cast<HWND>(P->EditorHandle), &R);
+        P->Ops->Command(P, CmdShowEditor, 0, 0);
+        P->Ops->Release(P);
+        return int(R.right);
+    };
+    const int Plain = EditorWidth(Copy);
+    ASSERT_GT(Plain, 0);
+    {
+        RegistryChanges Settings;
+        ASSERT_TRUE(Settings.SetString(HKEY_CURRENT_USER, L"Software\\Korvane\\Shared\\General", L"Main PPI", L"192"));
+        // What a library loaded now reads.
+        ProbeCopy Fresh(Root, L"Fresh\\HESK");
+        ASSERT_TRUE(Fresh.Load());
+        const int Scaled = EditorWidth(Fresh);
+        ASSERT_GT(Scaled, Plain) << "the test's premise: Main PPI 192 enlarges the editor";
+        EXPECT_EQ(EditorWidth(Copy), Scaled) << "the editor kept the scale read before the change";
+    }
+    EXPECT_EQ(EditorWidth(Copy), Plain) << "the editor kept the scale of a setting since removed";
+    EXPECT_EQ(Copy.Now().TableStarts, 1);
 }
 
 } // namespace
