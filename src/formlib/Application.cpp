@@ -146,9 +146,14 @@ void FormLibShutdown()
     TApplication* A = Application;
     Application = nullptr;
     delete A;
+    TPicture::UnregisterGraphicClass(NewIcon);
+    FormLibReleaseSystemObjects();
+}
+
+void FormLibReleaseSystemObjects()
+{
     FreePopupList();
     dockdetail::Shutdown();
-    TPicture::UnregisterGraphicClass(NewIcon);
     HelpViewerShutdown();
     UnregisterWindowClasses();
 }

@@ -128,3 +128,8 @@ extern TApplication* Application;
 // the shutdown unregisters the window classes the library registered.
 void FormLibStartup();
 void FormLibShutdown();
+// What the shutdown ends of the system's objects alone, for a library that
+// stays loaded with the application and screen kept: the popup list's
+// window, a dock drag's windows and hook, the help viewer's windows and
+// library, and the window classes. Each is made again on first need.
+void FormLibReleaseSystemObjects();

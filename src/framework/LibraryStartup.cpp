@@ -106,11 +106,7 @@ void PopupMenusModuleStartup()
 // timers and their threads), or would keep as a system object nothing frees
 // (cursors, bitmaps), ends here, outside the loader lock. Each is made again
 // on first need, so a life that never shows an editor made none and ends none.
-void FormLibRelease()
-{
-    FreePopupList();
-    UnregisterWindowClasses();
-}
+void FormLibRelease() { FormLibReleaseSystemObjects(); }
 
 // What a FreeLibrary frees of the memory the table kept for instances,
 // under the loader lock: only plain memory, with no system call and no call
