@@ -8,17 +8,12 @@
 // code builds for Windows, where only the headers exist.
 #include "dsp/AggRenderer.h"
 #include "dsp/AggRendererDetail.h"
+#include "dsp/AggSpans.h"
 
 #include <agg_basics.h>
 #include <agg_color_rgba.h>
 #include <agg_math_stroke.h>
-#include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_scanline_aa.h>
-#include <agg_renderer_base.h>
-#include <agg_renderer_scanline.h>
-#include <agg_rendering_buffer.h>
-#include <agg_scanline_p.h>
-#include <agg_scanline_u.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,17 +45,7 @@ double ClampCoord(double v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoor
 
 bool Finite(double v) { return std::isfinite(v); }
 
-using PixFmt = agg::pixfmt_bgra32_pre;
-using BaseRen = agg::renderer_base<PixFmt>;
 using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
-
-agg::rgba8 PremultipliedColor(uint32_t color, int32_t opacity)
-{
-    const uint32_t a = ((color >> 24) * static_cast<uint32_t>(opacity > 256 ? 256 : opacity)) >> 8;
-    auto mul = [a](uint32_t c) { return static_cast<agg::int8u>((c * a + 127) / 255); };
-    return agg::rgba8(mul((color >> 16) & 255), mul((color >> 8) & 255), mul(color & 255),
-                      static_cast<agg::int8u>(a));
-}
 
 // The receiver of AGG's join and cap mathematics. They clear their output
 // before each vertex; here every vertex appends to one outline.
@@ -69,44 +54,6 @@ struct PointSink {
     std::vector<agg::point_d>* points;
     void add(const agg::point_d& p) { points->push_back(p); }
     void remove_all() {}
-};
-
-// The ramp as colours, with one lookup per pixel.
-struct GradientSpan {
-    const uint32_t* lut;   // pixel words, blue in the low byte
-    const Affine* inverse;  // buffer pixel to gradient space
-    bool radial;
-
-    void prepare() {}
-    void generate(uint32_t* span, int x, int y, unsigned len) const
-    {
-        if (!radial) {
-            // Linear: the ramp position moves by the same step from pixel to
-            // pixel along a row; a row the gradient runs across has one colour.
-            const double gy = y + 0.5, step = inverse->sx * (AGG_RAMP_SIZE - 1);
-            const double base = (inverse->shx * gy + inverse->tx) * (AGG_RAMP_SIZE - 1) + 0.5;
-            // The entry at ramp position f (already rounded by its + 0.5).
-            auto at = [](double f) {
-                if (!(f > 0.5)) return 0;  // NaN too
-                return f >= static_cast<int>(AGG_RAMP_SIZE) - 0.5 ? AGG_RAMP_SIZE - 1 : static_cast<int>(f);
-            };
-            if (step == 0) {
-                std::fill(span, span + len, lut[at(base)]);
-                return;
-            }
-            const double first = (x + 0.5) * step + base;
-            for (unsigned i = 0; i < len; ++i) span[i] = lut[at(first + i * step)];
-            return;
-        }
-        for (unsigned i = 0; i < len; ++i) {
-            double gx = x + i + 0.5, gy = y + 0.5;
-            inverse->Transform(gx, gy);
-            double t = radial ? std::sqrt(gx * gx + gy * gy) : gx;
-            if (!(t > 0)) t = 0;  // NaN too
-            if (t > 1) t = 1;
-            span[i] = lut[static_cast<int>(t * (AGG_RAMP_SIZE - 1) + 0.5)];
-        }
-    }
 };
 
 }  // namespace
@@ -145,6 +92,7 @@ bool Affine::Invert(Affine& out) const
 
 void Path::Clear()
 {
+    ++revision;
     points.clear();
     starts.clear();
     closed.clear();
@@ -154,6 +102,7 @@ void Path::Clear()
 void Path::Start(double x, double y)
 {
     if (points.size() >= AGG_MAX_PATH_POINTS) return;
+    ++revision;
     starts.push_back(points.size());
     closed.push_back(0);
     points.push_back({x, y});
@@ -169,12 +118,14 @@ void Path::Add(double x, double y)
     if (points.size() >= AGG_MAX_PATH_POINTS) return;
     const Point& last = points.back();
     if (std::fabs(last.x - x) <= kSamePoint && std::fabs(last.y - y) <= kSamePoint) return;
+    ++revision;
     points.push_back({x, y});
 }
 
 void Path::Close()
 {
     if (!open) return;
+    ++revision;
     closed.back() = 1;
     open = false;
 }
@@ -200,11 +151,13 @@ struct Instance : AggRenderer {
     bool gradientValid = false;
 
     Rasterizer ras;
-    agg::scanline_u8 sl;
-    // Solid fills keep runs of one coverage packed, so a shape's inside is
-    // written as whole rows of one colour rather than pixel by pixel.
-    agg::scanline_p8 solidSl;
-    std::vector<uint32_t> spanWords;  // kept: a gradient allocates nothing once warm
+    // The fills' coverage of the path as last rasterised, kept while the
+    // path, the fill rule and the clip box stay (the layers of one shape),
+    // and the strokes' own: warm, neither allocates.
+    Coverage filled, stroked;
+    std::vector<uint32_t> spanWords;
+    uint64_t filledRevision = 0;
+    int32_t filledKey[5] = {-1, 0, 0, 0, 0};
     std::vector<agg::point_d> outline;
     std::vector<agg::vertex_dist> strokeVertices;  // kept: a stroke allocates nothing once warm
 
@@ -347,92 +300,29 @@ struct Instance : AggRenderer {
         math.calc_cap(sink, a, b, l);
     }
 
-    agg::rendering_buffer Buffer() const
+    PaintTarget Target() const { return PaintTarget{bits, stride}; }
+
+    const Coverage& Filled(int32_t fillRule)
     {
-        // AGG takes the lowest address and finds row 0 itself for negative strides.
-        uint8_t* lowest = stride < 0 ? bits + static_cast<ptrdiff_t>(height - 1) * stride : bits;
-        return agg::rendering_buffer(lowest, static_cast<unsigned>(width), static_cast<unsigned>(height), stride);
+        const int32_t key[5] = {fillRule == AGG_FILL_EVENODD, clipL, clipT, clipR, clipB};
+        if (filledRevision == path.revision && std::equal(key, key + 5, filledKey)) return filled;
+        SetupRasterizer(fillRule);
+        AddPathToRasterizer();
+        filled.Record(ras, clipL, clipT, clipR, clipB);
+        filledRevision = path.revision;
+        std::copy(key, key + 5, filledKey);
+        return filled;
     }
 
-    void RenderSolid(agg::rgba8 c)
+    void RenderStroke(uint32_t word)
     {
-        agg::rendering_buffer buf = Buffer();
-        PixFmt pf(buf);
-        BaseRen base(pf);
-        base.clip_box(clipL, clipT, clipR - 1, clipB - 1);
-        agg::render_scanlines_aa_solid(ras, solidSl, base, c);
+        stroked.Record(ras, clipL, clipT, clipR, clipB);
+        PaintSolid(stroked, Target(), word);
     }
 
-    // AGG's premultiplied "copy or blend" of render_scanlines_aa over
-    // pixfmt_bgra32_pre, written for pixel words: a covered opaque pixel is
-    // stored, any other d := d + c' - d x c'.a with c' the colour times the
-    // cover, AGG's own rounding of each product.
-    static uint32_t Mul8(uint32_t a, uint32_t b)
+    void RenderGradient(int32_t opacity, int32_t fillRule)
     {
-        const uint32_t t = a * b + 128;
-        return ((t >> 8) + t) >> 8;
-    }
-    static void BlendWord(uint8_t* p, uint32_t c, uint32_t cover)
-    {
-        if (!(c >> 24)) return;
-        if (cover == 255 && (c >> 24) == 255) {
-            std::memcpy(p, &c, 4);
-            return;
-        }
-        uint32_t k[4] = {c & 255, (c >> 8) & 255, (c >> 16) & 255, c >> 24};
-        if (cover != 255)
-            for (uint32_t& v : k) v = Mul8(v, cover);
-        for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(p[i] + k[i] - Mul8(p[i], k[3]));
-    }
-
-    void RenderGradient(int32_t opacity)
-    {
-        uint32_t lut[AGG_RAMP_SIZE];  // premultiplied pixel words, opacity applied
-        const uint32_t o = static_cast<uint32_t>(opacity > 256 ? 256 : opacity);
-        auto chan = [](int v) { return static_cast<uint32_t>(std::clamp((v + 64) >> 7, 0, 255)); };
-        for (int i = 0; i < AGG_RAMP_SIZE; ++i) {
-            const AggRampEntry& e = ramp[i];
-            const uint32_t word = (chan(e.a) << 24) | (chan(e.r) << 16) | (chan(e.g) << 8) | chan(e.b);
-            const agg::rgba8 c = PremultipliedColor(word, static_cast<int32_t>(o));
-            lut[i] = uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-        }
-        const GradientSpan gen{lut, &gradientInverse, radial};
-        if (!ras.rewind_scanlines()) return;
-        sl.reset(ras.min_x(), ras.max_x());
-        while (ras.sweep_scanline(sl)) {
-            const int y = sl.y();
-            if (y < clipT || y >= clipB) continue;
-            uint8_t* row = bits + static_cast<ptrdiff_t>(y) * stride;
-            auto span = sl.begin();
-            for (unsigned n = sl.num_spans(); n; --n, ++span) {
-                // The span cut to the clip box, its covers with it.
-                int x = span->x, len = span->len;
-                const agg::int8u* covers = span->covers;
-                if (x < clipL) {
-                    covers += clipL - x;
-                    len -= clipL - x;
-                    x = clipL;
-                }
-                if (x + len > clipR) len = clipR - x;
-                if (len <= 0) continue;
-                if (spanWords.size() < static_cast<size_t>(len)) spanWords.resize(static_cast<size_t>(len));
-                uint32_t* c = spanWords.data();
-                gen.generate(c, x, y, static_cast<unsigned>(len));
-                uint8_t* p = row + static_cast<ptrdiff_t>(x) * 4;
-                for (int i = 0; i < len; ++i, p += 4) {
-                    // Whole covered runs of opaque colour are one copy.
-                    int j = i;
-                    while (j < len && covers[j] == 255 && (c[j] >> 24) == 255) ++j;
-                    if (j > i) {
-                        std::memcpy(p, c + i, static_cast<size_t>(j - i) * 4);
-                        p += static_cast<ptrdiff_t>(j - i) * 4;
-                        i = j;
-                        if (i == len) break;
-                    }
-                    BlendWord(p, c[i], covers[i]);
-                }
-            }
-        }
+        PaintGradient(Filled(fillRule), Target(), GradientPaint{ramp, opacity, gradientInverse, radial}, spanWords);
     }
 };
 
@@ -543,9 +433,7 @@ int32_t OpFill(AggRenderer* r, uint32_t color, int32_t opacity, int32_t fillRule
     return Guard([&] {
         Instance* in = Self(r);
         if (opacity <= 0 || !in->Drawable()) return AGG_OK;
-        in->SetupRasterizer(fillRule);
-        in->AddPathToRasterizer();
-        in->RenderSolid(PremultipliedColor(color, opacity));
+        PaintSolid(in->Filled(fillRule), in->Target(), PremultipliedWord(color, opacity));
         return AGG_OK;
     });
 }
@@ -561,7 +449,7 @@ int32_t OpStroke(AggRenderer* r, uint32_t color, int32_t opacity, double width, 
         if (!(w > 0)) return AGG_OK;
         in->SetupRasterizer(AGG_FILL_NONZERO);
         in->AddStrokeToRasterizer(w, join);
-        in->RenderSolid(PremultipliedColor(color, opacity));
+        in->RenderStroke(PremultipliedWord(color, opacity));
         return AGG_OK;
     });
 }
@@ -623,9 +511,7 @@ int32_t OpFillGradient(AggRenderer* r, int32_t opacity, int32_t fillRule)
     return Guard([&] {
         Instance* in = Self(r);
         if (opacity <= 0 || !in->Drawable() || !in->gradientValid) return AGG_OK;
-        in->SetupRasterizer(fillRule);
-        in->AddPathToRasterizer();
-        in->RenderGradient(opacity);
+        in->RenderGradient(opacity, fillRule);
         return AGG_OK;
     });
 }

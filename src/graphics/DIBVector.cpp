@@ -40,9 +40,39 @@ double ShapeT(double T, float K, uint32_t Options)
 
 }  // namespace
 
+// An unshaped ramp of 2 to 256 entries in integers: entry i is round(s + i
+// (e - s) / d), d = N - 1, and that quotient is never a half (s and e are
+// multiples of 128, so 2 i (e - s) holds 2^8, d at most 2^7), nor nearer
+// to one than 1 / (2 d); the doubles' evaluation, some 1e-11 off, rounds to
+// the same integer. Stepped as num / d with num = s d + i (e - s) >= 0:
+// floor((2 num + d) / (2 d)), quotient and remainder carried along.
+void LinearRamp(AggRampEntry* Table, int32_t N, uint32_t S, uint32_t E)
+{
+    const int32_t D = N - 1, Den = 2 * D;
+    for (int C = 0; C < 4; ++C) {
+        const int32_t SC = int32_t((S >> (8 * C)) & 255) * 128, EC = int32_t((E >> (8 * C)) & 255) * 128;
+        const int32_t Num = 2 * SC * D + D, Step = 2 * (EC - SC);
+        int32_t Q = Num / Den, R = Num % Den;
+        const int32_t StepQ = Step / Den, StepR = Step % Den;
+        for (int32_t I = 0; I < N; ++I) {
+            (&Table[I].b)[C] = int16_t(Q);
+            Q += StepQ;
+            R += StepR;
+            if (R >= Den) R -= Den, ++Q;
+            else if (R < 0) R += Den, --Q;
+        }
+    }
+}
+
 void FillGradientRamp(AggRampEntry* Table, int32_t N, uint32_t S, uint32_t E, float Shaping, uint32_t Options)
 {
     if (!Table || N < 1) return;
+    // The ramps of the frames and most others: no call into the C library
+    // per channel.
+    if (Shaping == 0 && Options == 0 && N >= 2 && N <= AGG_RAMP_SIZE) {
+        LinearRamp(Table, N, S, E);
+        return;
+    }
     const double SC[4] = {double(S & 255) * 128, double((S >> 8) & 255) * 128, double((S >> 16) & 255) * 128,
                           double(S >> 24) * 128};
     const double EC[4] = {double(E & 255) * 128, double((E >> 8) & 255) * 128, double((E >> 16) & 255) * 128,

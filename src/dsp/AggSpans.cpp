@@ -1,0 +1,276 @@
+// Painting recorded coverage (AggSpans.h). Every pixel gets AGG's
+// premultiplied "copy or blend": with c' the colour times the cover (each
+// channel rgba8::multiply), d := d + c' - multiply(d, c'.a). That one
+// formula also gives AGG's two shortcuts (an opaque colour at full cover is
+// stored, a transparent one leaves the pixel), because multiply(d, 255) is
+// d and a premultiplied word of alpha 0 is 0; the shortcuts here are for
+// speed only. SSE2 is part of x86-64, so the row kernels need no dispatch.
+#include "dsp/AggSpans.h"
+#include "dsp/DspKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace dsp {
+
+namespace {
+
+// rgba8::multiply: a b / 255 rounded.
+uint32_t Mul8(uint32_t a, uint32_t b) { return MulDiv255(a, b); }
+
+// The word times a cover, channel by channel.
+uint32_t MulWord(uint32_t w, uint32_t cover)
+{
+    return Mul8(w & 255, cover) | Mul8((w >> 8) & 255, cover) << 8 | Mul8((w >> 16) & 255, cover) << 16 |
+           Mul8(w >> 24, cover) << 24;
+}
+
+// d := d + k - multiply(d, k.a) with k already times its cover.
+uint32_t Over(uint32_t d, uint32_t k)
+{
+    const uint32_t a = k >> 24;
+    uint32_t r = 0;
+    for (int s = 0; s < 32; s += 8) {
+        const uint32_t p = (d >> s) & 255;
+        r |= ((p + ((k >> s) & 255) - Mul8(p, a)) & 255) << s;
+    }
+    return r;
+}
+
+void BlendPixel(uint32_t* p, uint32_t word, uint32_t cover)
+{
+    if (!(word >> 24)) return;
+    if (cover == 255 && (word >> 24) == 255) {
+        *p = word;
+        return;
+    }
+    *p = Over(*p, cover == 255 ? word : MulWord(word, cover));
+}
+
+void FillRun(uint32_t* p, int32_t n, uint32_t w)
+{
+    // Long runs (a shape's inside) take the widest store this machine has.
+    if (n >= 16) {
+        ActiveKernels().set32(p, w, static_cast<size_t>(n));
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) p[i] = w;
+}
+
+#if defined(__SSE2__)
+// Over() on the pixels of two registers of 16-bit channels, k and its
+// alpha spread over the channels of each pixel. No lane leaves 16 bits:
+// d a + 128 <= 65153, and the sum of the two shifts <= 65407; the result
+// lies in 0..255 for any d when k's channels do not exceed its alpha (a
+// premultiplied colour), so the saturating pack never clips.
+inline __m128i Over16(__m128i d, __m128i k, __m128i a)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, a), _mm_set1_epi16(128));
+    const __m128i m = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_sub_epi16(_mm_add_epi16(d, k), m);
+}
+
+inline __m128i SpreadAlpha(__m128i k16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(k16, 0xFF), 0xFF); }
+#endif
+
+// Over() of one word on a run.
+void BlendRun(uint32_t* p, int32_t n, uint32_t k)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(k)), zero);
+    const __m128i a16 = _mm_set1_epi16(static_cast<short>(k >> 24));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i lo = Over16(_mm_unpacklo_epi8(d, zero), k16, a16);
+        const __m128i hi = Over16(_mm_unpackhi_epi8(d, zero), k16, a16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) p[i] = Over(p[i], k);
+}
+
+// Over() of a word per pixel on a run at full cover.
+void BlendWords(uint32_t* p, const uint32_t* w, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+        const __m128i klo = _mm_unpacklo_epi8(k, zero), khi = _mm_unpackhi_epi8(k, zero);
+        const __m128i lo = Over16(_mm_unpacklo_epi8(d, zero), klo, SpreadAlpha(klo));
+        const __m128i hi = Over16(_mm_unpackhi_epi8(d, zero), khi, SpreadAlpha(khi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) p[i] = Over(p[i], w[i]);
+}
+
+uint32_t* RowAt(const PaintTarget& t, int32_t y, int32_t x)
+{
+    return reinterpret_cast<uint32_t*>(t.bits + static_cast<ptrdiff_t>(y) * t.stride) + x;
+}
+
+// One colour over the pieces of a row.
+void PaintRowSolid(uint32_t* row, const Coverage::Piece* piece, uint32_t count, const uint8_t* covers, uint32_t word)
+{
+    for (; count; --count, ++piece) {
+        uint32_t* p = row + piece->x;
+        if (piece->solid) {
+            const uint32_t k = piece->cover == 255 ? word : MulWord(word, piece->cover);
+            if ((k >> 24) == 255) FillRun(p, piece->len, k);
+            else if (k >> 24) BlendRun(p, piece->len, k);
+        } else {
+            const uint8_t* c = covers + piece->first;
+            for (int32_t i = 0; i < piece->len; ++i) BlendPixel(p + i, word, c[i]);
+        }
+    }
+}
+
+// The ramp index of a linear position already scaled to the ramp and
+// rounded by its + 0.5.
+int LinearEntry(double f)
+{
+    if (!(f > 0.5)) return 0; // NaN too
+    return f >= static_cast<int>(AGG_RAMP_SIZE) - 0.5 ? AGG_RAMP_SIZE - 1 : static_cast<int>(f);
+}
+
+// The ramp position of a row of a linear gradient, before the step of x.
+double LinearBase(const Affine& g, int32_t y)
+{
+    const double gy = y + 0.5;
+    return (g.shx * gy + g.tx) * (AGG_RAMP_SIZE - 1) + 0.5;
+}
+
+int RadialEntry(const Affine& g, double gx, double gy)
+{
+    g.Transform(gx, gy);
+    double t = std::sqrt(gx * gx + gy * gy);
+    if (!(t > 0)) t = 0; // NaN too
+    if (t > 1) t = 1;
+    return static_cast<int>(t * (AGG_RAMP_SIZE - 1) + 0.5);
+}
+
+// The words of n pixels from x on row y of a radial gradient: the
+// reference's arithmetic, two pixels at a time (the same IEEE operations,
+// so the same entries).
+void RadialWords(const GradientPaint& g, const uint32_t* lut, int32_t x, int32_t y, int32_t n, uint32_t* out)
+{
+    const Affine& m = g.inverse;
+    const double gy = y + 0.5;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // x' = sx gx + shx gy + tx and y' = shy gx + sy gy + ty, added in that order.
+    const __m128d sx = _mm_set1_pd(m.sx), shy = _mm_set1_pd(m.shy);
+    const __m128d shxY = _mm_set1_pd(m.shx * gy), syY = _mm_set1_pd(m.sy * gy);
+    const __m128d tx = _mm_set1_pd(m.tx), ty = _mm_set1_pd(m.ty);
+    const __m128d one = _mm_set1_pd(1), scale = _mm_set1_pd(AGG_RAMP_SIZE - 1), half = _mm_set1_pd(0.5);
+    const __m128d two = _mm_set1_pd(2);
+    __m128d gx = _mm_add_pd(_mm_set_pd(double(x + 1), double(x)), half);
+    for (; i + 2 <= n; i += 2) {
+        const __m128d px = _mm_add_pd(_mm_add_pd(_mm_mul_pd(sx, gx), shxY), tx);
+        const __m128d py = _mm_add_pd(_mm_add_pd(_mm_mul_pd(shy, gx), syY), ty);
+        __m128d t = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(px, px), _mm_mul_pd(py, py)));
+        // max(t, 0) answers 0 for NaN as !(t > 0) does; then at most 1.
+        t = _mm_min_pd(_mm_max_pd(t, _mm_setzero_pd()), one);
+        const __m128i e = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, scale), half));
+        out[i] = lut[_mm_cvtsi128_si32(e)];
+        out[i + 1] = lut[_mm_cvtsi128_si32(_mm_shuffle_epi32(e, 1))];
+        gx = _mm_add_pd(gx, two);
+    }
+#endif
+    for (; i < n; ++i) out[i] = lut[RadialEntry(m, double(x + i) + 0.5, gy)];
+}
+
+} // namespace
+
+uint32_t PremultipliedWord(uint32_t color, int32_t opacity)
+{
+    const uint32_t a = ((color >> 24) * static_cast<uint32_t>(opacity > 256 ? 256 : opacity < 0 ? 0
+                                                                                                : opacity)) >>
+                       8;
+    auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+    return a << 24 | mul((color >> 16) & 255) << 16 | mul((color >> 8) & 255) << 8 | mul(color & 255);
+}
+
+void Coverage::Clear()
+{
+    rows_.clear();
+    pieces_.clear();
+    covers_.clear();
+}
+
+void PaintSolid(const Coverage& coverage, const PaintTarget& target, uint32_t word)
+{
+    if (!(word >> 24)) return;
+    for (const Coverage::Row& r : coverage.Rows())
+        PaintRowSolid(RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), word);
+}
+
+uint32_t RampWord(const AggRampEntry& e, int32_t opacity)
+{
+    auto chan = [](int v) { return static_cast<uint32_t>(std::clamp((v + 64) >> 7, 0, 255)); };
+    return PremultipliedWord(chan(e.a) << 24 | chan(e.r) << 16 | chan(e.g) << 8 | chan(e.b), opacity);
+}
+
+int GradientIndex(const GradientPaint& g, int32_t x, uint32_t i, int32_t y)
+{
+    if (g.radial) return RadialEntry(g.inverse, double(static_cast<uint32_t>(x) + i) + 0.5, y + 0.5);
+    const double step = g.inverse.sx * (AGG_RAMP_SIZE - 1), base = LinearBase(g.inverse, y);
+    if (step == 0) return LinearEntry(base);
+    return LinearEntry((x + 0.5) * step + base + i * step);
+}
+
+void PaintGradient(const Coverage& coverage, const PaintTarget& target, const GradientPaint& g,
+                   std::vector<uint32_t>& words)
+{
+    const double step = g.inverse.sx * (AGG_RAMP_SIZE - 1);
+    if (!g.radial && step == 0) {
+        // A row the gradient runs across has one colour: one entry per row.
+        for (const Coverage::Row& r : coverage.Rows()) {
+            const uint32_t word = RampWord(g.ramp[LinearEntry(LinearBase(g.inverse, r.y))], g.opacity);
+            if (word >> 24) PaintRowSolid(RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), word);
+        }
+        return;
+    }
+    uint32_t lut[AGG_RAMP_SIZE];
+    for (int i = 0; i < AGG_RAMP_SIZE; ++i) lut[i] = RampWord(g.ramp[i], g.opacity);
+    for (const Coverage::Row& r : coverage.Rows()) {
+        uint32_t* row = RowAt(target, r.y, 0);
+        const Coverage::Piece* pieces = coverage.Pieces() + r.first;
+        // Runs of touching pieces, each one span of the generator.
+        for (uint32_t s = 0; s < r.count;) {
+            uint32_t e = s + 1;
+            while (e < r.count && pieces[e].x == pieces[e - 1].x + pieces[e - 1].len) ++e;
+            const int32_t x0 = pieces[s].x, n = pieces[e - 1].x + pieces[e - 1].len - x0;
+            if (words.size() < static_cast<size_t>(n)) words.resize(static_cast<size_t>(n));
+            if (g.radial) {
+                RadialWords(g, lut, x0, r.y, n, words.data());
+            } else {
+                const double first = (x0 + 0.5) * step + LinearBase(g.inverse, r.y);
+                for (int32_t i = 0; i < n; ++i) words[size_t(i)] = lut[LinearEntry(first + static_cast<uint32_t>(i) * step)];
+            }
+            for (; s < e; ++s) {
+                const Coverage::Piece& p = pieces[s];
+                const uint32_t* w = words.data() + (p.x - x0);
+                uint32_t* d = row + p.x;
+                if (p.solid && p.cover == 255) {
+                    BlendWords(d, w, p.len);
+                } else {
+                    const uint8_t* c = p.solid ? nullptr : coverage.Covers() + p.first;
+                    for (int32_t i = 0; i < p.len; ++i) BlendPixel(d + i, w[i], c ? c[i] : p.cover);
+                }
+            }
+        }
+    }
+}
+
+} // namespace dsp
