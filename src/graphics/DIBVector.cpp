@@ -44,22 +44,21 @@ double ShapeT(double T, float K, uint32_t Options)
 // (e - s) / d), d = N - 1, and that quotient is never a half (s and e are
 // multiples of 128, so 2 i (e - s) holds 2^8, d at most 2^7), nor nearer
 // to one than 1 / (2 d); the doubles' evaluation, some 1e-11 off, rounds to
-// the same integer. Stepped as num / d with num = s d + i (e - s) >= 0:
-// floor((2 num + d) / (2 d)), quotient and remainder carried along.
+// the same integer. With num = s d + i (e - s) >= 0 that is floor((2 num +
+// d) / (2 d)): a product with the reciprocal in doubles, some 1e-11 off,
+// and 2^-20 more, which lifts an exact quotient above its integer yet
+// keeps every other below the next (each is at least 1 / (2 d) short).
 void LinearRamp(AggRampEntry* Table, int32_t N, uint32_t S, uint32_t E)
 {
-    const int32_t D = N - 1, Den = 2 * D;
-    for (int C = 0; C < 4; ++C) {
-        const int32_t SC = int32_t((S >> (8 * C)) & 255) * 128, EC = int32_t((E >> (8 * C)) & 255) * 128;
-        const int32_t Num = 2 * SC * D + D, Step = 2 * (EC - SC);
-        int32_t Q = Num / Den, R = Num % Den;
-        const int32_t StepQ = Step / Den, StepR = Step % Den;
-        for (int32_t I = 0; I < N; ++I) {
-            (&Table[I].b)[C] = int16_t(Q);
-            Q += StepQ;
-            R += StepR;
-            if (R >= Den) R -= Den, ++Q;
-            else if (R < 0) R += Den, --Q;
+    const int32_t D = N - 1;
+    const double Inv = 1.0 / (2 * D);
+    int32_t SC[4], EC[4];
+    for (int C = 0; C < 4; ++C) SC[C] = int32_t((S >> (8 * C)) & 255) * 128, EC[C] = int32_t((E >> (8 * C)) & 255) * 128;
+    for (int32_t I = 0; I <= D; ++I) {
+        int16_t* Out = &Table[I].b;
+        for (int C = 0; C < 4; ++C) {
+            const int32_t Num = 2 * (SC[C] * (D - I) + EC[C] * I) + D;
+            Out[C] = int16_t(int32_t(Num * Inv + 0x1p-20));
         }
     }
 }
