@@ -8,6 +8,8 @@
 #include "dsp/AggSpans.h"
 #include "dsp/DspKernels.h"
 
+#include "base/SimdDispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +19,15 @@
 #endif
 
 namespace dsp {
+
+int RadialIndex(const RadialRow& r, double gx)
+{
+    const double px = r.sx * gx + r.shxY + r.tx, py = r.shy * gx + r.syY + r.ty;
+    double t = std::sqrt(px * px + py * py);
+    if (!(t > 0)) t = 0; // NaN too
+    if (t > 1) t = 1;
+    return static_cast<int>(t * (AGG_RAMP_SIZE - 1) + 0.5);
+}
 
 namespace {
 
@@ -62,6 +73,21 @@ void FillRun(uint32_t* p, int32_t n, uint32_t w)
     for (int32_t i = 0; i < n; ++i) p[i] = w;
 }
 
+void ScalarBlendRun(uint32_t* p, int32_t n, uint32_t k)
+{
+    for (int32_t i = 0; i < n; ++i) p[i] = Over(p[i], k);
+}
+
+void ScalarBlendWords(uint32_t* p, const uint32_t* w, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) p[i] = Over(p[i], w[i]);
+}
+
+void ScalarRadialWords(const RadialRow& r, const uint32_t* lut, int32_t n, uint32_t* out)
+{
+    for (int32_t i = 0; i < n; ++i) out[i] = lut[RadialIndex(r, double(r.x + i) + 0.5)];
+}
+
 #if defined(__SSE2__)
 // Over() on the pixels of two registers of 16-bit channels, k and its
 // alpha spread over the channels of each pixel. No lane leaves 16 bits:
@@ -76,13 +102,10 @@ inline __m128i Over16(__m128i d, __m128i k, __m128i a)
 }
 
 inline __m128i SpreadAlpha(__m128i k16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(k16, 0xFF), 0xFF); }
-#endif
 
-// Over() of one word on a run.
-void BlendRun(uint32_t* p, int32_t n, uint32_t k)
+void Sse2BlendRun(uint32_t* p, int32_t n, uint32_t k)
 {
     int32_t i = 0;
-#if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i k16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(k)), zero);
     const __m128i a16 = _mm_set1_epi16(static_cast<short>(k >> 24));
@@ -92,15 +115,12 @@ void BlendRun(uint32_t* p, int32_t n, uint32_t k)
         const __m128i hi = Over16(_mm_unpackhi_epi8(d, zero), k16, a16);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
     }
-#endif
-    for (; i < n; ++i) p[i] = Over(p[i], k);
+    ScalarBlendRun(p + i, n - i, k);
 }
 
-// Over() of a word per pixel on a run at full cover.
-void BlendWords(uint32_t* p, const uint32_t* w, int32_t n)
+void Sse2BlendWords(uint32_t* p, const uint32_t* w, int32_t n)
 {
     int32_t i = 0;
-#if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -110,9 +130,34 @@ void BlendWords(uint32_t* p, const uint32_t* w, int32_t n)
         const __m128i hi = Over16(_mm_unpackhi_epi8(d, zero), khi, SpreadAlpha(khi));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
     }
-#endif
-    for (; i < n; ++i) p[i] = Over(p[i], w[i]);
+    ScalarBlendWords(p + i, w + i, n - i);
 }
+
+// RadialIndex two pixels at a time: the same IEEE operations in the same
+// order, so the same entries.
+void Sse2RadialWords(const RadialRow& r, const uint32_t* lut, int32_t n, uint32_t* out)
+{
+    const __m128d sx = _mm_set1_pd(r.sx), shy = _mm_set1_pd(r.shy), shxY = _mm_set1_pd(r.shxY);
+    const __m128d syY = _mm_set1_pd(r.syY), tx = _mm_set1_pd(r.tx), ty = _mm_set1_pd(r.ty);
+    const __m128d one = _mm_set1_pd(1), scale = _mm_set1_pd(AGG_RAMP_SIZE - 1), half = _mm_set1_pd(0.5);
+    __m128d gx = _mm_add_pd(_mm_set_pd(double(r.x + 1), double(r.x)), half);
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128d px = _mm_add_pd(_mm_add_pd(_mm_mul_pd(sx, gx), shxY), tx);
+        const __m128d py = _mm_add_pd(_mm_add_pd(_mm_mul_pd(shy, gx), syY), ty);
+        __m128d t = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(px, px), _mm_mul_pd(py, py)));
+        // max(t, 0) answers 0 for NaN as !(t > 0) does; then at most 1.
+        t = _mm_min_pd(_mm_max_pd(t, _mm_setzero_pd()), one);
+        const __m128i e = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, scale), half));
+        out[i] = lut[_mm_cvtsi128_si32(e)];
+        out[i + 1] = lut[_mm_cvtsi128_si32(_mm_shuffle_epi32(e, 1))];
+        gx = _mm_add_pd(gx, _mm_set1_pd(2));
+    }
+    RadialRow rest = r;
+    rest.x += i;
+    ScalarRadialWords(rest, lut, n - i, out + i);
+}
+#endif
 
 uint32_t* RowAt(const PaintTarget& t, int32_t y, int32_t x)
 {
@@ -127,7 +172,7 @@ void PaintRowSolid(uint32_t* row, const Coverage::Piece* piece, uint32_t count, 
         if (piece->solid) {
             const uint32_t k = piece->cover == 255 ? word : MulWord(word, piece->cover);
             if ((k >> 24) == 255) FillRun(p, piece->len, k);
-            else if (k >> 24) BlendRun(p, piece->len, k);
+            else if (k >> 24) ActiveSpanKernels().blendRun(p, piece->len, k);
         } else {
             const uint8_t* c = covers + piece->first;
             for (int32_t i = 0; i < piece->len; ++i) BlendPixel(p + i, word, c[i]);
@@ -150,53 +195,18 @@ double LinearBase(const Affine& g, int32_t y)
     return (g.shx * gy + g.tx) * (AGG_RAMP_SIZE - 1) + 0.5;
 }
 
-int RadialEntry(const Affine& g, double gx, double gy)
+RadialRow RowOf(const Affine& m, int32_t x, int32_t y)
 {
-    g.Transform(gx, gy);
-    double t = std::sqrt(gx * gx + gy * gy);
-    if (!(t > 0)) t = 0; // NaN too
-    if (t > 1) t = 1;
-    return static_cast<int>(t * (AGG_RAMP_SIZE - 1) + 0.5);
-}
-
-// The words of n pixels from x on row y of a radial gradient: the
-// reference's arithmetic, two pixels at a time (the same IEEE operations,
-// so the same entries).
-void RadialWords(const GradientPaint& g, const uint32_t* lut, int32_t x, int32_t y, int32_t n, uint32_t* out)
-{
-    const Affine& m = g.inverse;
     const double gy = y + 0.5;
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // x' = sx gx + shx gy + tx and y' = shy gx + sy gy + ty, added in that order.
-    const __m128d sx = _mm_set1_pd(m.sx), shy = _mm_set1_pd(m.shy);
-    const __m128d shxY = _mm_set1_pd(m.shx * gy), syY = _mm_set1_pd(m.sy * gy);
-    const __m128d tx = _mm_set1_pd(m.tx), ty = _mm_set1_pd(m.ty);
-    const __m128d one = _mm_set1_pd(1), scale = _mm_set1_pd(AGG_RAMP_SIZE - 1), half = _mm_set1_pd(0.5);
-    const __m128d two = _mm_set1_pd(2);
-    __m128d gx = _mm_add_pd(_mm_set_pd(double(x + 1), double(x)), half);
-    for (; i + 2 <= n; i += 2) {
-        const __m128d px = _mm_add_pd(_mm_add_pd(_mm_mul_pd(sx, gx), shxY), tx);
-        const __m128d py = _mm_add_pd(_mm_add_pd(_mm_mul_pd(shy, gx), syY), ty);
-        __m128d t = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(px, px), _mm_mul_pd(py, py)));
-        // max(t, 0) answers 0 for NaN as !(t > 0) does; then at most 1.
-        t = _mm_min_pd(_mm_max_pd(t, _mm_setzero_pd()), one);
-        const __m128i e = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, scale), half));
-        out[i] = lut[_mm_cvtsi128_si32(e)];
-        out[i + 1] = lut[_mm_cvtsi128_si32(_mm_shuffle_epi32(e, 1))];
-        gx = _mm_add_pd(gx, two);
-    }
-#endif
-    for (; i < n; ++i) out[i] = lut[RadialEntry(m, double(x + i) + 0.5, gy)];
+    return RadialRow{m.sx, m.shy, m.shx * gy, m.sy * gy, m.tx, m.ty, x};
 }
 
 } // namespace
 
 uint32_t PremultipliedWord(uint32_t color, int32_t opacity)
 {
-    const uint32_t a = ((color >> 24) * static_cast<uint32_t>(opacity > 256 ? 256 : opacity < 0 ? 0
-                                                                                                : opacity)) >>
-                       8;
+    const uint32_t o = static_cast<uint32_t>(std::clamp(opacity, 0, 256));
+    const uint32_t a = ((color >> 24) * o) >> 8;
     auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
     return a << 24 | mul((color >> 16) & 255) << 16 | mul((color >> 8) & 255) << 8 | mul(color & 255);
 }
@@ -223,7 +233,7 @@ uint32_t RampWord(const AggRampEntry& e, int32_t opacity)
 
 int GradientIndex(const GradientPaint& g, int32_t x, uint32_t i, int32_t y)
 {
-    if (g.radial) return RadialEntry(g.inverse, double(static_cast<uint32_t>(x) + i) + 0.5, y + 0.5);
+    if (g.radial) return RadialIndex(RowOf(g.inverse, x, y), double(static_cast<uint32_t>(x) + i) + 0.5);
     const double step = g.inverse.sx * (AGG_RAMP_SIZE - 1), base = LinearBase(g.inverse, y);
     if (step == 0) return LinearEntry(base);
     return LinearEntry((x + 0.5) * step + base + i * step);
@@ -243,6 +253,7 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
     }
     uint32_t lut[AGG_RAMP_SIZE];
     for (int i = 0; i < AGG_RAMP_SIZE; ++i) lut[i] = RampWord(g.ramp[i], g.opacity);
+    const SpanKernels& kernels = ActiveSpanKernels();
     for (const Coverage::Row& r : coverage.Rows()) {
         uint32_t* row = RowAt(target, r.y, 0);
         const Coverage::Piece* pieces = coverage.Pieces() + r.first;
@@ -253,7 +264,7 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
             const int32_t x0 = pieces[s].x, n = pieces[e - 1].x + pieces[e - 1].len - x0;
             if (words.size() < static_cast<size_t>(n)) words.resize(static_cast<size_t>(n));
             if (g.radial) {
-                RadialWords(g, lut, x0, r.y, n, words.data());
+                kernels.radialWords(RowOf(g.inverse, x0, r.y), lut, n, words.data());
             } else {
                 const double first = (x0 + 0.5) * step + LinearBase(g.inverse, r.y);
                 for (int32_t i = 0; i < n; ++i) words[size_t(i)] = lut[LinearEntry(first + static_cast<uint32_t>(i) * step)];
@@ -263,7 +274,7 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
                 const uint32_t* w = words.data() + (p.x - x0);
                 uint32_t* d = row + p.x;
                 if (p.solid && p.cover == 255) {
-                    BlendWords(d, w, p.len);
+                    kernels.blendWords(d, w, p.len);
                 } else {
                     const uint8_t* c = p.solid ? nullptr : coverage.Covers() + p.first;
                     for (int32_t i = 0; i < p.len; ++i) BlendPixel(d + i, w[i], c ? c[i] : p.cover);
@@ -272,5 +283,25 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
         }
     }
 }
+
+const SpanKernels& ScalarSpanKernels()
+{
+    static const SpanKernels table = {"scalar", ScalarBlendRun, ScalarBlendWords, ScalarRadialWords};
+    return table;
+}
+
+const SpanKernels& Sse2SpanKernels()
+{
+#if defined(__SSE2__)
+    static const SpanKernels table = {"sse2", Sse2BlendRun, Sse2BlendWords, Sse2RadialWords};
+    return table;
+#else
+    return ScalarSpanKernels();
+#endif
+}
+
+const SpanKernels* Avx2SpanKernels() { return SimdVariant(cfAVX2, Avx2SpanTable); }
+
+const SpanKernels& ActiveSpanKernels() { return ActiveSimdTable<Sse2SpanKernels, Avx2SpanKernels>(); }
 
 } // namespace dsp

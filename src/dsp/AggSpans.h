@@ -149,4 +149,37 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
 // along the row, as AGG's span generators do over one span.
 int GradientIndex(const GradientPaint& gradient, int32_t x, uint32_t i, int32_t y);
 
+// The row kernels of the painters. The scalar table is the reference the
+// others match byte for byte; the baseline is SSE2 (part of x86-64), AVX2
+// a variant chosen once by CPU feature.
+struct RadialRow {
+    // x' = sx gx + shxY + tx and y' = shy gx + syY + ty for the pixel
+    // centre gx = x + i + 0.5 (shxY = shx gy, syY = sy gy of the row).
+    double sx, shy, shxY, syY, tx, ty;
+    int32_t x;
+};
+
+// The ramp index of the pixel centre gx of the row: its distance from the
+// centre in gradient space, within 0 .. 1, scaled to the ramp and rounded.
+int RadialIndex(const RadialRow& row, double gx);
+
+struct SpanKernels {
+    const char* name;
+    // p[i] := Over(p[i], k): d + k - multiply(d, k.a) per channel, k a
+    // premultiplied word already times its cover.
+    void (*blendRun)(uint32_t* p, int32_t n, uint32_t k);
+    // p[i] := Over(p[i], w[i]).
+    void (*blendWords)(uint32_t* p, const uint32_t* w, int32_t n);
+    // out[i] := lut[the radial ramp index of pixel x + i of the row].
+    void (*radialWords)(const RadialRow& row, const uint32_t* lut, int32_t n, uint32_t* out);
+};
+
+const SpanKernels& ScalarSpanKernels();
+const SpanKernels& Sse2SpanKernels();
+// Null when the processor (or the operating system) lacks AVX2.
+const SpanKernels* Avx2SpanKernels();
+// The AVX2 table itself; only after Avx2SpanKernels() answered non-null.
+const SpanKernels& Avx2SpanTable();
+const SpanKernels& ActiveSpanKernels();
+
 } // namespace dsp

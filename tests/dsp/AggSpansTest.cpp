@@ -4,6 +4,7 @@
 // translucent backgrounds, odd sizes and clip boxes that cut the shapes;
 // and the reuse of a coverage only while path, fill rule and clip stay.
 #include "dsp/AggRenderer.h"
+#include "dsp/AggSpans.h"
 
 #include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_scanline_aa.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -308,6 +310,51 @@ TEST(AggSpansReuse, AChangedPathRuleOrClipIsRasterisedAgain)
     fresh.r->ops->fill(fresh.r, 0xFFE0C020, 256, AGG_FILL_EVENODD);
     EXPECT_EQ(Differences(reused.px, fresh.px), 0);
     EXPECT_EQ(reused.px[24 * W + 30], 0xFF204060u) << "the centre keeps the first fill";
+}
+
+// Every table of row kernels against the scalar one, with guard words
+// after each run: lengths from 0 to past two of the widest steps, every
+// offset against the widest step, premultiplied colours of every alpha
+// (0 and 255 too) over any pixels, valid premultiplied or not.
+TEST(AggSpansKernels, EveryTableGivesTheScalarBytes)
+{
+    std::vector<const dsp::SpanKernels*> tables = {&dsp::Sse2SpanKernels()};
+    if (const dsp::SpanKernels* avx2 = dsp::Avx2SpanKernels()) tables.push_back(avx2);
+    const dsp::SpanKernels& ref = dsp::ScalarSpanKernels();
+    std::mt19937 rng(20270103);
+    auto premultiplied = [&rng] {
+        const uint32_t a = rng() % 4 == 0 ? (rng() % 2) * 255 : rng() % 256;
+        return a << 24 | (rng() % (a + 1)) << 16 | (rng() % (a + 1)) << 8 | rng() % (a + 1);
+    };
+    constexpr uint32_t Guard = 0xDEADBEEF;
+    uint32_t lut[AGG_RAMP_SIZE];
+    for (uint32_t& w : lut) w = premultiplied();
+    for (const dsp::SpanKernels* t : tables) {
+        SCOPED_TRACE(t->name);
+        for (int32_t n = 0; n <= 19; ++n)
+            for (int32_t offset = 0; offset < 8; ++offset) {
+                std::vector<uint32_t> d(size_t(offset + n + 2), Guard), w(d.size());
+                for (int32_t i = 0; i < n; ++i) d[size_t(offset + i)] = rng(), w[size_t(offset + i)] = premultiplied();
+                const uint32_t k = premultiplied();
+                auto a = d, b = d;
+                t->blendRun(a.data() + offset, n, k);
+                ref.blendRun(b.data() + offset, n, k);
+                ASSERT_EQ(a, b) << "blendRun of " << n << " at " << offset << " with " << std::hex << k;
+                a = d, b = d;
+                t->blendWords(a.data() + offset, w.data() + offset, n);
+                ref.blendWords(b.data() + offset, w.data() + offset, n);
+                ASSERT_EQ(a, b) << "blendWords of " << n << " at " << offset;
+                // Gradient spaces near the centre, far beyond the radius
+                // and across it, with a shear.
+                const double scale = (rng() % 1000 + 1) / 700.0;
+                const dsp::RadialRow row{scale / 37, (rng() % 3) / 90.0, 0.01 * (rng() % 7), scale * 0.4,
+                                         -scale * (rng() % 60) / 37, -0.3, int32_t(rng() % 40)};
+                a = d, b = d;
+                t->radialWords(row, lut, n, a.data() + offset);
+                ref.radialWords(row, lut, n, b.data() + offset);
+                ASSERT_EQ(a, b) << "radialWords of " << n << " from " << row.x;
+            }
+    }
 }
 
 } // namespace
