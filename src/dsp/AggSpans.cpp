@@ -244,9 +244,13 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
 {
     const double step = g.inverse.sx * (AGG_RAMP_SIZE - 1);
     if (!g.radial && step == 0) {
-        // A row the gradient runs across has one colour: one entry per row.
+        // A row the gradient runs across has one colour: one entry per row,
+        // converted once for the rows that share it (the clamped ends).
+        int last = -1;
+        uint32_t word = 0;
         for (const Coverage::Row& r : coverage.Rows()) {
-            const uint32_t word = RampWord(g.ramp[LinearEntry(LinearBase(g.inverse, r.y))], g.opacity);
+            const int index = LinearEntry(LinearBase(g.inverse, r.y));
+            if (index != last) word = RampWord(g.ramp[index], g.opacity), last = index;
             if (word >> 24) PaintRowSolid(RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), word);
         }
         return;

@@ -50,10 +50,20 @@ double ShapeT(double T, float K, uint32_t Options)
 // keeps every other below the next (each is at least 1 / (2 d) short).
 void LinearRamp(AggRampEntry* Table, int32_t N, uint32_t S, uint32_t E)
 {
-    const int32_t D = N - 1;
-    const double Inv = 1.0 / (2 * D);
     int32_t SC[4], EC[4];
     for (int C = 0; C < 4; ++C) SC[C] = int32_t((S >> (8 * C)) & 255) * 128, EC[C] = int32_t((E >> (8 * C)) & 255) * 128;
+    if (N == AGG_RAMP_SIZE) {
+        // The whole ramp, as every gradient of the toolkit asks: a divisor
+        // known here, which the compiler turns into a product.
+        constexpr uint32_t D = AGG_RAMP_SIZE - 1;
+        for (uint32_t I = 0; I <= D; ++I) {
+            int16_t* Out = &Table[I].b;
+            for (int C = 0; C < 4; ++C) Out[C] = int16_t((2 * (uint32_t(SC[C]) * (D - I) + uint32_t(EC[C]) * I) + D) / (2 * D));
+        }
+        return;
+    }
+    const int32_t D = N - 1;
+    const double Inv = 1.0 / (2 * D);
     for (int32_t I = 0; I <= D; ++I) {
         int16_t* Out = &Table[I].b;
         for (int C = 0; C < 4; ++C) {
