@@ -53,6 +53,7 @@ uint32_t Over(uint32_t d, uint32_t k)
     return r;
 }
 
+// AGG's copy_or_blend_pix, its shortcuts first.
 void BlendPixel(uint32_t* p, uint32_t word, uint32_t cover)
 {
     if (!(word >> 24)) return;
@@ -61,6 +62,17 @@ void BlendPixel(uint32_t* p, uint32_t word, uint32_t cover)
         return;
     }
     *p = Over(*p, cover == 255 ? word : MulWord(word, cover));
+}
+
+// The pixels of an edge: a few each row, one by one; a long run of
+// partial covers (an edge along a row) with the kernel.
+void BlendEdge(uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c, bool oneCover, int32_t n)
+{
+    if (n >= 8) {
+        ActiveSpanKernels().blendCovered(p, w, oneWord, c, oneCover, n);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) BlendPixel(p + i, w[oneWord ? 0 : i], c[oneCover ? 0 : i]);
 }
 
 void FillRun(uint32_t* p, int32_t n, uint32_t w)
@@ -81,6 +93,11 @@ void ScalarBlendRun(uint32_t* p, int32_t n, uint32_t k)
 void ScalarBlendWords(uint32_t* p, const uint32_t* w, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) p[i] = Over(p[i], w[i]);
+}
+
+void ScalarBlendCovered(uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c, bool oneCover, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) p[i] = Over(p[i], MulWord(w[oneWord ? 0 : i], c[oneCover ? 0 : i]));
 }
 
 void ScalarRadialWords(const RadialRow& r, const uint32_t* lut, int32_t n, uint32_t* out)
@@ -116,6 +133,43 @@ void Sse2BlendRun(uint32_t* p, int32_t n, uint32_t k)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
     }
     ScalarBlendRun(p + i, n - i, k);
+}
+
+// Four covers, each spread over the four bytes of its pixel.
+inline __m128i SpreadCovers(const uint8_t* c, bool one)
+{
+    uint32_t four;
+    if (one) four = c[0] * 0x01010101u;
+    else std::memcpy(&four, c, 4);
+    __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), _mm_setzero_si128()),
+                                   _mm_setzero_si128());
+    v = _mm_or_si128(v, _mm_slli_epi32(v, 8));
+    return _mm_or_si128(v, _mm_slli_epi32(v, 16));
+}
+
+// multiply(a, b) on 16-bit lanes.
+inline __m128i Mul16(__m128i a, __m128i b)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+void Sse2BlendCovered(uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c, bool oneCover, int32_t n)
+{
+    int32_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i k = oneWord ? _mm_set1_epi32(static_cast<int>(w[0]))
+                                  : _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+        const __m128i cv = SpreadCovers(oneCover ? c : c + i, oneCover);
+        const __m128i klo = Mul16(_mm_unpacklo_epi8(k, zero), _mm_unpacklo_epi8(cv, zero));
+        const __m128i khi = Mul16(_mm_unpackhi_epi8(k, zero), _mm_unpackhi_epi8(cv, zero));
+        const __m128i lo = Over16(_mm_unpacklo_epi8(d, zero), klo, SpreadAlpha(klo));
+        const __m128i hi = Over16(_mm_unpackhi_epi8(d, zero), khi, SpreadAlpha(khi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+    }
+    ScalarBlendCovered(p + i, oneWord ? w : w + i, oneWord, oneCover ? c : c + i, oneCover, n - i);
 }
 
 void Sse2BlendWords(uint32_t* p, const uint32_t* w, int32_t n)
@@ -174,8 +228,7 @@ void PaintRowSolid(uint32_t* row, const Coverage::Piece* piece, uint32_t count, 
             if ((k >> 24) == 255) FillRun(p, piece->len, k);
             else if (k >> 24) ActiveSpanKernels().blendRun(p, piece->len, k);
         } else {
-            const uint8_t* c = covers + piece->first;
-            for (int32_t i = 0; i < piece->len; ++i) BlendPixel(p + i, word, c[i]);
+            BlendEdge(p, &word, true, covers + piece->first, false, piece->len);
         }
     }
 }
@@ -280,8 +333,7 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
                 if (p.solid && p.cover == 255) {
                     kernels.blendWords(d, w, p.len);
                 } else {
-                    const uint8_t* c = p.solid ? nullptr : coverage.Covers() + p.first;
-                    for (int32_t i = 0; i < p.len; ++i) BlendPixel(d + i, w[i], c ? c[i] : p.cover);
+                    BlendEdge(d, w, false, p.solid ? &p.cover : coverage.Covers() + p.first, p.solid, p.len);
                 }
             }
         }
@@ -290,14 +342,14 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
 
 const SpanKernels& ScalarSpanKernels()
 {
-    static const SpanKernels table = {"scalar", ScalarBlendRun, ScalarBlendWords, ScalarRadialWords};
+    static const SpanKernels table = {"scalar", ScalarBlendRun, ScalarBlendWords, ScalarBlendCovered, ScalarRadialWords};
     return table;
 }
 
 const SpanKernels& Sse2SpanKernels()
 {
 #if defined(__SSE2__)
-    static const SpanKernels table = {"sse2", Sse2BlendRun, Sse2BlendWords, Sse2RadialWords};
+    static const SpanKernels table = {"sse2", Sse2BlendRun, Sse2BlendWords, Sse2BlendCovered, Sse2RadialWords};
     return table;
 #else
     return ScalarSpanKernels();

@@ -170,6 +170,9 @@ struct SpanKernels {
     void (*blendRun)(uint32_t* p, int32_t n, uint32_t k);
     // p[i] := Over(p[i], w[i]).
     void (*blendWords)(uint32_t* p, const uint32_t* w, int32_t n);
+    // p[i] := Over(p[i], w[i] times c[i]): the edges of a shape. With
+    // oneWord w[0] serves every pixel, with oneCover c[0].
+    void (*blendCovered)(uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c, bool oneCover, int32_t n);
     // out[i] := lut[the radial ramp index of pixel x + i of the row].
     void (*radialWords)(const RadialRow& row, const uint32_t* lut, int32_t n, uint32_t* out);
 };

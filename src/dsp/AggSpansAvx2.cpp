@@ -22,36 +22,81 @@ __m256i Over16(__m256i d, __m256i k, __m256i a)
 
 __m256i SpreadAlpha(__m256i k16) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(k16, 0xFF), 0xFF); }
 
-// Unpacking and packing work within 128-bit lanes, so the bytes come back
-// in their order.
+// multiply(a, b) on 16-bit lanes.
+__m256i Mul16(__m256i a, __m256i b)
+{
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// The first n of eight lanes (n below 8): the tails load and store only
+// their own pixels, so one more step does them.
+__m256i LaneMask(int32_t n) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
+
+// Over() of eight words k on eight pixels. Unpacking and packing work
+// within 128-bit lanes, so the bytes come back in their order.
+__m256i Over8(__m256i d, __m256i k)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i klo = _mm256_unpacklo_epi8(k, zero), khi = _mm256_unpackhi_epi8(k, zero);
+    const __m256i lo = Over16(_mm256_unpacklo_epi8(d, zero), klo, SpreadAlpha(klo));
+    const __m256i hi = Over16(_mm256_unpackhi_epi8(d, zero), khi, SpreadAlpha(khi));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// Eight words times eight covers (each spread over its pixel's bytes).
+__m256i Covered8(__m256i k, const uint8_t* c, bool one)
+{
+    const __m256i cv = one ? _mm256_set1_epi8(static_cast<char>(c[0]))
+                           : _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c))),
+                                                _mm256_set1_epi32(0x01010101));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = Mul16(_mm256_unpacklo_epi8(k, zero), _mm256_unpacklo_epi8(cv, zero));
+    const __m256i hi = Mul16(_mm256_unpackhi_epi8(k, zero), _mm256_unpackhi_epi8(cv, zero));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+__m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+__m256i LoadSome(const uint32_t* p, __m256i m) { return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), m); }
+void StoreSome(uint32_t* p, __m256i m, __m256i v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), m, v); }
+
 void BlendRun(uint32_t* p, int32_t n, uint32_t k)
 {
+    const __m256i kv = _mm256_set1_epi32(static_cast<int>(k));
     int32_t i = 0;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i k16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(k)), zero);
-    const __m256i a16 = _mm256_set1_epi16(static_cast<short>(k >> 24));
-    for (; i + 8 <= n; i += 8) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i lo = Over16(_mm256_unpacklo_epi8(d, zero), k16, a16);
-        const __m256i hi = Over16(_mm256_unpackhi_epi8(d, zero), k16, a16);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_packus_epi16(lo, hi));
+    for (; i + 8 <= n; i += 8) Store8(p + i, Over8(Load8(p + i), kv));
+    if (i < n) {
+        const __m256i m = LaneMask(n - i);
+        StoreSome(p + i, m, Over8(LoadSome(p + i, m), kv));
     }
-    ScalarSpanKernels().blendRun(p + i, n - i, k);
 }
 
 void BlendWords(uint32_t* p, const uint32_t* w, int32_t n)
 {
     int32_t i = 0;
-    const __m256i zero = _mm256_setzero_si256();
-    for (; i + 8 <= n; i += 8) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i));
-        const __m256i klo = _mm256_unpacklo_epi8(k, zero), khi = _mm256_unpackhi_epi8(k, zero);
-        const __m256i lo = Over16(_mm256_unpacklo_epi8(d, zero), klo, SpreadAlpha(klo));
-        const __m256i hi = Over16(_mm256_unpackhi_epi8(d, zero), khi, SpreadAlpha(khi));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_packus_epi16(lo, hi));
+    for (; i + 8 <= n; i += 8) Store8(p + i, Over8(Load8(p + i), Load8(w + i)));
+    if (i < n) {
+        const __m256i m = LaneMask(n - i);
+        StoreSome(p + i, m, Over8(LoadSome(p + i, m), LoadSome(w + i, m)));
     }
-    ScalarSpanKernels().blendWords(p + i, w + i, n - i);
+}
+
+void BlendCovered(uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c, bool oneCover, int32_t n)
+{
+    const __m256i one = oneWord ? _mm256_set1_epi32(static_cast<int>(w[0])) : _mm256_setzero_si256();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i k = Covered8(oneWord ? one : Load8(w + i), oneCover ? c : c + i, oneCover);
+        Store8(p + i, Over8(Load8(p + i), k));
+    }
+    if (i < n) {
+        const __m256i m = LaneMask(n - i);
+        uint8_t rest[8] = {};
+        for (int32_t j = 0; j < n - i && !oneCover; ++j) rest[j] = c[i + j];
+        const __m256i k = Covered8(oneWord ? one : LoadSome(w + i, m), oneCover ? c : rest, oneCover);
+        StoreSome(p + i, m, Over8(LoadSome(p + i, m), k));
+    }
 }
 
 // RadialIndex four pixels at a time: the same IEEE operations in the same
@@ -83,7 +128,7 @@ void RadialWords(const RadialRow& r, const uint32_t* lut, int32_t n, uint32_t* o
 
 const SpanKernels& Avx2SpanTable()
 {
-    static const SpanKernels table = {"avx2", BlendRun, BlendWords, RadialWords};
+    static const SpanKernels table = {"avx2", BlendRun, BlendWords, BlendCovered, RadialWords};
     return table;
 }
 

@@ -344,6 +344,16 @@ TEST(AggSpansKernels, EveryTableGivesTheScalarBytes)
                 t->blendWords(a.data() + offset, w.data() + offset, n);
                 ref.blendWords(b.data() + offset, w.data() + offset, n);
                 ASSERT_EQ(a, b) << "blendWords of " << n << " at " << offset;
+                std::vector<uint8_t> covers(size_t(n + 1));
+                for (uint8_t& c : covers) c = rng() % 3 == 0 ? 255 : uint8_t(rng());
+                for (int form = 0; form < 4; ++form) {
+                    const bool oneWord = form & 1, oneCover = form & 2;
+                    a = d, b = d;
+                    const uint32_t* words = oneWord ? &k : w.data() + offset;
+                    t->blendCovered(a.data() + offset, words, oneWord, covers.data(), oneCover, n);
+                    ref.blendCovered(b.data() + offset, words, oneWord, covers.data(), oneCover, n);
+                    ASSERT_EQ(a, b) << "blendCovered of " << n << " at " << offset << " form " << form;
+                }
                 // Gradient spaces near the centre, far beyond the radius
                 // and across it, with a shear.
                 const double scale = (rng() % 1000 + 1) / 700.0;
