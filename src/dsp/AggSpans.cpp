@@ -6,6 +6,7 @@
 // d and a premultiplied word of alpha 0 is 0; the shortcuts here are for
 // speed only. SSE2 is part of x86-64, so the row kernels need no dispatch.
 #include "dsp/AggSpans.h"
+#include "dsp/AggSpansSimd.h"
 #include "dsp/DspKernels.h"
 
 #include "base/SimdDispatch.h"
@@ -187,29 +188,27 @@ void Sse2BlendWords(uint32_t* p, const uint32_t* w, int32_t n)
     ScalarBlendWords(p + i, w + i, n - i);
 }
 
-// RadialIndex two pixels at a time: the same IEEE operations in the same
-// order, so the same entries.
+struct V128d {
+    using D = __m128d;
+    static constexpr int32_t N = 2;
+    static D Set(double v) { return _mm_set1_pd(v); }
+    static D Ramp(int32_t x) { return _mm_set_pd(double(x + 1), double(x)); }
+    static D Add(D a, D b) { return _mm_add_pd(a, b); }
+    static D Mul(D a, D b) { return _mm_mul_pd(a, b); }
+    static D Sqrt(D a) { return _mm_sqrt_pd(a); }
+    static D Min(D a, D b) { return _mm_min_pd(a, b); }
+    static D Max(D a, D b) { return _mm_max_pd(a, b); }
+    static void Store(D f, const uint32_t* lut, uint32_t* out)
+    {
+        const __m128i e = _mm_cvttpd_epi32(f);
+        out[0] = lut[_mm_cvtsi128_si32(e)];
+        out[1] = lut[_mm_cvtsi128_si32(_mm_shuffle_epi32(e, 1))];
+    }
+};
+
 void Sse2RadialWords(const RadialRow& r, const uint32_t* lut, int32_t n, uint32_t* out)
 {
-    const __m128d sx = _mm_set1_pd(r.sx), shy = _mm_set1_pd(r.shy), shxY = _mm_set1_pd(r.shxY);
-    const __m128d syY = _mm_set1_pd(r.syY), tx = _mm_set1_pd(r.tx), ty = _mm_set1_pd(r.ty);
-    const __m128d one = _mm_set1_pd(1), scale = _mm_set1_pd(AGG_RAMP_SIZE - 1), half = _mm_set1_pd(0.5);
-    __m128d gx = _mm_add_pd(_mm_set_pd(double(r.x + 1), double(r.x)), half);
-    int32_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const __m128d px = _mm_add_pd(_mm_add_pd(_mm_mul_pd(sx, gx), shxY), tx);
-        const __m128d py = _mm_add_pd(_mm_add_pd(_mm_mul_pd(shy, gx), syY), ty);
-        __m128d t = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(px, px), _mm_mul_pd(py, py)));
-        // max(t, 0) answers 0 for NaN as !(t > 0) does; then at most 1.
-        t = _mm_min_pd(_mm_max_pd(t, _mm_setzero_pd()), one);
-        const __m128i e = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, scale), half));
-        out[i] = lut[_mm_cvtsi128_si32(e)];
-        out[i + 1] = lut[_mm_cvtsi128_si32(_mm_shuffle_epi32(e, 1))];
-        gx = _mm_add_pd(gx, _mm_set1_pd(2));
-    }
-    RadialRow rest = r;
-    rest.x += i;
-    ScalarRadialWords(rest, lut, n - i, out + i);
+    RadialWordsOf<V128d>(r, lut, n, out);
 }
 #endif
 

@@ -5,6 +5,7 @@
 // shared with other files: a copy compiled here with AVX2 could be the one
 // the linker keeps for everyone.
 #include "dsp/AggSpans.h"
+#include "dsp/AggSpansSimd.h"
 
 #include <immintrin.h>
 
@@ -99,30 +100,28 @@ void BlendCovered(uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c
     }
 }
 
-// RadialIndex four pixels at a time: the same IEEE operations in the same
-// order (no fused multiply-add), so the same entries.
-void RadialWords(const RadialRow& r, const uint32_t* lut, int32_t n, uint32_t* out)
-{
-    const __m256d sx = _mm256_set1_pd(r.sx), shy = _mm256_set1_pd(r.shy), shxY = _mm256_set1_pd(r.shxY);
-    const __m256d syY = _mm256_set1_pd(r.syY), tx = _mm256_set1_pd(r.tx), ty = _mm256_set1_pd(r.ty);
-    const __m256d one = _mm256_set1_pd(1), scale = _mm256_set1_pd(AGG_RAMP_SIZE - 1), half = _mm256_set1_pd(0.5);
-    const double x = r.x;
-    __m256d gx = _mm256_add_pd(_mm256_set_pd(x + 3, x + 2, x + 1, x), half);
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256d px = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(sx, gx), shxY), tx);
-        const __m256d py = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(shy, gx), syY), ty);
-        __m256d t = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(px, px), _mm256_mul_pd(py, py)));
-        // max(t, 0) answers 0 for NaN as !(t > 0) does; then at most 1.
-        t = _mm256_min_pd(_mm256_max_pd(t, _mm256_setzero_pd()), one);
-        const __m128i e = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(t, scale), half));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_i32gather_epi32(reinterpret_cast<const int*>(lut), e, 4));
-        gx = _mm256_add_pd(gx, _mm256_set1_pd(4));
+struct V256d {
+    using D = __m256d;
+    static constexpr int32_t N = 4;
+    static D Set(double v) { return _mm256_set1_pd(v); }
+    static D Ramp(int32_t x)
+    {
+        const double d = x;
+        return _mm256_set_pd(d + 3, d + 2, d + 1, d);
     }
-    RadialRow rest = r;
-    rest.x += i;
-    ScalarSpanKernels().radialWords(rest, lut, n - i, out + i);
-}
+    static D Add(D a, D b) { return _mm256_add_pd(a, b); }
+    static D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
+    static D Sqrt(D a) { return _mm256_sqrt_pd(a); }
+    static D Min(D a, D b) { return _mm256_min_pd(a, b); }
+    static D Max(D a, D b) { return _mm256_max_pd(a, b); }
+    static void Store(D f, const uint32_t* lut, uint32_t* out)
+    {
+        const __m128i e = _mm256_cvttpd_epi32(f);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_i32gather_epi32(reinterpret_cast<const int*>(lut), e, 4));
+    }
+};
+
+void RadialWords(const RadialRow& r, const uint32_t* lut, int32_t n, uint32_t* out) { RadialWordsOf<V256d>(r, lut, n, out); }
 
 } // namespace
 
