@@ -67,20 +67,21 @@ void BlendPixel(uint32_t* p, uint32_t word, uint32_t cover)
 
 // The pixels of an edge: a few each row, one by one; a long run of
 // partial covers (an edge along a row) with the kernel.
-void BlendEdge(uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c, bool oneCover, int32_t n)
+void BlendEdge(const SpanKernels& k, uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c, bool oneCover,
+               int32_t n)
 {
     if (n >= 8) {
-        ActiveSpanKernels().blendCovered(p, w, oneWord, c, oneCover, n);
+        k.blendCovered(p, w, oneWord, c, oneCover, n);
         return;
     }
     for (int32_t i = 0; i < n; ++i) BlendPixel(p + i, w[oneWord ? 0 : i], c[oneCover ? 0 : i]);
 }
 
-void FillRun(uint32_t* p, int32_t n, uint32_t w)
+void FillRun(const RowKernels& k, uint32_t* p, int32_t n, uint32_t w)
 {
     // Long runs (a shape's inside) take the widest store this machine has.
     if (n >= 16) {
-        ActiveKernels().set32(p, w, static_cast<size_t>(n));
+        k.set32(p, w, static_cast<size_t>(n));
         return;
     }
     for (int32_t i = 0; i < n; ++i) p[i] = w;
@@ -218,16 +219,23 @@ uint32_t* RowAt(const PaintTarget& t, int32_t y, int32_t x)
 }
 
 // One colour over the pieces of a row.
-void PaintRowSolid(uint32_t* row, const Coverage::Piece* piece, uint32_t count, const uint8_t* covers, uint32_t word)
+// The kernel tables, looked up once per painting.
+struct Kernels {
+    const RowKernels& rows = ActiveKernels();
+    const SpanKernels& spans = ActiveSpanKernels();
+};
+
+void PaintRowSolid(const Kernels& ks, uint32_t* row, const Coverage::Piece* piece, uint32_t count, const uint8_t* covers,
+                   uint32_t word)
 {
     for (; count; --count, ++piece) {
         uint32_t* p = row + piece->x;
         if (piece->solid) {
             const uint32_t k = piece->cover == 255 ? word : MulWord(word, piece->cover);
-            if ((k >> 24) == 255) FillRun(p, piece->len, k);
-            else if (k >> 24) ActiveSpanKernels().blendRun(p, piece->len, k);
+            if ((k >> 24) == 255) FillRun(ks.rows, p, piece->len, k);
+            else if (k >> 24) ks.spans.blendRun(p, piece->len, k);
         } else {
-            BlendEdge(p, &word, true, covers + piece->first, false, piece->len);
+            BlendEdge(ks.spans, p, &word, true, covers + piece->first, false, piece->len);
         }
     }
 }
@@ -273,8 +281,9 @@ void Coverage::Clear()
 void PaintSolid(const Coverage& coverage, const PaintTarget& target, uint32_t word)
 {
     if (!(word >> 24)) return;
+    const Kernels ks;
     for (const Coverage::Row& r : coverage.Rows())
-        PaintRowSolid(RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), word);
+        PaintRowSolid(ks, RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), word);
 }
 
 uint32_t RampWord(const AggRampEntry& e, int32_t opacity)
@@ -294,6 +303,7 @@ int GradientIndex(const GradientPaint& g, int32_t x, uint32_t i, int32_t y)
 void PaintGradient(const Coverage& coverage, const PaintTarget& target, const GradientPaint& g,
                    std::vector<uint32_t>& words)
 {
+    const Kernels ks;
     const double step = g.inverse.sx * (AGG_RAMP_SIZE - 1);
     if (!g.radial && step == 0) {
         // A row the gradient runs across has one colour: one entry per row,
@@ -303,13 +313,13 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
         for (const Coverage::Row& r : coverage.Rows()) {
             const int index = LinearEntry(LinearBase(g.inverse, r.y));
             if (index != last) word = RampWord(g.ramp[index], g.opacity), last = index;
-            if (word >> 24) PaintRowSolid(RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), word);
+            if (word >> 24) PaintRowSolid(ks, RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), word);
         }
         return;
     }
     uint32_t lut[AGG_RAMP_SIZE];
     for (int i = 0; i < AGG_RAMP_SIZE; ++i) lut[i] = RampWord(g.ramp[i], g.opacity);
-    const SpanKernels& kernels = ActiveSpanKernels();
+    const SpanKernels& kernels = ks.spans;
     for (const Coverage::Row& r : coverage.Rows()) {
         uint32_t* row = RowAt(target, r.y, 0);
         const Coverage::Piece* pieces = coverage.Pieces() + r.first;
@@ -332,7 +342,7 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
                 if (p.solid && p.cover == 255) {
                     kernels.blendWords(d, w, p.len);
                 } else {
-                    BlendEdge(d, w, false, p.solid ? &p.cover : coverage.Covers() + p.first, p.solid, p.len);
+                    BlendEdge(kernels, d, w, false, p.solid ? &p.cover : coverage.Covers() + p.first, p.solid, p.len);
                 }
             }
         }
