@@ -13,7 +13,12 @@
 #include <agg_basics.h>
 #include <agg_color_rgba.h>
 #include <agg_math_stroke.h>
+#include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +50,8 @@ double ClampCoord(double v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoor
 
 bool Finite(double v) { return std::isfinite(v); }
 
+using PixFmt = agg::pixfmt_bgra32_pre;
+using BaseRen = agg::renderer_base<PixFmt>;
 using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
 
 // The receiver of AGG's join and cap mathematics. They clear their output
@@ -152,9 +159,12 @@ struct Instance : AggRenderer {
 
     Rasterizer ras;
     // The fills' coverage of the path as last rasterised, kept while the
-    // path, the fill rule and the clip box stay (the layers of one shape),
-    // and the strokes' own: warm, neither allocates.
-    Coverage filled, stroked;
+    // path, the fill rule and the clip box stay (the layers of one shape):
+    // warm, it allocates nothing.
+    Coverage filled;
+    // Strokes are swept straight into AGG's renderer: their outlines are
+    // drawn once.
+    agg::scanline_p8 solidSl;
     std::vector<uint32_t> spanWords;
     uint64_t filledRevision = 0;
     int32_t filledKey[5] = {-1, 0, 0, 0, 0};
@@ -314,10 +324,21 @@ struct Instance : AggRenderer {
         return filled;
     }
 
-    void RenderStroke(uint32_t word)
+    agg::rendering_buffer Buffer() const
     {
-        stroked.Record(ras, clipL, clipT, clipR, clipB);
-        PaintSolid(stroked, Target(), word);
+        // AGG takes the lowest address and finds row 0 itself for negative strides.
+        uint8_t* lowest = stride < 0 ? bits + static_cast<ptrdiff_t>(height - 1) * stride : bits;
+        return agg::rendering_buffer(lowest, static_cast<unsigned>(width), static_cast<unsigned>(height), stride);
+    }
+
+    void RenderSolid(uint32_t word)
+    {
+        agg::rendering_buffer buf = Buffer();
+        PixFmt pf(buf);
+        BaseRen base(pf);
+        base.clip_box(clipL, clipT, clipR - 1, clipB - 1);
+        const agg::rgba8 c((word >> 16) & 255, (word >> 8) & 255, word & 255, word >> 24);
+        agg::render_scanlines_aa_solid(ras, solidSl, base, c);
     }
 
     void RenderGradient(int32_t opacity, int32_t fillRule)
@@ -449,7 +470,7 @@ int32_t OpStroke(AggRenderer* r, uint32_t color, int32_t opacity, double width, 
         if (!(w > 0)) return AGG_OK;
         in->SetupRasterizer(AGG_FILL_NONZERO);
         in->AddStrokeToRasterizer(w, join);
-        in->RenderStroke(PremultipliedWord(color, opacity));
+        in->RenderSolid(PremultipliedWord(color, opacity));
         return AGG_OK;
     });
 }
