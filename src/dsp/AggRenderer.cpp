@@ -162,12 +162,14 @@ struct Instance : AggRenderer {
     // path, the fill rule and the clip box stay (the layers of one shape):
     // warm, it allocates nothing.
     Coverage filled;
-    // Strokes are swept straight into AGG's renderer: their outlines are
-    // drawn once.
-    agg::scanline_p8 solidSl;
-    std::vector<uint32_t> spanWords;
     uint64_t filledRevision = 0;
+    // Even-odd, then the clip box.
     int32_t filledKey[5] = {-1, 0, 0, 0, 0};
+    // Kept: a gradient allocates nothing once warm.
+    std::vector<uint32_t> spanWords;
+    // Strokes are swept straight into AGG's renderer: nothing draws their
+    // outline twice.
+    agg::scanline_p8 solidSl;
     std::vector<agg::point_d> outline;
     std::vector<agg::vertex_dist> strokeVertices;  // kept: a stroke allocates nothing once warm
 
