@@ -43,6 +43,70 @@ double ClampCoord(double v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoor
 
 bool Finite(double v) { return std::isfinite(v); }
 
+// A solid colour (a premultiplied pixel word) over the rasteriser's spans,
+// blended as AGG's pixfmt_bgra32_pre blends: d := d + c' - d x c'.a, with
+// c' the colour times the cover and every product rounded as AGG rounds.
+// The colour is weighted once for each run of one coverage, a pixel's four
+// channels go through one 64-bit word as 16-bit lanes, and covered runs of
+// an opaque colour are stored whole.
+struct SolidFiller {
+    uint8_t* bits; // row 0
+    int32_t stride;
+    uint32_t color;
+
+    static constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    static uint64_t Spread(uint32_t w)
+    {
+        uint64_t v = w;
+        v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+        return (v | v << 8) & kLanes;
+    }
+    static uint32_t Pack(uint64_t v)
+    {
+        v &= kLanes;
+        v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
+        return static_cast<uint32_t>(v | v >> 16);
+    }
+    // Each lane times a / 255, rounded as AGG's multiply: no lane carries
+    // into the next (255 x 255 + 128 + 254 < 2^16).
+    static uint64_t Mul(uint64_t lanes, uint32_t a)
+    {
+        const uint64_t t = lanes * a + 0x0080008000800080ull;
+        return ((((t >> 8) & kLanes) + t) >> 8) & kLanes;
+    }
+
+    uint8_t* At(int y, int x) const { return bits + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * 4; }
+
+    void Run(uint8_t* p, int len, unsigned cover) const
+    {
+        if (cover == 255 && color >= 0xFF000000u) {
+            for (int i = 0; i < len; ++i) std::memcpy(p + 4 * i, &color, 4);
+            return;
+        }
+        const uint64_t k = cover == 255 ? Spread(color) : Mul(Spread(color), cover);
+        if (!k) return;
+        const uint32_t a = static_cast<uint32_t>(k >> 48);
+        for (int i = 0; i < len; ++i, p += 4) {
+            uint32_t d;
+            std::memcpy(&d, p, 4);
+            const uint64_t v = Spread(d);
+            d = Pack(v + k - Mul(v, a));
+            std::memcpy(p, &d, 4);
+        }
+    }
+    void Span(int y, int x, int len, unsigned cover) const { Run(At(y, x), len, cover); }
+    void Cells(int y, int x, int len, const uint8_t* covers) const
+    {
+        uint8_t* p = At(y, x);
+        for (int i = 0; i < len;) {
+            int j = i + 1;
+            while (j < len && covers[j] == covers[i]) ++j;
+            if (covers[i]) Run(p + 4 * i, j - i, covers[i]);
+            i = j;
+        }
+    }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -140,11 +204,13 @@ struct Instance : AggRenderer {
     Rasterizer raster;
     Stroker stroker;
     // The fills' coverage of the path as last rasterised, kept while the
-    // path, the fill rule and the clip box stay (the layers of one shape),
-    // and the strokes' own: warm, neither allocates.
-    Coverage filled, stroked;
+    // path, the fill rule and the clip box stay (the layers of one shape):
+    // warm, it allocates nothing.
+    Coverage filled;
+    // Kept: a gradient allocates nothing once warm.
     std::vector<uint32_t> spanWords;
     uint64_t filledRevision = 0;
+    // Even-odd, then the clip box.
     int32_t filledKey[5] = {-1, 0, 0, 0, 0};
 
     bool Drawable() const { return bits && clipL < clipR && clipT < clipB; }
@@ -221,10 +287,13 @@ struct Instance : AggRenderer {
         return filled;
     }
 
-    void RenderStroke(uint32_t word)
+    // Strokes are swept straight into the blend: nothing paints their
+    // outline twice, so recording it would only cost.
+    void RenderSolid(uint32_t word)
     {
-        stroked.RecordSweep(raster, clipL, clipT, clipR, clipB);
-        PaintSolid(stroked, Target(), word);
+        if (!(word >> 24)) return; // as AGG: a transparent colour draws nothing
+        SolidFiller f{bits, stride, word};
+        raster.Sweep(f);
     }
 
     void RenderGradient(int32_t opacity, int32_t fillRule)
@@ -356,7 +425,7 @@ int32_t OpStroke(AggRenderer* r, uint32_t color, int32_t opacity, double width, 
         if (!(w > 0)) return AGG_OK;
         in->SetupRasterizer(AGG_FILL_NONZERO);
         in->AddStrokeToRasterizer(w, join);
-        in->RenderStroke(PremultipliedWord(color, opacity));
+        in->RenderSolid(PremultipliedWord(color, opacity));
         return AGG_OK;
     });
 }
