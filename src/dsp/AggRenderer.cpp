@@ -8,6 +8,7 @@
 #include "dsp/AggRenderer.h"
 #include "dsp/AggRasterizer.h"
 #include "dsp/AggRendererDetail.h"
+#include "dsp/AggSpans.h"
 #include "dsp/AggStroker.h"
 
 #include <agg_basics.h>
@@ -41,52 +42,6 @@ constexpr double kMaxStrokeWidth = 1 << 16;
 double ClampCoord(double v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v; }
 
 bool Finite(double v) { return std::isfinite(v); }
-
-agg::rgba8 PremultipliedColor(uint32_t color, int32_t opacity)
-{
-    const uint32_t a = ((color >> 24) * static_cast<uint32_t>(opacity > 256 ? 256 : opacity)) >> 8;
-    auto mul = [a](uint32_t c) { return static_cast<agg::int8u>((c * a + 127) / 255); };
-    return agg::rgba8(mul((color >> 16) & 255), mul((color >> 8) & 255), mul(color & 255),
-                      static_cast<agg::int8u>(a));
-}
-
-// The ramp as colours, with one lookup per pixel.
-struct GradientSpan {
-    const uint32_t* lut;   // pixel words, blue in the low byte
-    const Affine* inverse;  // buffer pixel to gradient space
-    bool radial;
-
-    void prepare() {}
-    void generate(uint32_t* span, int x, int y, unsigned len) const
-    {
-        if (!radial) {
-            // Linear: the ramp position moves by the same step from pixel to
-            // pixel along a row; a row the gradient runs across has one colour.
-            const double gy = y + 0.5, step = inverse->sx * (AGG_RAMP_SIZE - 1);
-            const double base = (inverse->shx * gy + inverse->tx) * (AGG_RAMP_SIZE - 1) + 0.5;
-            // The entry at ramp position f (already rounded by its + 0.5).
-            auto at = [](double f) {
-                if (!(f > 0.5)) return 0;  // NaN too
-                return f >= static_cast<int>(AGG_RAMP_SIZE) - 0.5 ? AGG_RAMP_SIZE - 1 : static_cast<int>(f);
-            };
-            if (step == 0) {
-                std::fill(span, span + len, lut[at(base)]);
-                return;
-            }
-            const double first = (x + 0.5) * step + base;
-            for (unsigned i = 0; i < len; ++i) span[i] = lut[at(first + i * step)];
-            return;
-        }
-        for (unsigned i = 0; i < len; ++i) {
-            double gx = x + i + 0.5, gy = y + 0.5;
-            inverse->Transform(gx, gy);
-            double t = radial ? std::sqrt(gx * gx + gy * gy) : gx;
-            if (!(t > 0)) t = 0;  // NaN too
-            if (t > 1) t = 1;
-            span[i] = lut[static_cast<int>(t * (AGG_RAMP_SIZE - 1) + 0.5)];
-        }
-    }
-};
 
 // A solid colour (a premultiplied pixel word) over the rasteriser's spans,
 // blended as AGG's pixfmt_bgra32_pre blends: d := d + c' - d x c'.a, with
@@ -188,6 +143,7 @@ bool Affine::Invert(Affine& out) const
 
 void Path::Clear()
 {
+    ++revision;
     points.clear();
     starts.clear();
     closed.clear();
@@ -197,6 +153,7 @@ void Path::Clear()
 void Path::Start(double x, double y)
 {
     if (points.size() >= AGG_MAX_PATH_POINTS) return;
+    ++revision;
     starts.push_back(points.size());
     closed.push_back(0);
     points.push_back({x, y});
@@ -212,12 +169,14 @@ void Path::Add(double x, double y)
     if (points.size() >= AGG_MAX_PATH_POINTS) return;
     const Point& last = points.back();
     if (std::fabs(last.x - x) <= kSamePoint && std::fabs(last.y - y) <= kSamePoint) return;
+    ++revision;
     points.push_back({x, y});
 }
 
 void Path::Close()
 {
     if (!open) return;
+    ++revision;
     closed.back() = 1;
     open = false;
 }
@@ -244,8 +203,15 @@ struct Instance : AggRenderer {
 
     Rasterizer raster;
     Stroker stroker;
-    std::vector<uint32_t> spanWords;  // kept: a gradient allocates nothing once warm
-    std::vector<uint8_t> spanCovers;
+    // The fills' coverage of the path as last rasterised, kept while the
+    // path, the fill rule and the clip box stay (the layers of one shape):
+    // warm, it allocates nothing.
+    Coverage filled;
+    // Kept: a gradient allocates nothing once warm.
+    std::vector<uint32_t> spanWords;
+    uint64_t filledRevision = 0;
+    // Even-odd, then the clip box.
+    int32_t filledKey[5] = {-1, 0, 0, 0, 0};
 
     bool Drawable() const { return bits && clipL < clipR && clipT < clipB; }
 
@@ -307,80 +273,32 @@ struct Instance : AggRenderer {
         stroker.Stroke(path, width, join == AGG_JOIN_ROUND, scale * 8, raster);
     }
 
-    void RenderSolid(agg::rgba8 c)
+    PaintTarget Target() const { return PaintTarget{bits, stride}; }
+
+    const Coverage& Filled(int32_t fillRule)
     {
-        if (!c.a) return; // as AGG: a transparent colour draws nothing
-        SolidFiller f{bits, stride, uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b};
+        const int32_t key[5] = {fillRule == AGG_FILL_EVENODD, clipL, clipT, clipR, clipB};
+        if (filledRevision == path.revision && std::equal(key, key + 5, filledKey)) return filled;
+        SetupRasterizer(fillRule);
+        AddPathToRasterizer();
+        filled.RecordSweep(raster, clipL, clipT, clipR, clipB);
+        filledRevision = path.revision;
+        std::copy(key, key + 5, filledKey);
+        return filled;
+    }
+
+    // Strokes are swept straight into the blend: nothing paints their
+    // outline twice, so recording it would only cost.
+    void RenderSolid(uint32_t word)
+    {
+        if (!(word >> 24)) return; // as AGG: a transparent colour draws nothing
+        SolidFiller f{bits, stride, word};
         raster.Sweep(f);
     }
 
-    // AGG's premultiplied "copy or blend" of render_scanlines_aa over
-    // pixfmt_bgra32_pre, written for pixel words: a covered opaque pixel is
-    // stored, any other d := d + c' - d x c'.a with c' the colour times the
-    // cover, AGG's own rounding of each product.
-    static uint32_t Mul8(uint32_t a, uint32_t b)
+    void RenderGradient(int32_t opacity, int32_t fillRule)
     {
-        const uint32_t t = a * b + 128;
-        return ((t >> 8) + t) >> 8;
-    }
-    static void BlendWord(uint8_t* p, uint32_t c, uint32_t cover)
-    {
-        if (!(c >> 24)) return;
-        if (cover == 255 && (c >> 24) == 255) {
-            std::memcpy(p, &c, 4);
-            return;
-        }
-        uint32_t k[4] = {c & 255, (c >> 8) & 255, (c >> 16) & 255, c >> 24};
-        if (cover != 255)
-            for (uint32_t& v : k) v = Mul8(v, cover);
-        for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(p[i] + k[i] - Mul8(p[i], k[3]));
-    }
-
-    void RenderGradient(int32_t opacity)
-    {
-        uint32_t lut[AGG_RAMP_SIZE];  // premultiplied pixel words, opacity applied
-        const uint32_t o = static_cast<uint32_t>(opacity > 256 ? 256 : opacity);
-        auto chan = [](int v) { return static_cast<uint32_t>(std::clamp((v + 64) >> 7, 0, 255)); };
-        for (int i = 0; i < AGG_RAMP_SIZE; ++i) {
-            const AggRampEntry& e = ramp[i];
-            const uint32_t word = (chan(e.a) << 24) | (chan(e.r) << 16) | (chan(e.g) << 8) | chan(e.b);
-            const agg::rgba8 c = PremultipliedColor(word, static_cast<int32_t>(o));
-            lut[i] = uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-        }
-        const GradientSpan gen{lut, &gradientInverse, radial};
-        // The rasteriser's runs of one coverage come as spans of covers.
-        struct Filler {
-            Instance& in;
-            const GradientSpan& gen;
-            void Span(int y, int x, int len, unsigned cover)
-            {
-                if (in.spanCovers.size() < static_cast<size_t>(len)) in.spanCovers.resize(static_cast<size_t>(len));
-                std::memset(in.spanCovers.data(), static_cast<int>(cover), static_cast<size_t>(len));
-                Cells(y, x, len, in.spanCovers.data());
-            }
-            void Cells(int y, int x, int len, const uint8_t* covers)
-            {
-                std::vector<uint32_t>& spanWords = in.spanWords;
-                uint8_t* row = in.bits + static_cast<ptrdiff_t>(y) * in.stride;
-                if (spanWords.size() < static_cast<size_t>(len)) spanWords.resize(static_cast<size_t>(len));
-                uint32_t* c = spanWords.data();
-                gen.generate(c, x, y, static_cast<unsigned>(len));
-                uint8_t* p = row + static_cast<ptrdiff_t>(x) * 4;
-                for (int i = 0; i < len; ++i, p += 4) {
-                    // Whole covered runs of opaque colour are one copy.
-                    int j = i;
-                    while (j < len && covers[j] == 255 && (c[j] >> 24) == 255) ++j;
-                    if (j > i) {
-                        std::memcpy(p, c + i, static_cast<size_t>(j - i) * 4);
-                        p += static_cast<ptrdiff_t>(j - i) * 4;
-                        i = j;
-                        if (i == len) break;
-                    }
-                    BlendWord(p, c[i], covers[i]);
-                }
-            }
-        } filler{*this, gen};
-        raster.Sweep(filler);
+        PaintGradient(Filled(fillRule), Target(), GradientPaint{ramp, opacity, gradientInverse, radial}, spanWords);
     }
 };
 
@@ -491,9 +409,7 @@ int32_t OpFill(AggRenderer* r, uint32_t color, int32_t opacity, int32_t fillRule
     return Guard([&] {
         Instance* in = Self(r);
         if (opacity <= 0 || !in->Drawable()) return AGG_OK;
-        in->SetupRasterizer(fillRule);
-        in->AddPathToRasterizer();
-        in->RenderSolid(PremultipliedColor(color, opacity));
+        PaintSolid(in->Filled(fillRule), in->Target(), PremultipliedWord(color, opacity));
         return AGG_OK;
     });
 }
@@ -509,7 +425,7 @@ int32_t OpStroke(AggRenderer* r, uint32_t color, int32_t opacity, double width, 
         if (!(w > 0)) return AGG_OK;
         in->SetupRasterizer(AGG_FILL_NONZERO);
         in->AddStrokeToRasterizer(w, join);
-        in->RenderSolid(PremultipliedColor(color, opacity));
+        in->RenderSolid(PremultipliedWord(color, opacity));
         return AGG_OK;
     });
 }
@@ -571,9 +487,7 @@ int32_t OpFillGradient(AggRenderer* r, int32_t opacity, int32_t fillRule)
     return Guard([&] {
         Instance* in = Self(r);
         if (opacity <= 0 || !in->Drawable() || !in->gradientValid) return AGG_OK;
-        in->SetupRasterizer(fillRule);
-        in->AddPathToRasterizer();
-        in->RenderGradient(opacity);
+        in->RenderGradient(opacity, fillRule);
         return AGG_OK;
     });
 }

@@ -39,6 +39,9 @@ struct Path {
     std::vector<size_t> starts;   // first point of each sub-path
     std::vector<uint8_t> closed;  // per sub-path
     bool open = false;            // the last sub-path takes more points
+    // Counts the changes, so that a coverage recorded from the path knows
+    // when it has gone stale.
+    uint64_t revision = 0;
 
     void Clear();
     void Start(double x, double y);

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 AggCreateInstanceProc DIBVectorFactory = nullptr;
 
 double VectorRendererScale(int32_t TruePPI)
@@ -19,7 +23,7 @@ namespace {
 
 int16_t Saturate16(double V)
 {
-    if (!(V > -32768)) return -32768;  // NaN too
+    if (!(V > -32768)) return -32768; // NaN too
     if (V > 32767) return 32767;
     return static_cast<int16_t>(V);
 }
@@ -38,11 +42,64 @@ double ShapeT(double T, float K, uint32_t Options)
     return T;
 }
 
-}  // namespace
+} // namespace
+
+// An unshaped ramp of 2 to 256 entries in integers: entry i is round(s + i
+// (e - s) / d), d = N - 1, and that quotient is never a half (s and e are
+// multiples of 128, so 2 i (e - s) holds 2^8, d at most 2^7), nor nearer
+// to one than 1 / (2 d); the doubles' evaluation, some 1e-11 off, rounds to
+// the same integer. With num = s d + i (e - s) >= 0 that is floor((2 num +
+// d) / (2 d)), a quotient at least 1 / (2 d) from any integer: a product
+// with the reciprocal in doubles, some 1e-11 off, truncates to it.
+void LinearRamp(AggRampEntry* Table, int32_t N, uint32_t S, uint32_t E)
+{
+    const int32_t D = N - 1;
+    int32_t Num[4], Step[4];
+    for (int C = 0; C < 4; ++C) {
+        const int32_t SC = int32_t((S >> (8 * C)) & 255) * 128, EC = int32_t((E >> (8 * C)) & 255) * 128;
+        Num[C] = 2 * SC * D + D;
+        Step[C] = 2 * (EC - SC);
+    }
+    int32_t I = 0;
+#if defined(__SSE2__)
+    // The four channels of an entry side by side; numerators stay exact in
+    // 32 bits (below 2^24), their doubles exact too.
+    const __m128d Inv = _mm_set1_pd(1.0 / (2 * D));
+    __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Num));
+    const __m128i Dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Step));
+    auto Quotients = [&](__m128i X) {
+        const __m128i Lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(X), Inv));
+        const __m128i Hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(X, 0xEE)), Inv));
+        return _mm_unpacklo_epi64(Lo, Hi);
+    };
+    for (; I + 2 <= N; I += 2) {
+        const __m128i A = Quotients(V);
+        V = _mm_add_epi32(V, Dv);
+        const __m128i B = Quotients(V);
+        V = _mm_add_epi32(V, Dv);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&Table[I]), _mm_packs_epi32(A, B));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Num), V);
+#endif
+    const double Inv1 = 1.0 / (2 * D);
+    for (; I < N; ++I) {
+        int16_t* Out = &Table[I].b;
+        for (int C = 0; C < 4; ++C) {
+            Out[C] = int16_t(int32_t(Num[C] * Inv1));
+            Num[C] += Step[C];
+        }
+    }
+}
 
 void FillGradientRamp(AggRampEntry* Table, int32_t N, uint32_t S, uint32_t E, float Shaping, uint32_t Options)
 {
     if (!Table || N < 1) return;
+    // The ramps of the frames and most others: no call into the C library
+    // per channel.
+    if (Shaping == 0 && Options == 0 && N >= 2 && N <= AGG_RAMP_SIZE) {
+        LinearRamp(Table, N, S, E);
+        return;
+    }
     const double SC[4] = {double(S & 255) * 128, double((S >> 8) & 255) * 128, double((S >> 16) & 255) * 128,
                           double(S >> 24) * 128};
     const double EC[4] = {double(E & 255) * 128, double((E >> 8) & 255) * 128, double((E >> 16) & 255) * 128,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -197,6 +198,29 @@ TEST(DIBVectorRamp, EntriesRunFromStartToEnd)
     EXPECT_EQ(T[0].r, 0x10 * 128);
     EXPECT_EQ(T[127].r, 0);
     EXPECT_EQ(T[128].r, 0);
+}
+
+// Unshaped ramps are filled in integers: every entry of every length a
+// ramp or a split ramp's part can have must be the entry of the formula,
+// round(s + t (e - s)) in doubles with t = i / (N - 1), halves to even.
+TEST(DIBVectorRamp, UnshapedRampsAreTheRoundedFormula)
+{
+    const uint32_t Colours[] = {0x00000000, 0xFFFFFFFF, 0x80102030, 0xFFF0E0D0, 0x01FF00FE, 0x7F807F80, 0xC0017E02};
+    std::vector<AggRampEntry> T(AGG_RAMP_SIZE);
+    for (int32_t N = 2; N <= AGG_RAMP_SIZE; ++N)
+        for (uint32_t S : Colours)
+            for (uint32_t E : Colours) {
+                FillGradientRamp(T.data(), N, S, E);
+                for (int32_t I = 0; I < N; ++I) {
+                    const double Tt = double(I) / (N - 1);
+                    const int16_t* Got = &T[size_t(I)].b;
+                    for (int C = 0; C < 4; ++C) {
+                        const double SC = double((S >> (8 * C)) & 255) * 128, EC = double((E >> (8 * C)) & 255) * 128;
+                        ASSERT_EQ(Got[C], int16_t(std::nearbyint(SC + Tt * (EC - SC))))
+                            << "N " << N << " entry " << I << " channel " << C << " from " << std::hex << S << " to " << E;
+                    }
+                }
+            }
 }
 
 TEST(DIBVectorScale, FromTheTruePixelsPerInch)
