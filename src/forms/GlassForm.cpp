@@ -180,9 +180,10 @@ void TUnpaintedWPForm::Dispatch(TMessage& Message)
 
 // --- TWPForm --------------------------------------------------------------------
 
-TWPForm::TWPForm(TComponent* AOwner, const TFormDescription* Description) : TUnpaintedWPForm(AOwner, Description)
+TWPForm::TWPForm(TComponent* AOwner, const TFormDescription* Description) : TUnpaintedWPForm(AOwner, nullptr)
 {
     Layout.Owner = this;
+    if (Description) ReadDescriptionNow(*Description);
 }
 
 void TWPForm::SetBmp(TDIBmp* Value)
@@ -251,7 +252,7 @@ void TWPForm::Dispatch(TMessage& Message)
 // --- TVectorForm ------------------------------------------------------------------
 
 TVectorForm::TVectorForm(TComponent* AOwner, const TFormDescription* Description)
-    : TUnpaintedWPForm(AOwner, Description)
+    : TUnpaintedWPForm(AOwner, nullptr)
 {
     SetQuickFlags(GetQuickFlags() | qfPaintPerClipRect);
     PixelsPerInch = 96;
@@ -259,6 +260,10 @@ TVectorForm::TVectorForm(TComponent* AOwner, const TFormDescription* Description
     Touch()->InteractiveGestures = 0;
     Touch()->InteractiveGestureOptions = 0;
     ColorsFromColor();
+    if (Description) {
+        ReadDescriptionNow(*Description);
+        ColorsFromColor();
+    }
 }
 
 TVectorForm::~TVectorForm()

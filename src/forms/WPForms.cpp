@@ -122,11 +122,17 @@ TCustomWPForm::TCustomWPForm(TComponent* AOwner, const TFormDescription* Descrip
     // read, so each control joins the root's paint list as it is inserted.
     QuickCanvas()->QuickFlags = FQuickFlags;
     SetPaintRoot(this, true);
-    if (Description) ReadDescription(*Description);
-    if (OldCreateOrder) DoCreate();
+    if (Description) ReadDescriptionNow(*Description);
+    else if (OldCreateOrder) DoCreate();
     Touch()->InteractiveGestures = igPressAndTap;
     Touch()->InteractiveGestureOptions = igoParentPassthrough;
     SnapBuffer = 8;
+}
+
+void TCustomWPForm::ReadDescriptionNow(const TFormDescription& Description)
+{
+    ReadDescription(Description);
+    if (OldCreateOrder) DoCreate();
 }
 
 void TCustomWPForm::SetQuickFlags(TQuickFlags Flags)

@@ -122,6 +122,12 @@ public:
     void Dispatch(TMessage& Message) override;
 
 protected:
+    // The description read into the form, then OnCreate for the old create
+    // order. A class that publishes properties of its own reads its
+    // description at the end of its constructor, passing none to its base:
+    // read in a base's constructor, the object is not yet of its class, and
+    // its own properties would be refused.
+    void ReadDescriptionNow(const TFormDescription& Description);
     void SetZOrderPosition(int Position) override;
     bool CanResize(int& NewWidth, int& NewHeight) override;
     void ConstrainedResize(int&, int&, int&, int&) override {}

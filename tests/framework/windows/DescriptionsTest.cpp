@@ -194,7 +194,10 @@ std::string Join(std::initializer_list<std::string> Parts)
 // every event the description binds.
 class TDescribedForm : public TVectorForm {
 public:
-    explicit TDescribedForm(TComponent* AOwner) : TVectorForm(AOwner) {}
+    explicit TDescribedForm(TComponent* AOwner, const TFormDescription* Description = nullptr)
+        : TVectorForm(AOwner, Description)
+    {
+    }
     void Notify(TObject*) {}
     void Gesture(TObject*, const TGestureEventInfo&, bool& Handled) { Handled = true; }
     void AlignPosition(TWinControl*, TControl*, int& L, int& T, int& W, int& H, TRect&)
@@ -222,7 +225,10 @@ const std::vector<uint8_t>& TwoImageIcon()
 
 class TPictureForm : public TWPForm {
 public:
-    explicit TPictureForm(TComponent* AOwner) : TWPForm(AOwner) {}
+    explicit TPictureForm(TComponent* AOwner, const TFormDescription* Description = nullptr)
+        : TWPForm(AOwner, Description)
+    {
+    }
 };
 
 TFormDescription Description(const std::string& Text)
@@ -476,6 +482,26 @@ TEST_F(DescribedForms, TheWallPaperFormKeepsTheBitmapItsDescriptionGives)
     ExpectPicture(Form->Bmp(), 6, 4);
     EXPECT_EQ(Form->Bmp(), Form->DescribedBmp.get());
     EXPECT_EQ(Form->Layout.Border, (TRect{1, 2, 3, 4}));
+}
+
+// A form made from its description by its constructor, as the product
+// makes its editor: the properties of the vector and the wallpaper forms
+// themselves are read into a whole form, not into its base classes' part.
+TEST_F(DescribedForms, TheVectorAndWallPaperFormsReadTheirOwnPropertiesFromTheConstructor)
+{
+    // The descriptions hold views of their texts.
+    const std::string VectorText = "F: TDescribedForm {\n  Style = fsFlat\n  OnFocusFX = Notify\n  Color = 0x203040\n}\n";
+    const TFormDescription Vector = Description(VectorText);
+    std::unique_ptr<TDescribedForm> V(TObject::Create<TDescribedForm>(nullptr, &Vector));
+    EXPECT_EQ(V->Style, fsFlat);
+    EXPECT_EQ(V->OnFocusFX, (TNotifyEvent::Bind<&TDescribedForm::Notify>(V.get())));
+    EXPECT_EQ(V->Color(), TColor(0x203040));
+
+    const std::string PictureText = Join({"F: TPictureForm {\n  Border = (1, 2, 3, 4)\n  Bmp = ", PictureValue(6, 4), "\n}\n"});
+    const TFormDescription Picture = Description(PictureText);
+    std::unique_ptr<TPictureForm> P(TObject::Create<TPictureForm>(nullptr, &Picture));
+    ExpectPicture(P->Bmp(), 6, 4);
+    EXPECT_EQ(P->Layout.Border, (TRect{1, 2, 3, 4}));
 }
 
 // A reference to a name that never appears is refused with the line that
