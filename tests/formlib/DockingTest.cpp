@@ -4,9 +4,8 @@
 // operations called directly.
 #include "formlib/Docking.h"
 
+#include "DragTestSupport.h"
 #include "FormLibTestSupport.h"
-#include "support/Input.h"
-#include "support/Pump.h"
 
 #include <memory>
 #include <vector>
@@ -94,41 +93,6 @@ TRect OutlineFrame()
         U = IsRectEmpty(U) ? FromRECT(R) : TRect{std::min(U.Left, int(R.left)), std::min(U.Top, int(R.top)), std::max(U.Right, int(R.right)), std::max(U.Bottom, int(R.bottom))};
     }
     return U;
-}
-
-void Settle(DWORD Ms = 40)
-{
-    PumpFor(Ms);
-}
-
-// A left press at From and moves in four steps to To, the button still
-// held.
-void PressAndMove(TPoint From, TPoint To)
-{
-    MoveMouseTo(From.X, From.Y);
-    Settle();
-    MouseButton(MOUSEEVENTF_LEFTDOWN);
-    Settle();
-    for (int I = 1; I <= 4; ++I) {
-        MoveMouseTo(From.X + (To.X - From.X) * I / 4, From.Y + (To.Y - From.Y) * I / 4);
-        Settle(20);
-    }
-    Settle();
-}
-
-void Release()
-{
-    MouseButton(MOUSEEVENTF_LEFTUP);
-    Settle();
-}
-
-TCustomForm* MakeShownForm(TRect R)
-{
-    TCustomForm* F = TObject::Create<TForm>(nullptr);
-    F->SetBorderStyle(TFormBorderStyle::bsNone);
-    F->SetBoundsRect(R);
-    F->Show();
-    return F;
 }
 
 // The site's form at (100, 100), its dock site at client (20, 20) of
