@@ -296,6 +296,39 @@ TEST_F(DragDrop, TheDraggedControlIsATargetToo)
     EXPECT_EQ(Events.EndTarget, Source);
 }
 
+// The drag cursors are the library's own pictures, not the arrow: drawn
+// over grey, the arrow's tip is black and its inside white, the page below
+// it has a black edge and a white inside, and the rest lets the grey show.
+TEST_F(DragDrop, TheDragCursorsAreAnArrowWithPages)
+{
+    struct Case {
+        TCursor Cursor;
+        bool SecondPage;
+    } Cases[] = {{crDrag, false}, {crMultiDrag, true}};
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Cursor);
+        const HCURSOR C = CursorOf(K.Cursor);
+        ASSERT_TRUE(C);
+        EXPECT_NE(C, CursorOf(crArrow));
+        EXPECT_EQ(CursorOf(K.Cursor), C) << "made once";
+        const int W = GetSystemMetrics(SM_CXCURSOR), H = GetSystemMetrics(SM_CYCURSOR);
+        Surface S(W, H);
+        HBRUSH Grey = CreateSolidBrush(RGB(128, 128, 128));
+        RECT All{0, 0, W, H};
+        FillRect(S.DC, &All, Grey);
+        DeleteObject(Grey);
+        ASSERT_TRUE(DrawIconEx(S.DC, 0, 0, C, W, H, 0, nullptr, DI_NORMAL));
+        // Points of the 32 x 32 design, at the system's size.
+        const auto At = [&](int X, int Y) { return S.At(X * W / 32, Y * H / 32); };
+        EXPECT_EQ(At(0, 0), 0x000000u) << "the tip";
+        EXPECT_EQ(At(1, 5), 0xFFFFFFu) << "inside the arrow";
+        EXPECT_EQ(At(8, 20), 0x000000u) << "the page's corner";
+        EXPECT_EQ(At(12, 24), 0xFFFFFFu) << "inside the page";
+        EXPECT_EQ(At(30, 2), 0x808080u) << "beside the arrow";
+        EXPECT_EQ(At(22, 30), K.SecondPage ? 0x000000u : 0x808080u) << "the second page's edge";
+    }
+}
+
 // A program's drag object: the targets are told it, its cursor shows, and
 // the library frees it after the end.
 class TCountedDrag : public TDragObject {
