@@ -44,20 +44,23 @@
 // frees itself once its last client has left.
 //
 // Drag and drop. A control with DragKind dkDrag is dragged on the same
-// capture, threshold, hook and cancel as a dock drag, with no outline.
-// Once past the threshold OnStartDrag may give the drag an object of its
-// own; without one it carries a TDragControlObject of the control. The
-// Source the targets are told is that object when the handler gave one,
-// else the control. On each move the target is the control under the
-// pointer in any of our windows (FindDragTarget: light-weight controls
-// too, not disabled ones, the dragged control itself included): it hears
+// capture, threshold, hook and cancel as a dock drag, with no outline; a
+// press and release within the threshold stay a click and tell no one.
+// Past the threshold OnStartDrag may give the drag an object of its own;
+// without one it carries a TDragControlObject of the control. The Source
+// the targets are told is that object when the handler gave one, else the
+// control. On each move the target is the control under the pointer in
+// any of our windows (FindDragTarget: light-weight controls too, not
+// disabled ones, the dragged control itself included): it hears
 // dsDragEnter when the pointer comes to it, dsDragMove on every move and
 // dsDragLeave when the pointer leaves it, and its answer to the move shows
-// the drag object's cursor (the control's DragCursor) or crNoDrop. The
-// release asks the target once more, with dsDragLeave, and when that
-// answer accepts, OnDragDrop follows; then the control's OnEndDrag names
-// the target that took the drop, or null when none did or the drag was
-// cancelled (the target hears dsDragLeave then too).
+// the drag object's cursor (the control's DragCursor) or crNoDrop. A press
+// or release of Ctrl asks it again at once, so that a handler can tell a
+// copy from a move by the key. The release asks the target once more,
+// with dsDragLeave, and when that answer accepts, OnDragDrop follows; then
+// the control's OnEndDrag names the target that took the drop, or null
+// when none did or the drag was cancelled (the target hears dsDragLeave
+// then too).
 #pragma once
 
 #include "formlib/Forms.h"

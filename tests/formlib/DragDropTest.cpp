@@ -21,6 +21,7 @@ struct TDropEvents {
         TObject* Source;
         TPoint At;
         TDragState State;
+        bool Ctrl; // held when asked
     };
     std::vector<TOver> Overs;
     bool Accept = true;
@@ -30,7 +31,7 @@ struct TDropEvents {
     void Over(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& A)
     {
         EXPECT_TRUE(A) << "a handler's Accept starts true";
-        Overs.push_back({Sender, Source, {X, Y}, State});
+        Overs.push_back({Sender, Source, {X, Y}, State, GetKeyState(VK_CONTROL) < 0});
         A = Accept;
     }
     void Drop(TObject*, TObject* Source, int X, int Y)
@@ -109,6 +110,7 @@ protected:
     {
         MouseButton(MOUSEEVENTF_LEFTUP);
         Key(VK_ESCAPE, false);
+        Key(VK_CONTROL, false);
         Settle();
         SourceForm.reset();
         TargetForm.reset();
@@ -280,6 +282,24 @@ TEST_F(DragDrop, APressAndReleaseWithinTheSystemsDragWidthIsAClick)
         EXPECT_EQ(Source->Clicks, Drags ? 0 : 1);
         EXPECT_EQ(Events.Ends, Drags ? 1 : 0);
     }
+}
+
+TEST_F(DragDrop, CtrlAsksTheTargetAgainAtOnce)
+{
+    TDropEvents Seen;
+    Seen.Watch(Box);
+    PressAndMove({550, 140}, {220, 200});
+    for (bool Down : {true, false}) {
+        SCOPED_TRACE(Down ? "pressed" : "released");
+        const size_t Before = Seen.Overs.size();
+        Key(VK_CONTROL, Down);
+        Settle();
+        ASSERT_EQ(Seen.Overs.size(), Before + 1) << "asked without a move";
+        EXPECT_EQ(Seen.Overs.back().State, dsDragMove);
+        EXPECT_EQ(Seen.Overs.back().Ctrl, Down);
+    }
+    Release();
+    EXPECT_EQ(Seen.Drops, 1);
 }
 
 // The dragged control over itself, with a handler of its own: a list
