@@ -13,7 +13,7 @@
 namespace {
 
 // What the dock events of a site report, and what the handlers answer.
-struct TDockEvents {
+struct TDockEvents : TEndRecord {
     int SiteInfos = 0, Drops = 0, UnDocks = 0;
     std::vector<TDragState> Overs;
     bool Accept = true, Allow = true;
@@ -39,19 +39,11 @@ struct TDockEvents {
         A = Allow;
     }
     // The client's own events.
-    int Starts = 0, Ends = 0;
-    TObject* EndTarget = nullptr;
-    TPoint EndAt{};
+    int Starts = 0;
     void Start(TObject*, TDragDockObject*& Object)
     {
         ++Starts;
         EXPECT_TRUE(Object);
-    }
-    void End(TObject*, TObject* Target, int X, int Y)
-    {
-        ++Ends;
-        EndTarget = Target;
-        EndAt = {X, Y};
     }
     void WatchClient(TControl* C)
     {
@@ -114,10 +106,7 @@ protected:
     }
     void TearDown() override
     {
-        MouseButton(MOUSEEVENTF_LEFTUP);
-        Key(VK_ESCAPE, false);
-        Key(VK_CONTROL, false);
-        Settle();
+        LetGoOfInput();
         ClientForm.reset();
         SiteForm.reset();
         // Floating hosts free themselves from the queue once their client
@@ -326,17 +315,7 @@ TEST_F(Docking, CtrlHeldFloatsTheControlEvenOverASite)
 
 TEST_F(Docking, EscapeOrARightPressCancelsTheDrag)
 {
-    struct Case {
-        const char* Name;
-        void (*Cancel)();
-    } Cases[] = {
-        {"Escape", [] { PressKey(VK_ESCAPE); }},
-        {"right press", [] {
-             MouseButton(MOUSEEVENTF_RIGHTDOWN);
-             MouseButton(MOUSEEVENTF_RIGHTUP);
-         }},
-    };
-    for (const Case& K : Cases) {
+    for (const TDragCancel& K : DragCancels) {
         SCOPED_TRACE(K.Name);
         Events = {};
         Events.Watch(Site);
@@ -434,13 +413,7 @@ TEST_F(Docking, BeginDragAndEndDragLetTheProgramDrive)
 }
 
 // Handlers that free the dragged control while it is dragged.
-struct TFreeer {
-    TControl* Victim = nullptr;
-    void Free()
-    {
-        delete Victim;
-        Victim = nullptr;
-    }
+struct TFreeer : TVictim {
     void Start(TObject*, TDragDockObject*&) { Free(); }
     void SiteInfo(TObject*, TControl*, TRect&, TPoint, bool&) { Free(); }
     void Over(TObject*, TDragDockObject*, int, int, TDragState, bool&) { Free(); }

@@ -15,7 +15,7 @@ namespace {
 
 // What one target's OnDragOver and OnDragDrop and the source's OnStartDrag
 // and OnEndDrag report, and what the handlers answer.
-struct TDropEvents {
+struct TDropEvents : TEndRecord {
     struct TOver {
         TObject* Sender;
         TObject* Source;
@@ -40,15 +40,25 @@ struct TDropEvents {
         DropSource = Source;
         DropAt = {X, Y};
     }
+    // The target's handlers report here until this record goes.
     void Watch(TControl* Target)
     {
+        Watched = Target;
         Target->OnDragOver = TDragOverEvent::Bind<&TDropEvents::Over>(this);
         Target->OnDragDrop = TDragDropEvent::Bind<&TDropEvents::Drop>(this);
     }
+    TControl* Watched = nullptr;
+    TDropEvents() = default;
+    TDropEvents(const TDropEvents&) = delete;
+    TDropEvents& operator=(const TDropEvents&) = delete;
+    ~TDropEvents()
+    {
+        if (!Watched) return;
+        Watched->OnDragOver = {};
+        Watched->OnDragDrop = {};
+    }
 
-    int Starts = 0, Ends = 0;
-    TObject* EndTarget = nullptr;
-    TPoint EndAt{};
+    int Starts = 0;
     // Given to the drag by OnStartDrag when set.
     TDragObject* Give = nullptr;
     void Start(TObject*, TDragObject*& Object)
@@ -56,12 +66,6 @@ struct TDropEvents {
         ++Starts;
         EXPECT_EQ(Object, nullptr);
         Object = Give;
-    }
-    void End(TObject*, TObject* Target, int X, int Y)
-    {
-        ++Ends;
-        EndTarget = Target;
-        EndAt = {X, Y};
     }
     void WatchSource(TControl* C)
     {
@@ -108,10 +112,7 @@ protected:
     }
     void TearDown() override
     {
-        MouseButton(MOUSEEVENTF_LEFTUP);
-        Key(VK_ESCAPE, false);
-        Key(VK_CONTROL, false);
-        Settle();
+        LetGoOfInput();
         SourceForm.reset();
         TargetForm.reset();
         EXPECT_EQ(GetCapture(), nullptr) << "a drag kept the mouse";
@@ -170,8 +171,6 @@ TEST_F(DragDrop, ARealDragDropsOnTheControlUnderThePointer)
         EXPECT_EQ(Events.EndAt, K.Client);
         EXPECT_EQ(Source->Parent(), SourceForm.get()) << "a drop moves nothing by itself";
         EXPECT_EQ(Source->Clicks, 0);
-        Target->OnDragOver = {};
-        Target->OnDragDrop = {};
     }
 }
 
@@ -215,8 +214,8 @@ TEST_F(DragDrop, ATargetThatRefusesOrHasNoHandlerGetsNoDrop)
         SCOPED_TRACE(Handler ? "refusing handler" : "no handler");
         TDropEvents Seen;
         Seen.Accept = false;
-        if (Handler) Seen.Watch(Box);
-        else Box->OnDragDrop = TDragDropEvent::Bind<&TDropEvents::Drop>(&Seen);
+        Seen.Watch(Box);
+        if (!Handler) Box->OnDragOver = {};
         Events.Ends = 0;
         Events.EndTarget = Source;
         PressAndMove({550, 140}, {220, 200});
@@ -225,24 +224,12 @@ TEST_F(DragDrop, ATargetThatRefusesOrHasNoHandlerGetsNoDrop)
         EXPECT_EQ(Seen.Drops, 0);
         EXPECT_EQ(Events.Ends, 1);
         EXPECT_EQ(Events.EndTarget, nullptr);
-        Box->OnDragOver = {};
-        Box->OnDragDrop = {};
     }
 }
 
 TEST_F(DragDrop, EscapeOrARightPressCancelsTheDrag)
 {
-    struct Case {
-        const char* Name;
-        void (*Cancel)();
-    } Cases[] = {
-        {"Escape", [] { PressKey(VK_ESCAPE); }},
-        {"right press", [] {
-             MouseButton(MOUSEEVENTF_RIGHTDOWN);
-             MouseButton(MOUSEEVENTF_RIGHTUP);
-         }},
-    };
-    for (const Case& K : Cases) {
+    for (const TDragCancel& K : DragCancels) {
         SCOPED_TRACE(K.Name);
         TDropEvents Seen;
         Seen.Watch(Box);
@@ -261,8 +248,6 @@ TEST_F(DragDrop, EscapeOrARightPressCancelsTheDrag)
         Release();
         EXPECT_EQ(Seen.Drops, 0);
         EXPECT_EQ(Events.Ends, 1) << "the release after the cancel is no second end";
-        Box->OnDragOver = {};
-        Box->OnDragDrop = {};
     }
 }
 
@@ -382,13 +367,7 @@ TEST_F(DragDrop, AnObjectFromOnStartDragIsTheSourceAndTheLibraryFreesIt)
 }
 
 // Handlers that free the dragged control while it is dragged.
-struct TFreeer {
-    TControl* Victim = nullptr;
-    void Free()
-    {
-        delete Victim;
-        Victim = nullptr;
-    }
+struct TFreeer : TVictim {
     void Start(TObject*, TDragObject*&) { Free(); }
     void Over(TObject*, TObject*, int, int, TDragState, bool&) { Free(); }
     void Accept(TObject*, TObject*, int, int, TDragState, bool&) {}
@@ -432,8 +411,6 @@ TEST_F(DragDrop, AHandlerThatFreesTheDraggedControlEndsTheDragCleanly)
         PressAndMove({550, 140}, {220, 200});
         Release();
         EXPECT_EQ(Seen.Drops, 1);
-        Box->OnDragOver = {};
-        Box->OnDragDrop = {};
     }
 }
 

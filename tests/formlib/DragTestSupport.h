@@ -32,6 +32,15 @@ inline void Release()
     Settle();
 }
 
+// Lets go of whatever a test left held: the left button, Escape and Ctrl.
+inline void LetGoOfInput()
+{
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    Key(VK_ESCAPE, false);
+    Key(VK_CONTROL, false);
+    Settle();
+}
+
 // A borderless form at R, shown.
 inline TCustomForm* MakeShownForm(TRect R)
 {
@@ -41,3 +50,40 @@ inline TCustomForm* MakeShownForm(TRect R)
     F->Show();
     return F;
 }
+
+// The ways a user cancels a drag: Escape, or a press of the right button.
+struct TDragCancel {
+    const char* Name;
+    void (*Cancel)();
+};
+inline const TDragCancel DragCancels[] = {
+    {"Escape", [] { PressKey(VK_ESCAPE); }},
+    {"right press", [] {
+         MouseButton(MOUSEEVENTF_RIGHTDOWN);
+         MouseButton(MOUSEEVENTF_RIGHTUP);
+     }},
+};
+
+// What a dragged control's end event reports (OnEndDock and OnEndDrag have
+// one shape).
+struct TEndRecord {
+    int Ends = 0;
+    TObject* EndTarget = nullptr;
+    TPoint EndAt{};
+    void End(TObject*, TObject* Target, int X, int Y)
+    {
+        ++Ends;
+        EndTarget = Target;
+        EndAt = {X, Y};
+    }
+};
+
+// The dragged control a handler frees while it is dragged.
+struct TVictim {
+    TControl* Victim = nullptr;
+    void Free()
+    {
+        delete Victim;
+        Victim = nullptr;
+    }
+};
