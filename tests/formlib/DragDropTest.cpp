@@ -161,6 +161,7 @@ TEST_F(DragDrop, ARealDragDropsOnTheControlUnderThePointer)
         Release();
         EXPECT_FALSE(Source->Dragging());
         EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(GetCursor(), CursorOf(crArrow)) << "the drag's cursor goes with it";
         EXPECT_EQ(Seen.Overs.back().State, dsDragLeave) << "the target is asked once more at the drop";
         EXPECT_EQ(Seen.Drops, 1);
         EXPECT_EQ(Seen.DropSource, Source);
@@ -403,7 +404,7 @@ TEST_F(DragDrop, AHandlerThatFreesTheDraggedControlEndsTheDragCleanly)
         Release();
         EXPECT_EQ(Freeer.Victim, nullptr) << "the handler ran";
         EXPECT_EQ(GetCapture(), nullptr) << "the drag let go of the mouse";
-        EXPECT_NE(GetCursor(), CursorOf(crNoDrop));
+        EXPECT_EQ(GetCursor(), CursorOf(crArrow)) << "the drag's cursor went";
         EXPECT_EQ(SourceForm->ControlCount(), 1) << "only the fixture's source is left";
         // The next drag works as ever.
         TDropEvents Seen;
