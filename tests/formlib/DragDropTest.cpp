@@ -1,6 +1,6 @@
 // Drag and drop through real windows and real input: a control dragged by
-// the mouse from one form onto a control of another form, which accepts,
-// refuses or is left; cancelled; a click that stays one; handlers that free
+// the mouse from one form onto a control of another form or of another
+// program's window, which accepts, refuses or is left; cancelled; a click that stays one; handlers that free
 // the dragged control; the program's own drag object; and the program
 // driving the drag itself.
 #include "formlib/Docking.h"
@@ -173,6 +173,29 @@ TEST_F(DragDrop, ARealDragDropsOnTheControlUnderThePointer)
         EXPECT_EQ(Source->Parent(), SourceForm.get()) << "a drop moves nothing by itself";
         EXPECT_EQ(Source->Clicks, 0);
     }
+}
+
+TEST_F(DragDrop, AControlInAnotherProgramsWindowTakesTheDrop)
+{
+    // An editor's panel in the host's window: a target with no form above
+    // it, at (650, 400)-(850, 550) on the screen.
+    HWND Foreign = CreateForeignWindow(600, 350, 300, 250, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    ASSERT_TRUE(Foreign);
+    {
+        std::unique_ptr<TBox> Panel(new TBox(nullptr));
+        Panel->SetBounds(50, 50, 200, 150);
+        Panel->SetParentWindow(Foreign);
+        Panel->HandleNeeded();
+        TDropEvents Seen;
+        Seen.Watch(Panel.get());
+        PressAndMove({550, 140}, {750, 480});
+        EXPECT_EQ(GetCursor(), CursorOf(crDrag));
+        Release();
+        EXPECT_EQ(Seen.Drops, 1);
+        EXPECT_EQ(Seen.DropAt, TPoint(100, 80));
+        EXPECT_EQ(Events.EndTarget, Panel.get());
+    }
+    DestroyWindow(Foreign);
 }
 
 TEST_F(DragDrop, TheCursorShowsWhetherTheTargetUnderThePointerAccepts)
