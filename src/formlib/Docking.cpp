@@ -701,7 +701,12 @@ void StartDropDrag(TPoint Now)
     TControl* C = Drag.Control;
     Drag.Started = true;
     TDragObject* Given = nullptr;
-    C->DoStartDrag(Given);
+    try {
+        C->DoStartDrag(Given);
+    } catch (...) {
+        delete Given;
+        throw;
+    }
     if (Drag.Control != C) {
         // The handler freed the control or ended its drag.
         delete Given;

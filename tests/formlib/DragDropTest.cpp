@@ -1,8 +1,8 @@
 // Drag and drop through real windows and real input: a control dragged by
 // the mouse from one form onto a control of another form or of another
-// program's window, which accepts, refuses or is left; cancelled; a click that stays one; handlers that free
-// the dragged control; the program's own drag object; and the program
-// driving the drag itself.
+// program's window, which accepts, refuses or is left; cancelled; a click
+// that stays one; handlers that free the dragged control; the program's
+// own drag object; and the program driving the drag itself.
 #include "formlib/Docking.h"
 
 #include "DragTestSupport.h"
@@ -436,6 +436,42 @@ TEST_F(DragDrop, AHandlerThatFreesTheDraggedControlEndsTheDragCleanly)
         Release();
         EXPECT_EQ(Seen.Drops, 1);
     }
+}
+
+// Handlers that raise.
+struct TRaiser {
+    bool Freed = false;
+    void Start(TObject*, TDragObject*& Object)
+    {
+        Object = new TCountedDrag(&Freed);
+        throw EInvalidOperation("refused loudly");
+    }
+    void Over(TObject*, TObject*, int, int, TDragState, bool&) { throw EInvalidOperation("refused loudly"); }
+};
+
+TEST_F(DragDrop, AnErrorInAHandlerEndsTheDragAndLetsGoOfTheMouse)
+{
+    TRaiser Raiser;
+    Box->OnDragOver = TDragOverEvent::Bind<&TRaiser::Over>(&Raiser);
+    // From the system's call of the drag's window: reported, not passed on,
+    // and the other handlers hear nothing more.
+    PressAndMove({550, 140}, {220, 200});
+    EXPECT_FALSE(Source->Dragging());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(GetCursor(), CursorOf(crArrow));
+    Release();
+    EXPECT_EQ(Events.Ends, 0);
+
+    // From the program's own call: passed on to it, the object given
+    // before the error freed.
+    Box->OnDragOver = {};
+    Source->OnStartDrag = TStartDragEvent::Bind<&TRaiser::Start>(&Raiser);
+    MoveMouseTo(220, 200);
+    Settle();
+    EXPECT_THROW(Source->BeginDrag(true), EInvalidOperation);
+    EXPECT_FALSE(Source->Dragging());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(Raiser.Freed);
 }
 
 // The program starts the drag itself and ends it with EndDrag.
