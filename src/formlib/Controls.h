@@ -59,6 +59,7 @@ class TCustomForm;
 class TPopupMenu;
 class TControlCanvas;
 class TDragDockObject;
+class TDragObject;
 namespace dockdetail {
 struct Access;
 }
@@ -90,7 +91,8 @@ template <>
 struct TEnumNames<TDragMode> {
     static constexpr TIdentName Names[] = {{L"dmManual", dmManual}, {L"dmAutomatic", dmAutomatic}};
 };
-// What a dock site's OnDockOver is told about the drag over it.
+// What a dock site's OnDockOver, or a drop target's OnDragOver, is told
+// about the drag over it.
 enum TDragState : uint8_t {
     dsDragEnter,
     dsDragLeave,
@@ -223,6 +225,18 @@ using TDockDropEvent = TEvent<TObject*, TDragDockObject*, int, int>;
 // (Sender, the client leaving, the site it goes to or null when it floats,
 // var Allow)
 using TUnDockEvent = TEvent<TObject*, TControl*, TWinControl*, bool&>;
+// Drag and drop (formlib/Docking.h). (Sender, var DragObject): null at
+// first; a handler may put an object of its own there, made with new,
+// which the drag then carries as its Source; the library frees it after
+// OnEndDrag.
+using TStartDragEvent = TEvent<TObject*, TDragObject*&>;
+// (Sender, Source, X, Y in Sender's client coordinates, State, var Accept)
+using TDragOverEvent = TEvent<TObject*, TObject*, int, int, TDragState, bool&>;
+// (Sender, Source, X, Y in Sender's client coordinates)
+using TDragDropEvent = TEvent<TObject*, TObject*, int, int>;
+// (Sender, the control that took the drop or null, X, Y in its client
+// coordinates or on the screen when none took it)
+using TEndDragEvent = TEvent<TObject*, TObject*, int, int>;
 
 // Four insets with a change event: margins outside a control, padding
 // inside a windowed one.
@@ -404,13 +418,14 @@ public:
     int UndockHeight() const { return FUndockHeight > 0 ? FUndockHeight : FHeight; }
     void SetUndockWidth(int Value) { FUndockWidth = Value; }
     void SetUndockHeight(int Value) { FUndockHeight = Value; }
-    // Starts a dock drag of this control (DragKind dkDock) with the mouse
-    // as it is: at once, or once the pointer has moved Threshold pixels
-    // from where it is now, in X or in Y (-1: more than the system's drag
-    // width, SM_CXDRAG and SM_CYDRAG).
+    // Starts a drag of this control, a dock drag or (DragKind dkDrag) a
+    // drag and drop, with the mouse as it is: at once, or once the pointer
+    // has moved Threshold pixels from where it is now, in X or in Y (-1:
+    // more than the system's drag width, SM_CXDRAG and SM_CYDRAG).
     void BeginDrag(bool Immediate, int Threshold = -1);
     // Ends this control's drag: Drop docks or floats it as the outline
-    // shows, otherwise nothing changes.
+    // shows, or drops it on the accepting target under the pointer;
+    // otherwise nothing changes.
     void EndDrag(bool Drop);
     bool Dragging();
     // Docks the control into NewDockSite (null floats it): the old site's
@@ -424,6 +439,23 @@ public:
     bool ManualFloat(const TRect& ScreenPos);
     TStartDockEvent OnStartDock;
     TEndDockEvent OnEndDock;
+
+    // --- drag and drop (Docking.cpp, Docking.h tells the operation)
+    // The cursor over a target that accepts this control; crNoDrop shows
+    // where none does.
+    TCursor DragCursor = crDrag;
+    // A drag over this control: Accept starts false, and true when
+    // OnDragOver is assigned, which may refuse.
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    // OnDragDrop.
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    // OnStartDrag and OnEndDrag of the dragged control.
+    virtual void DoStartDrag(TDragObject*& DragObject);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
     TControlStyle ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks | csGestures;
     TControlState ControlState = 0;

@@ -1,5 +1,6 @@
 // Docking: the drag, the search for a site, the outline, and docking and
-// floating themselves (Docking.h tells the behaviour).
+// floating themselves; drag and drop on the same drag (Docking.h tells the
+// behaviour).
 #include "formlib/Docking.h"
 
 #include "formlib/Application.h"
@@ -56,7 +57,13 @@ const wchar_t* const OutlineClass = L"TDockOutline";
 // The one drag there can be at a time.
 struct TDragSession {
     TControl* Control = nullptr;
+    // The kind the drag began as: a handler may change the control's.
+    TDragKind Kind = dkDock;
     TDragDockObject* Object = nullptr;
+    // A drag and drop's object; Internal when the library made it, and the
+    // targets are told the control instead.
+    TDragObject* Carried = nullptr;
+    bool Internal = false;
     bool Started = false;
     bool Automatic = false;
     bool Accepted = false;
@@ -428,8 +435,15 @@ void DragTo(TPoint P)
     else HideOutline();
 }
 
+void StartDropDrag(TPoint Now);
+void DropDragTo(TPoint P);
+
 void StartDragging(TPoint Now)
 {
+    if (Drag.Kind == dkDrag) {
+        StartDropDrag(Now);
+        return;
+    }
     TControl* C = Drag.Control;
     auto* Obj = new TDragDockObject(C);
     const TRect R = ScreenBounds(C);
@@ -466,7 +480,8 @@ void Moved(TPoint P)
         StartDragging(P);
         return;
     }
-    DragTo(P);
+    if (Drag.Kind == dkDrag) DropDragTo(P);
+    else DragTo(P);
 }
 
 // Ends the session's input: the outline, the hook and the capture.
@@ -481,15 +496,26 @@ void ReleaseDragInput()
 }
 
 bool DockInto(TControl* C, TWinControl* Site, TDragDockObject* Obj);
+void EndDropDrag(const TDragSession& S, bool Drop);
+
+// The drag and drop's cursor goes once the capture has: the window under
+// the pointer sets its own on the next move.
+void RestoreCursor()
+{
+    if (Screen) ::SetCursor(Screen->Cursors(Screen->Cursor()));
+}
 
 // Ends the drag without a word to anyone: its control went, or it cannot
 // go on.
 void AbortDrag()
 {
     if (!Drag.Control) return;
+    const bool Dropping = Drag.Kind == dkDrag && Drag.Started;
     delete Drag.Object;
+    delete Drag.Carried;
     Drag = TDragSession{};
     ReleaseDragInput();
+    if (Dropping) RestoreCursor();
 }
 
 void EndDragSession(bool Drop)
@@ -511,6 +537,10 @@ void EndDragSession(bool Drop)
             C->Perform(S.PressMessage, S.PressKeys, MAKELPARAM(Down.X, Down.Y));
             if (!Watch.Gone()) C->Perform(WM_LBUTTONUP, S.PressKeys & ~WPARAM(MK_LBUTTON), MAKELPARAM(Up.X, Up.Y));
         }
+        return;
+    }
+    if (S.Kind == dkDrag) {
+        EndDropDrag(S, Drop);
         return;
     }
     TFreeWatch Watch(C);
@@ -541,7 +571,7 @@ void EndDragGuarded(bool Drop)
     try {
         EndDragSession(Drop);
     } catch (...) {
-        ReportException(L"dock drag");
+        ReportException(L"drag");
     }
 }
 
@@ -552,7 +582,7 @@ void FollowGuarded(TPoint P)
     try {
         Moved(P);
     } catch (...) {
-        ReportException(L"dock drag");
+        ReportException(L"drag");
         AbortDrag();
     }
 }
@@ -616,9 +646,142 @@ bool DockInto(TControl* C, TWinControl* Site, TDragDockObject* Obj)
     return true;
 }
 
+// --- drag and drop ------------------------------------------------------------
+
+// What the targets are told the drag carries.
+TObject* DropSource(const TDragSession& S)
+{
+    return S.Internal ? static_cast<TObject*>(S.Control) : S.Carried;
+}
+
+// A target's answer about the drag at P (screen).
+bool AskTarget(TControl* Target, TPoint P, TDragState State)
+{
+    const TPoint L = Target->ScreenToClient(P);
+    bool Accept = false;
+    Target->DragOver(DropSource(Drag), L.X, L.Y, State, Accept);
+    return Accept;
+}
+
+void DropDragTo(TPoint P)
+{
+    TControl* C = Drag.Control;
+    TDragObject* Obj = Drag.Carried;
+    Obj->DragPos = P;
+    TControl* Target = FindDragTarget(P, false);
+    if (Target != Obj->DragTarget) {
+        if (TControl* Old = Obj->DragTarget) {
+            Obj->DragTarget = nullptr;
+            AskTarget(Old, P, dsDragLeave);
+            if (Drag.Control != C) return; // a handler ended the drag
+            // The handler may have freed what lay under the pointer.
+            Target = FindDragTarget(P, false);
+        }
+        Obj->DragTarget = Target;
+        if (Target) {
+            AskTarget(Target, P, dsDragEnter);
+            if (Drag.Control != C) return;
+        }
+    }
+    bool Accept = false;
+    TPoint L{};
+    if (TControl* T = Obj->DragTarget) {
+        Accept = AskTarget(T, P, dsDragMove);
+        if (Drag.Control != C) return;
+        // The target may have gone in its own handler.
+        if (Obj->DragTarget) L = Obj->DragTarget->ScreenToClient(P);
+        else Accept = false;
+    }
+    Drag.Accepted = Accept;
+    if (Screen) ::SetCursor(Screen->Cursors(Obj->GetDragCursor(Accept, L.X, L.Y)));
+}
+
+void StartDropDrag(TPoint Now)
+{
+    TControl* C = Drag.Control;
+    Drag.Started = true;
+    TDragObject* Given = nullptr;
+    try {
+        C->DoStartDrag(Given);
+    } catch (...) {
+        delete Given;
+        throw;
+    }
+    if (Drag.Control != C) {
+        // The handler freed the control or ended its drag.
+        delete Given;
+        return;
+    }
+    Drag.Internal = Given == nullptr;
+    Drag.Carried = Given ? Given : new TDragControlObject(C);
+    Drag.Carried->DragPos = Drag.Start;
+    DropDragTo(Now);
+}
+
+void EndDropDrag(const TDragSession& S, bool Drop)
+{
+    std::unique_ptr<TDragObject> Obj(S.Carried);
+    RestoreCursor();
+    TControl* C = S.Control;
+    TFreeWatch Watch(C);
+    TControl* Took = nullptr;
+    TPoint At = Obj ? Obj->DragPos : TPoint{};
+    if (TControl* Target = Obj ? Obj->DragTarget : nullptr) {
+        // The session is over, so nothing clears the target for us.
+        TFreeWatch TargetWatch(Target);
+        const TPoint L = Target->ScreenToClient(Obj->DragPos);
+        bool Accept = false;
+        Target->DragOver(DropSource(S), L.X, L.Y, dsDragLeave, Accept);
+        // A source that went cannot be dropped.
+        if (Drop && Accept && !TargetWatch.Gone() && !(S.Internal && Watch.Gone())) {
+            Target->DragDrop(DropSource(S), L.X, L.Y);
+            if (!TargetWatch.Gone()) {
+                Took = Target;
+                At = L;
+            }
+        }
+    }
+    if (!Watch.Gone()) C->DoEndDrag(Took, At.X, At.Y);
+}
+
 } // namespace
 
+// --- TDragObject --------------------------------------------------------------
+
+TCursor TDragObject::GetDragCursor(bool Accepted, int, int)
+{
+    return Accepted ? TCursor(crDrag) : TCursor(crNoDrop);
+}
+
+TCursor TDragControlObject::GetDragCursor(bool Accepted, int, int)
+{
+    return Accepted ? FControl->DragCursor : TCursor(crNoDrop);
+}
+
 // --- TControl -----------------------------------------------------------------
+
+void TControl::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept)
+{
+    Accept = false;
+    if (!OnDragOver) return;
+    Accept = true;
+    OnDragOver(this, Source, X, Y, State, Accept);
+}
+
+void TControl::DragDrop(TObject* Source, int X, int Y)
+{
+    if (OnDragDrop) OnDragDrop(this, Source, X, Y);
+}
+
+void TControl::DoStartDrag(TDragObject*& DragObject)
+{
+    if (OnStartDrag) OnStartDrag(this, DragObject);
+}
+
+void TControl::DoEndDrag(TObject* Target, int X, int Y)
+{
+    if (OnEndDrag) OnEndDrag(this, Target, X, Y);
+}
 
 bool TControl::Floating()
 {
@@ -633,14 +796,13 @@ bool TControl::Dragging()
 
 void TControl::BeginDrag(bool Immediate, int Threshold)
 {
-    // FIXME: a drag of DragKind dkDrag (drag and drop with OnStartDrag,
-    // OnDragOver, OnDragDrop and OnEndDrag) is not built; only docking is.
-    if (DragKind != dkDock || Drag.Control || (ComponentState() & csDesigning)) return;
+    if (Drag.Control || (ComponentState() & csDesigning)) return;
     MakeDragWindows();
     POINT P;
     GetCursorPos(&P);
     Drag = TDragSession{};
     Drag.Control = this;
+    Drag.Kind = DragKind;
     Drag.Start = FromPOINT(P);
     // The system's drag width is what the pointer may move without a drag.
     Drag.Limit = Threshold >= 0 ? TPoint{Threshold, Threshold}
@@ -830,7 +992,7 @@ namespace dockdetail {
 
 bool TakesPress(TControl* Control, TMessage& Message)
 {
-    if (Replaying || Control->DragMode != dmAutomatic || Control->DragKind != dkDock || Drag.Control) return false;
+    if (Replaying || Control->DragMode != dmAutomatic || Drag.Control) return false;
     if (Control->ComponentState() & csDesigning) return false;
     Control->BeginDrag(false);
     if (Drag.Control != Control) return false;
@@ -848,6 +1010,9 @@ void ControlGone(TControl* Control)
         AbortDrag();
     } else if (Drag.Object && Drag.Object->DragTarget == Control) {
         Drag.Object->DragTarget = nullptr;
+        Drag.Accepted = false;
+    } else if (Drag.Carried && Drag.Carried->DragTarget == Control) {
+        Drag.Carried->DragTarget = nullptr;
         Drag.Accepted = false;
     }
     if (TWinControl* Site = DockingAccess::Host(Control); Site && !(Site->ComponentState() & csDestroying))

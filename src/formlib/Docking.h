@@ -43,10 +43,50 @@
 // client area lies at the rectangle, with Align alClient, and the host
 // frees itself once its last client has left.
 //
-// Dragging with DragKind dkDrag is not docking: see BeginDrag.
+// Drag and drop. A control with DragKind dkDrag is dragged on the same
+// capture, threshold, hook and cancel as a dock drag, with no outline; a
+// press and release within the threshold stay a click and tell no one.
+// Past the threshold OnStartDrag may give the drag an object of its own;
+// without one it carries a TDragControlObject of the control. The Source
+// the targets are told is that object when the handler gave one, else the
+// control. On each move the target is the control under the pointer in
+// any of our windows (FindDragTarget: light-weight controls too, not
+// disabled ones, the dragged control itself included): it hears
+// dsDragEnter when the pointer comes to it, dsDragMove on every move and
+// dsDragLeave when the pointer leaves it, and its answer to the move shows
+// the drag object's cursor (the control's DragCursor) or crNoDrop. A press
+// or release of Ctrl asks it again at once, so that a handler can tell a
+// copy from a move by the key. The release asks the target once more,
+// with dsDragLeave, and when that answer accepts, OnDragDrop follows; then
+// the control's OnEndDrag names the target that took the drop, or null
+// when none did or the drag was cancelled (the target hears dsDragLeave
+// then too).
 #pragma once
 
 #include "formlib/Forms.h"
+
+// What a drag and drop carries: the target under the pointer and where the
+// pointer is on the screen. A program's own drag objects derive from it.
+class TDragObject : public TObject {
+public:
+    // The control the drag is over, or null.
+    TControl* DragTarget = nullptr;
+    TPoint DragPos;
+    // The cursor over the target (X, Y in its client coordinates).
+    virtual TCursor GetDragCursor(bool Accepted, int X, int Y);
+};
+
+// The drag object of a control dragged without one of the program's: the
+// control's DragCursor where a target accepts.
+class TDragControlObject : public TDragObject {
+public:
+    explicit TDragControlObject(TControl* AControl) : FControl(AControl) {}
+    TControl* Control() const { return FControl; }
+    TCursor GetDragCursor(bool Accepted, int X, int Y) override;
+
+private:
+    TControl* FControl;
+};
 
 // What a dock drag carries: the control, the site it would dock into (null
 // when it would float), where it would go and where the pointer is, both
@@ -86,10 +126,11 @@ public:
 namespace dockdetail {
 
 // The hooks of the control classes (Controls.cpp).
-// A left press of a control: true when it started an automatic drag.
+// A left press of a control: true when it started an automatic drag, of
+// either kind.
 bool TakesPress(TControl* Control, TMessage& Message);
-// A control is being destroyed: its drag ends without events, a site
-// forgets it.
+// A control is being destroyed: its drag ends without events, a site or a
+// drag and drop forgets it.
 void ControlGone(TControl* Control);
 // A child leaves a windowed control: no longer its dock client.
 void ChildRemoved(TWinControl* Parent, TControl* Child);

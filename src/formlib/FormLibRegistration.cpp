@@ -87,6 +87,11 @@ void RegisterControl()
     Publish<&TControl::SetUndockHeight>(C, "UndockHeight");
     Publish<&TControl::OnStartDock>(C, "OnStartDock");
     Publish<&TControl::OnEndDock>(C, "OnEndDock");
+    Publish<&TControl::DragCursor>(C, "DragCursor");
+    Publish<&TControl::OnStartDrag>(C, "OnStartDrag");
+    Publish<&TControl::OnDragOver>(C, "OnDragOver");
+    Publish<&TControl::OnDragDrop>(C, "OnDragDrop");
+    Publish<&TControl::OnEndDrag>(C, "OnEndDrag");
 
     const std::string W = "TWinControl";
     RegisterComponentClass(W, "TControl", nullptr);

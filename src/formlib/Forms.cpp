@@ -8,6 +8,8 @@
 #include "base/Debug.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 TScreen* Screen = nullptr;
 
@@ -793,6 +795,65 @@ void TScreen::SetCursor(TCursor Value)
     else SetCursorPos(P.x, P.y);   // lets the window under the pointer set its own
 }
 
+namespace {
+
+// The library's own drag cursors, as the system has none: the arrow with a
+// page below it, crMultiDrag with two, drawn at the system's cursor size.
+HCURSOR MakeDragCursor(bool Multiple)
+{
+    static const char* const Arrow[] = {
+        "B",
+        "BB",
+        "BWB",
+        "BWWB",
+        "BWWWB",
+        "BWWWWB",
+        "BWWWWWB",
+        "BWWWWWWB",
+        "BWWWWWWWB",
+        "BWWWWWWWWB",
+        "BWWWWWBBBBB",
+        "BWWBWWB",
+        "BWB BWWB",
+        "BB  BWWB",
+        "B    BWWB",
+        "     BWWB",
+        "      BWWB",
+        "      BWWB",
+        "       BB",
+    };
+    constexpr int Grid = 32;
+    char Cells[Grid][Grid];
+    std::memset(Cells, ' ', sizeof(Cells));
+    for (int Y = 0; Y < int(std::size(Arrow)); ++Y)
+        for (int X = 0; Arrow[Y][X]; ++X) Cells[Y][X] = Arrow[Y][X];
+    const auto Page = [&Cells](int Left, int Top) {
+        for (int Y = Top; Y < Top + 8; ++Y)
+            for (int X = Left; X < Left + 12; ++X)
+                Cells[Y][X] = Y == Top || Y == Top + 7 || X == Left || X == Left + 11 ? 'B' : 'W';
+    };
+    if (Multiple) Page(11, 23);
+    Page(8, 20);
+    const int W = GetSystemMetrics(SM_CXCURSOR), H = GetSystemMetrics(SM_CYCURSOR);
+    if (W <= 0 || H <= 0) return nullptr;
+    // Monochrome masks, each row padded to whole words: AND clear and XOR
+    // clear is black, AND clear and XOR set white, AND set lets the screen
+    // show.
+    const int Stride = (W + 15) / 16 * 2;
+    std::vector<BYTE> And(size_t(Stride) * H, 0xFF), Xor(size_t(Stride) * H, 0);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            const char C = Cells[Y * Grid / H][X * Grid / W];
+            if (C == ' ') continue;
+            const BYTE Bit = BYTE(0x80 >> (X & 7));
+            And[size_t(Y) * Stride + X / 8] &= BYTE(~Bit);
+            if (C == 'W') Xor[size_t(Y) * Stride + X / 8] |= Bit;
+        }
+    return CreateCursor(FormLibInstance(), 0, 0, W, H, And.data(), Xor.data());
+}
+
+} // namespace
+
 HCURSOR TScreen::Cursors(int Index)
 {
     for (size_t I = 0; I < FCursors.size(); ++I) {
@@ -824,6 +885,15 @@ HCURSOR TScreen::Cursors(int Index)
     case crUpArrow: Id = IDC_UPARROW; break;
     case crHourGlass: case crSQLWait: Id = IDC_WAIT; break;
     case crNo: case crNoDrop: Id = IDC_NO; break;
+    case crDrag:
+    case crMultiDrag:
+        // Kept in the table like a set cursor, so it is made once.
+        if (const HCURSOR H = MakeDragCursor(Index == crMultiDrag)) {
+            FCursors.push_back({Index, H});
+            return H;
+        }
+        Id = IDC_ARROW;
+        break;
     case crAppStart: Id = IDC_APPSTARTING; break;
     case crHelp: Id = IDC_HELP; break;
     case crHandPoint: Id = IDC_HAND; break;

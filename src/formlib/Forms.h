@@ -299,8 +299,9 @@ public:
     // crDefault lets each control's own cursor show.
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value);
-    // The cursor of an index: the system's for the built-in ones, the one
-    // set for others, the arrow when none.
+    // The cursor of an index: the one set for it, else the system's for
+    // the built-in ones (crDrag and crMultiDrag: the library's own
+    // pictures, an arrow with pages), the arrow when none.
     HCURSOR Cursors(int Index);
     // The table takes over the cursor (destroyed when replaced or at the
     // end, unless it is a shared system cursor); a null Handle gives the

@@ -4,9 +4,8 @@
 // operations called directly.
 #include "formlib/Docking.h"
 
+#include "DragTestSupport.h"
 #include "FormLibTestSupport.h"
-#include "support/Input.h"
-#include "support/Pump.h"
 
 #include <memory>
 #include <vector>
@@ -14,7 +13,7 @@
 namespace {
 
 // What the dock events of a site report, and what the handlers answer.
-struct TDockEvents {
+struct TDockEvents : TEndRecord {
     int SiteInfos = 0, Drops = 0, UnDocks = 0;
     std::vector<TDragState> Overs;
     bool Accept = true, Allow = true;
@@ -40,19 +39,11 @@ struct TDockEvents {
         A = Allow;
     }
     // The client's own events.
-    int Starts = 0, Ends = 0;
-    TObject* EndTarget = nullptr;
-    TPoint EndAt{};
+    int Starts = 0;
     void Start(TObject*, TDragDockObject*& Object)
     {
         ++Starts;
         EXPECT_TRUE(Object);
-    }
-    void End(TObject*, TObject* Target, int X, int Y)
-    {
-        ++Ends;
-        EndTarget = Target;
-        EndAt = {X, Y};
     }
     void WatchClient(TControl* C)
     {
@@ -96,41 +87,6 @@ TRect OutlineFrame()
     return U;
 }
 
-void Settle(DWORD Ms = 40)
-{
-    PumpFor(Ms);
-}
-
-// A left press at From and moves in four steps to To, the button still
-// held.
-void PressAndMove(TPoint From, TPoint To)
-{
-    MoveMouseTo(From.X, From.Y);
-    Settle();
-    MouseButton(MOUSEEVENTF_LEFTDOWN);
-    Settle();
-    for (int I = 1; I <= 4; ++I) {
-        MoveMouseTo(From.X + (To.X - From.X) * I / 4, From.Y + (To.Y - From.Y) * I / 4);
-        Settle(20);
-    }
-    Settle();
-}
-
-void Release()
-{
-    MouseButton(MOUSEEVENTF_LEFTUP);
-    Settle();
-}
-
-TCustomForm* MakeShownForm(TRect R)
-{
-    TCustomForm* F = TObject::Create<TForm>(nullptr);
-    F->SetBorderStyle(TFormBorderStyle::bsNone);
-    F->SetBoundsRect(R);
-    F->Show();
-    return F;
-}
-
 // The site's form at (100, 100), its dock site at client (20, 20) of
 // 200 x 150, so on the screen (120, 120)-(320, 270); the client's form at
 // (500, 100) with the client at client (10, 10), 80 x 60: on the screen
@@ -150,10 +106,7 @@ protected:
     }
     void TearDown() override
     {
-        MouseButton(MOUSEEVENTF_LEFTUP);
-        Key(VK_ESCAPE, false);
-        Key(VK_CONTROL, false);
-        Settle();
+        LetGoOfInput();
         ClientForm.reset();
         SiteForm.reset();
         // Floating hosts free themselves from the queue once their client
@@ -362,17 +315,7 @@ TEST_F(Docking, CtrlHeldFloatsTheControlEvenOverASite)
 
 TEST_F(Docking, EscapeOrARightPressCancelsTheDrag)
 {
-    struct Case {
-        const char* Name;
-        void (*Cancel)();
-    } Cases[] = {
-        {"Escape", [] { PressKey(VK_ESCAPE); }},
-        {"right press", [] {
-             MouseButton(MOUSEEVENTF_RIGHTDOWN);
-             MouseButton(MOUSEEVENTF_RIGHTUP);
-         }},
-    };
-    for (const Case& K : Cases) {
+    for (const TDragCancel& K : DragCancels) {
         SCOPED_TRACE(K.Name);
         Events = {};
         Events.Watch(Site);
@@ -470,13 +413,7 @@ TEST_F(Docking, BeginDragAndEndDragLetTheProgramDrive)
 }
 
 // Handlers that free the dragged control while it is dragged.
-struct TFreeer {
-    TControl* Victim = nullptr;
-    void Free()
-    {
-        delete Victim;
-        Victim = nullptr;
-    }
+struct TFreeer : TVictim {
     void Start(TObject*, TDragDockObject*&) { Free(); }
     void SiteInfo(TObject*, TControl*, TRect&, TPoint, bool&) { Free(); }
     void Over(TObject*, TDragDockObject*, int, int, TDragState, bool&) { Free(); }
