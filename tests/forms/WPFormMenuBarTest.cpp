@@ -526,7 +526,6 @@ TEST_F(WPFormMenuBar, TheBodyStartsBelowTheBarWhateverFrameTheStylesWouldGive)
     }
 }
 
-
 // --- the forms that paint their own frame: vector, glass and wallpaper
 
 struct TClicks {
@@ -589,7 +588,9 @@ bool Near(COLORREF A, COLORREF B, int Tolerance)
            std::abs(int(GetBValue(A)) - int(GetBValue(B))) <= Tolerance;
 }
 
-enum class TFrameKind { Vector, Glass, Wall };
+enum class TFrameKind { Vector,
+                        Glass,
+                        Wall };
 
 struct TOwnFrameCase {
     const char* Name;
@@ -609,7 +610,8 @@ protected:
     void SetUp() override
     {
         SavedFancy = FancyAnimations;
-        SetFancyAnimations(0);   // no show animation over the pixels
+        // No show animation over the pixels.
+        SetFancyAnimations(0);
         SavedFactory = DIBVectorFactory;
         DIBVectorFactory = AggCreateInstance;
         switch (GetParam().Kind) {
