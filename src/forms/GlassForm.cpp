@@ -183,12 +183,25 @@ void TUnpaintedWPForm::Dispatch(TMessage& Message)
 TWPForm::TWPForm(TComponent* AOwner, const TFormDescription* Description) : TUnpaintedWPForm(AOwner, Description)
 {
     Layout.Owner = this;
+    // A description's WindowBorder was set while this class's override
+    // could not run yet.
+    Layout.Offset = {-WindowBorder().Left, -WindowBorder().Top};
 }
 
 void TWPForm::SetBmp(TDIBmp* Value)
 {
     Layout.Bitmap = Value;
     InvalidateAll();
+}
+
+TWallPaperLayout TWPForm::BodyLayout() const
+{
+    TWallPaperLayout L = Layout;
+    L.Border = NCBorder();
+    // The body lies below the menu bar's room too: its wallpaper goes on
+    // from the border's rows above it.
+    L.Offset.Y -= MenuBarHeight();
+    return L;
 }
 
 void TWPForm::Paint()
@@ -200,10 +213,7 @@ void TWPForm::Paint()
         if (Options() & wpPlainBackground) {
             D->FillRect(D->ClipRect(), PixelColor(Color()), 256);
         } else {
-            const TRect Saved = Layout.Border;
-            Layout.Border = NCBorder();
-            DrawWallPaperDIB(Layout, *D, Width(), Height(), 256);
-            Layout.Border = Saved;
+            DrawWallPaperDIB(BodyLayout(), *D, Width(), Height(), 256);
         }
     } else if (HDC DC = C->Handle()) {
         RECT Clip;
@@ -212,10 +222,7 @@ void TWPForm::Paint()
             SetBkColor(DC, ColorToRGB(Color()));
             ExtTextOutW(DC, 0, 0, ETO_OPAQUE, &Clip, nullptr, 0, nullptr);
         } else {
-            const TRect Saved = Layout.Border;
-            Layout.Border = NCBorder();
-            DrawWallPaper(Layout, DC, Width(), Height());
-            Layout.Border = Saved;
+            DrawWallPaper(BodyLayout(), DC, Width(), Height());
         }
     }
     if (OnPaint) OnPaint(this);

@@ -92,6 +92,11 @@ public:
     void Paint() override;
     void SetWindowBorder(const TRect& Value) override;
     void Dispatch(TMessage& Message) override;
+
+private:
+    // The layout the body paints with: the border in force as insets, the
+    // origin below the border and the menu bar.
+    TWallPaperLayout BodyLayout() const;
 };
 
 enum TVectorFormStyle : uint8_t { fsSober, fsFlat };

@@ -103,6 +103,61 @@ private:
     UINT_PTR FId;
 };
 
+TRect BarOnScreen(HWND H)
+{
+    MENUBARINFO MI{};
+    MI.cbSize = sizeof(MI);
+    if (!GetMenuBarInfo(H, OBJID_MENU, 0, &MI)) return {};
+    return FromRECT(MI.rcBar);
+}
+
+TRect ClientOnScreenOf(HWND H)
+{
+    RECT C;
+    ::GetClientRect(H, &C);
+    MapWindowPoints(H, nullptr, reinterpret_cast<POINT*>(&C), 2);
+    return FromRECT(C);
+}
+
+TPoint ItemCentreOf(HWND H, HMENU Menu, int Pos)
+{
+    RECT R{};
+    if (!GetMenuItemRect(H, Menu, UINT(Pos), &R)) return {-1, -1};
+    return {(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+}
+
+// The window's pixels at screen points, as they are after a full repaint.
+std::function<COLORREF(TPoint)> RepaintedPixels(HWND H)
+{
+    RedrawWindow(H, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpFor(30);
+    return [H](TPoint Screen) {
+        RECT W;
+        GetWindowRect(H, &W);
+        HDC DC = GetWindowDC(H);
+        const COLORREF C = GetPixel(DC, Screen.X - W.left, Screen.Y - W.top) & 0xFFFFFF;
+        ReleaseDC(H, DC);
+        return C;
+    };
+}
+
+// The form in front with the keyboard focus, as a user would have it.
+void ShowInFront(TForm& Form)
+{
+    Form.Show();
+    SetForegroundWindow(Form.Handle());
+    ::SetFocus(Form.Handle());
+    PumpFor(30);
+}
+
+// No menu loop may outlive its test.
+void EndMenuLoops()
+{
+    Key(VK_ESCAPE, true);
+    Key(VK_ESCAPE, false);
+    PumpFor(20);
+}
+
 class WPFormMenuBar : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -115,41 +170,18 @@ protected:
         F.reset(TObject::Create<TMenuBarForm>(nullptr, &MenuBarDescription));
         Menu = dynamic_cast<TMainMenu*>(F->FindComponent(L"MainMenu"));
         ASSERT_NE(Menu, nullptr);
-        F->Show();
-        SetForegroundWindow(F->Handle());
-        ::SetFocus(F->Handle());
-        PumpFor(30);
+        ShowInFront(*F);
     }
     void TearDown() override
     {
-        // No menu loop may outlive its test.
-        Key(VK_ESCAPE, true);
-        Key(VK_ESCAPE, false);
-        PumpFor(20);
+        EndMenuLoops();
         F.reset();
     }
     TMenuItem* Item(const wchar_t* Name) { return dynamic_cast<TMenuItem*>(F->FindComponent(Name)); }
-    TRect BarRect()
-    {
-        MENUBARINFO MI{};
-        MI.cbSize = sizeof(MI);
-        if (!GetMenuBarInfo(F->Handle(), OBJID_MENU, 0, &MI)) return {};
-        return FromRECT(MI.rcBar);
-    }
-    TRect ClientOnScreen()
-    {
-        RECT C;
-        ::GetClientRect(F->Handle(), &C);
-        MapWindowPoints(F->Handle(), nullptr, reinterpret_cast<POINT*>(&C), 2);
-        return FromRECT(C);
-    }
+    TRect BarRect() { return BarOnScreen(F->Handle()); }
+    TRect ClientOnScreen() { return ClientOnScreenOf(F->Handle()); }
     // The centre of a bar item or an open submenu's item, on the screen.
-    TPoint ItemCentre(HMENU Menu, int Pos)
-    {
-        RECT R{};
-        if (!GetMenuItemRect(F->Handle(), Menu, UINT(Pos), &R)) return {-1, -1};
-        return {(R.left + R.right) / 2, (R.top + R.bottom) / 2};
-    }
+    TPoint ItemCentre(HMENU Menu, int Pos) { return ItemCentreOf(F->Handle(), Menu, Pos); }
     std::unique_ptr<TMenuBarForm> F;
     TMainMenu* Menu = nullptr;
 };
@@ -493,37 +525,52 @@ TEST_F(WPFormMenuBar, BodySizesAndTheMaximizedFormCountTheBarAsFrame)
 
 // The system draws its bar below the frame the window's styles would
 // give; our border replaces that frame, and the body still starts below
-// the bar and keeps the window's width less our border.
+// the bar and keeps the window's width less our border. A vector form's
+// client area holds its whole frame: the window less the bar.
 TEST_F(WPFormMenuBar, TheBodyStartsBelowTheBarWhateverFrameTheStylesWouldGive)
 {
-    for (TFormBorderStyle Style : {TFormBorderStyle::bsNone, TFormBorderStyle::bsSingle, TFormBorderStyle::bsSizeable,
-                                   TFormBorderStyle::bsToolWindow}) {
-        auto G = std::make_unique<TCustomWPForm>(nullptr);
-        G->SetBorderStyle(Style);
-        G->SetBounds(200, 150, 260, 180);
-        G->SetWindowBorder({5, 3, 5, 5});
-        auto* Bar = new TMainMenu(G.get());
-        auto* Only = new TMenuItem(Bar);
-        Only->SetCaption(L"&Only");
-        Bar->Items()->Add(Only);
-        G->SetMenu(Bar);
-        G->ShowNoActivate();
-        PumpFor(10);
-        RECT W, C;
-        GetWindowRect(G->Handle(), &W);
-        ::GetClientRect(G->Handle(), &C);
-        MapWindowPoints(G->Handle(), nullptr, reinterpret_cast<POINT*>(&C), 2);
-        MENUBARINFO MI{};
-        MI.cbSize = sizeof(MI);
-        ASSERT_TRUE(GetMenuBarInfo(G->Handle(), OBJID_MENU, 0, &MI)) << int(Style);
-        EXPECT_EQ(IntersectRects(FromRECT(MI.rcBar), FromRECT(W)), FromRECT(MI.rcBar)) << int(Style);
-        EXPECT_GE(C.top, MI.rcBar.bottom) << int(Style);
-        EXPECT_EQ(C.top - W.top, 3 + G->MenuBarHeight()) << int(Style);
-        EXPECT_EQ(C.bottom, W.bottom - 5) << int(Style);
-        EXPECT_EQ(C.right - C.left, (W.right - W.left) - 10) << int(Style);
-        EXPECT_EQ(SendMessageW(G->Handle(), WM_NCHITTEST, 0, MAKELPARAM(MI.rcBar.left + 3, MI.rcBar.bottom - 2)), HTMENU)
-            << int(Style);
-    }
+    struct Kind {
+        const char* Name;
+        std::function<TCustomWPForm*()> Make;
+        // Of the client area, besides the bar.
+        TRect Inset;
+    } Kinds[] = {
+        {"support form", [] { return new TCustomWPForm(nullptr); }, {5, 3, 5, 5}},
+        {"vector form", [] { return new TVectorForm(nullptr); }, {0, 0, 0, 0}},
+    };
+    for (const Kind& K : Kinds)
+        for (TFormBorderStyle Style : {TFormBorderStyle::bsNone, TFormBorderStyle::bsSingle,
+                                       TFormBorderStyle::bsSizeable, TFormBorderStyle::bsToolWindow}) {
+            SCOPED_TRACE(std::string(K.Name) + ", style " + std::to_string(int(Style)));
+            std::unique_ptr<TCustomWPForm> G(K.Make());
+            G->SetBorderStyle(Style);
+            G->SetBounds(200, 150, 260, 180);
+            G->SetWindowBorder({5, 3, 5, 5});
+            auto* Bar = new TMainMenu(G.get());
+            auto* Only = new TMenuItem(Bar);
+            Only->SetCaption(L"&Only");
+            Bar->Items()->Add(Only);
+            G->SetMenu(Bar);
+            G->ShowNoActivate();
+            PumpFor(10);
+            RECT W, C;
+            GetWindowRect(G->Handle(), &W);
+            ::GetClientRect(G->Handle(), &C);
+            EXPECT_EQ(G->ClientRect(), FromRECT(C));
+            MapWindowPoints(G->Handle(), nullptr, reinterpret_cast<POINT*>(&C), 2);
+            MENUBARINFO MI{};
+            MI.cbSize = sizeof(MI);
+            ASSERT_TRUE(GetMenuBarInfo(G->Handle(), OBJID_MENU, 0, &MI));
+            EXPECT_EQ(IntersectRects(FromRECT(MI.rcBar), FromRECT(W)), FromRECT(MI.rcBar));
+            EXPECT_GE(C.top, MI.rcBar.bottom);
+            EXPECT_EQ(C.top - W.top, K.Inset.Top + G->MenuBarHeight());
+            EXPECT_EQ(C.bottom, W.bottom - K.Inset.Bottom);
+            EXPECT_EQ(C.left, W.left + K.Inset.Left);
+            EXPECT_EQ(C.right, W.right - K.Inset.Right);
+            const auto HitTest = [&](LONG X, LONG Y) { return SendMessageW(G->Handle(), WM_NCHITTEST, 0, MAKELPARAM(X, Y)); };
+            EXPECT_EQ(HitTest(MI.rcBar.left + 3, MI.rcBar.bottom - 2), HTMENU);
+            EXPECT_EQ(HitTest(C.left + 20, C.top + 1), HTCLIENT);
+        }
 }
 
 // --- the forms that paint their own frame: vector, glass and wallpaper
@@ -621,16 +668,11 @@ protected:
         }
         Menu = dynamic_cast<TMainMenu*>(F->FindComponent(L"MainMenu"));
         ASSERT_NE(Menu, nullptr);
-        F->Show();
-        SetForegroundWindow(F->Handle());
-        ::SetFocus(F->Handle());
-        PumpFor(30);
+        ShowInFront(*F);
     }
     void TearDown() override
     {
-        Key(VK_ESCAPE, true);
-        Key(VK_ESCAPE, false);
-        PumpFor(20);
+        EndMenuLoops();
         F.reset();
         DIBVectorFactory = SavedFactory;
         SetFancyAnimations(SavedFancy);
@@ -649,39 +691,10 @@ protected:
         GetWindowRect(F->Handle(), &W);
         return FromRECT(W);
     }
-    TRect BarRect()
-    {
-        MENUBARINFO MI{};
-        MI.cbSize = sizeof(MI);
-        if (!GetMenuBarInfo(F->Handle(), OBJID_MENU, 0, &MI)) return {};
-        return FromRECT(MI.rcBar);
-    }
-    TRect ClientOnScreen()
-    {
-        RECT C;
-        ::GetClientRect(F->Handle(), &C);
-        MapWindowPoints(F->Handle(), nullptr, reinterpret_cast<POINT*>(&C), 2);
-        return FromRECT(C);
-    }
-    TPoint ItemCentre(HMENU M, int Pos)
-    {
-        RECT R{};
-        if (!GetMenuItemRect(F->Handle(), M, UINT(Pos), &R)) return {-1, -1};
-        return {(R.left + R.right) / 2, (R.top + R.bottom) / 2};
-    }
-    // The window's pixels as they are on the screen, after a full repaint.
-    std::function<COLORREF(TPoint)> Repainted()
-    {
-        RedrawWindow(F->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        PumpFor(30);
-        return [this](TPoint Screen) {
-            const TRect W = WindowRect();
-            HDC DC = GetWindowDC(F->Handle());
-            const COLORREF C = GetPixel(DC, Screen.X - W.Left, Screen.Y - W.Top) & 0xFFFFFF;
-            ReleaseDC(F->Handle(), DC);
-            return C;
-        };
-    }
+    TRect BarRect() { return BarOnScreen(F->Handle()); }
+    TRect ClientOnScreen() { return ClientOnScreenOf(F->Handle()); }
+    TPoint ItemCentre(HMENU M, int Pos) { return ItemCentreOf(F->Handle(), M, Pos); }
+    std::function<COLORREF(TPoint)> Repainted() { return RepaintedPixels(F->Handle()); }
     std::unique_ptr<TCustomWPForm> F;
     TClicks* Clicks = nullptr;
     TMainMenu* Menu = nullptr;
@@ -797,39 +810,30 @@ TEST_P(OwnFrameMenuBar, TheSystemPaintsTheBarAndTheFormPaintsBelowIt)
     }
 }
 
-// The system lays the bar out below the frame the styles would give; the
-// vector form's client area, which holds its whole frame, starts below it
-// all the same.
-TEST(VectorFormMenuBar, TheClientAreaStartsBelowTheBarWhateverFrameTheStylesWouldGive)
+// The wallpaper runs on from the border into the body across the bar's
+// room: each row of the window shows the wallpaper's row of the same height.
+TEST(WallPaperFormMenuBar, TheBodysWallPaperContinuesTheBorders)
 {
     StartFormsModules();
-    for (TFormBorderStyle Style : {TFormBorderStyle::bsNone, TFormBorderStyle::bsSingle, TFormBorderStyle::bsSizeable,
-                                   TFormBorderStyle::bsToolWindow}) {
-        auto G = std::make_unique<TVectorForm>(nullptr);
-        G->SetBorderStyle(Style);
-        G->SetBounds(200, 150, 260, 180);
-        auto* Bar = new TMainMenu(G.get());
-        auto* Only = new TMenuItem(Bar);
-        Only->SetCaption(L"&Only");
-        Bar->Items()->Add(Only);
-        G->SetMenu(Bar);
-        G->ShowNoActivate();
-        PumpFor(10);
-        RECT W, C;
-        GetWindowRect(G->Handle(), &W);
-        ::GetClientRect(G->Handle(), &C);
-        EXPECT_EQ(G->ClientRect(), FromRECT(C)) << int(Style);
-        MapWindowPoints(G->Handle(), nullptr, reinterpret_cast<POINT*>(&C), 2);
-        MENUBARINFO MI{};
-        MI.cbSize = sizeof(MI);
-        ASSERT_TRUE(GetMenuBarInfo(G->Handle(), OBJID_MENU, 0, &MI)) << int(Style);
-        EXPECT_GE(C.top, MI.rcBar.bottom) << int(Style);
-        EXPECT_EQ(C.top - W.top, G->MenuBarHeight()) << int(Style);
-        EXPECT_EQ(FromRECT(C), TRect(W.left, W.top + G->MenuBarHeight(), W.right, W.bottom)) << int(Style);
-        EXPECT_EQ(SendMessageW(G->Handle(), WM_NCHITTEST, 0, MAKELPARAM(MI.rcBar.left + 3, MI.rcBar.bottom - 2)), HTMENU)
-            << int(Style);
-        EXPECT_EQ(SendMessageW(G->Handle(), WM_NCHITTEST, 0, MAKELPARAM(C.left + 3, C.top + 1)), HTCLIENT) << int(Style);
-    }
+    RegisterVectorFormClasses();
+    if (!IsComponentClassRegistered("TWallMenuForm")) RegisterComponentClass("TWallMenuForm", "TWPForm", nullptr);
+    std::unique_ptr<TWallMenuForm> F(TObject::Create<TWallMenuForm>(nullptr, &OwnFrameDescription<TWallMenuForm>("TWallMenuForm")));
+    auto Paper = CoordinateWallPaper(200, 256);
+    F->SetBorder({6, 6, 6, 6});
+    F->SetOptions(F->Options() & ~wpPlainBackground);
+    F->SetBmp(Paper.get());
+    ShowInFront(*F);
+    ASSERT_GT(F->MenuBarHeight(), 0);
+    RECT W;
+    GetWindowRect(F->Handle(), &W);
+    const TRect Client = ClientOnScreenOf(F->Handle());
+    auto Pixel = RepaintedPixels(F->Handle());
+    // COLORREF: red low, green in the middle byte.
+    const auto Row = [&](int Y) { return int(GetGValue(Pixel({Client.Left + 30, Y}))); };
+    EXPECT_EQ(Row(Client.Top - 1), Client.Top - 1 - W.top) << "the border";
+    for (int Y : {Client.Top, Client.Top + 1, Client.Top + 40, Client.Bottom - 1})
+        EXPECT_EQ(Row(Y), Y - W.top) << "window row " << Y - W.top;
+    EndMenuLoops();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, OwnFrameMenuBar,
