@@ -570,6 +570,15 @@ TEST_F(WPFormMenuBar, TheBodyStartsBelowTheBarWhateverFrameTheStylesWouldGive)
             const auto HitTest = [&](LONG X, LONG Y) { return SendMessageW(G->Handle(), WM_NCHITTEST, 0, MAKELPARAM(X, Y)); };
             EXPECT_EQ(HitTest(MI.rcBar.left + 3, MI.rcBar.bottom - 2), HTMENU);
             EXPECT_EQ(HitTest(C.left + 20, C.top + 1), HTCLIENT);
+            // Above the body, what is not the bar is the form's colour: no
+            // caption of the system's, nothing left unpainted.
+            auto Pixel = RepaintedPixels(G->Handle());
+            const COLORREF Own = ColorToRGB(G->Color()) & 0xFFFFFF;
+            int Wrong = 0;
+            for (LONG Y = W.top; Y < C.top; ++Y)
+                for (LONG X = W.left; X < W.right; X += 2)
+                    if (!PtInRect(FromRECT(MI.rcBar), {X, Y}) && Pixel({X, Y}) != Own) ++Wrong;
+            EXPECT_EQ(Wrong, 0);
         }
 }
 
