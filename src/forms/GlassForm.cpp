@@ -183,6 +183,9 @@ void TUnpaintedWPForm::Dispatch(TMessage& Message)
 TWPForm::TWPForm(TComponent* AOwner, const TFormDescription* Description) : TUnpaintedWPForm(AOwner, nullptr)
 {
     Layout.Owner = this;
+    // The border the bases set, while this class's override could not run
+    // yet; a description's own goes through the override.
+    Layout.Offset = {-WindowBorder().Left, -WindowBorder().Top};
     if (Description) ReadDescriptionNow(*Description);
 }
 
@@ -190,6 +193,16 @@ void TWPForm::SetBmp(TDIBmp* Value)
 {
     Layout.Bitmap = Value;
     InvalidateAll();
+}
+
+TWallPaperLayout TWPForm::BodyLayout() const
+{
+    TWallPaperLayout L = Layout;
+    L.Border = NCBorder();
+    // The body lies below the menu bar's room too: its wallpaper goes on
+    // from the border's rows above it.
+    L.Offset.Y -= MenuBarHeight();
+    return L;
 }
 
 void TWPForm::Paint()
@@ -201,10 +214,7 @@ void TWPForm::Paint()
         if (Options() & wpPlainBackground) {
             D->FillRect(D->ClipRect(), PixelColor(Color()), 256);
         } else {
-            const TRect Saved = Layout.Border;
-            Layout.Border = NCBorder();
-            DrawWallPaperDIB(Layout, *D, Width(), Height(), 256);
-            Layout.Border = Saved;
+            DrawWallPaperDIB(BodyLayout(), *D, Width(), Height(), 256);
         }
     } else if (HDC DC = C->Handle()) {
         RECT Clip;
@@ -213,10 +223,7 @@ void TWPForm::Paint()
             SetBkColor(DC, ColorToRGB(Color()));
             ExtTextOutW(DC, 0, 0, ETO_OPAQUE, &Clip, nullptr, 0, nullptr);
         } else {
-            const TRect Saved = Layout.Border;
-            Layout.Border = NCBorder();
-            DrawWallPaper(Layout, DC, Width(), Height());
-            Layout.Border = Saved;
+            DrawWallPaper(BodyLayout(), DC, Width(), Height());
         }
     }
     if (OnPaint) OnPaint(this);
@@ -286,12 +293,13 @@ void TVectorForm::CreateWnd()
     SetFramed(Framed());
 }
 
-TRect TVectorForm::GetClientRect() { return Bounds(0, 0, Width(), Height()); }
+// The whole window but the room of a menu bar above it.
+TRect TVectorForm::GetClientRect() { return Bounds(0, 0, Width(), std::max(0, Height() - MenuBarRoom())); }
 
 void TVectorForm::GetBodyRect(TRect& R)
 {
     const TRect& B = NCBorder();
-    R = {B.Left, B.Top, Width() - B.Right, Height() - B.Bottom};
+    R = {B.Left, B.Top, Width() - B.Right, ClientHeight() - B.Bottom};
 }
 
 void TVectorForm::StoreRestoredSize()
@@ -478,11 +486,12 @@ void TVectorForm::AnimationStep(float E)
         const TRect& B = NCBorder();
         const int LW = MetricsOf(this)->LineWidth;
         const int Side = std::max({B.Right, B.Bottom, LW});
-        InvalidateArea(Bounds(0, 0, Width(), LW));
+        const int W = Width(), H = ClientHeight();
+        InvalidateArea(Bounds(0, 0, W, LW));
         if (Framed()) {
-            InvalidateArea({0, Height() - Side, Width(), Height()});
-            InvalidateArea({0, 0, Side, Height()});
-            InvalidateArea({Width() - Side, 0, Width(), Height()});
+            InvalidateArea({0, H - Side, W, H});
+            InvalidateArea({0, 0, Side, H});
+            InvalidateArea({W - Side, 0, W, H});
         }
     }
     const bool Done = FBorderFXLevel == (FBorderFXTarget ? 1.0f : 0.0f) &&
@@ -530,7 +539,7 @@ int TVectorForm::GetZone(int X, int Y)
     const bool HasBorder = NC.Left || NC.Top || NC.Right || NC.Bottom;
     if (!Maximized() && !(FixedW && FixedH) && HasBorder) {
         const int x = X - WB.Left, y = Y - WB.Top;
-        const int w = Width() - WB.Left - WB.Right, h = Height() - WB.Top - WB.Bottom;
+        const int w = Width() - WB.Left - WB.Right, h = ClientHeight() - WB.Top - WB.Bottom;
         if (x < 0 || y < 0 || x >= w || y >= h) {
             const int S = MetricsOf(this)->ScaleInt(12);
             const int cw = std::min(w / 4, S), ch = std::min(h / 4, S);
@@ -706,7 +715,7 @@ void TVectorForm::TabletQuery(TMessage& Message)
 
 void TVectorForm::PaintBorder(TDIB& D, int BW)
 {
-    const TRect Win = Bounds(0, 0, Width(), Height());
+    const TRect Win = ClientRect();
     const TRect Body = InflateRect(Win, -BW, -BW);
     const uint32_t BodyC = BorderColor();
     // The ring runs from the body darkened by 76/256 of its luminance to the
@@ -716,12 +725,12 @@ void TVectorForm::PaintBorder(TDIB& D, int BW)
     const uint32_t Ring = Blend(Dark, FActiveBorderColor, FBorderFXLevel);
     if (FBorderFXLevel > 0 || FShowProgress < 1) {
         // The highlight sits towards the edge or corner being dragged.
-        double HX = Width() / 2.0, HY = Height() / 2.0;
+        double HX = Win.Width() / 2.0, HY = Win.Height() / 2.0;
         if (FDragZone >= 1 && FDragZone <= 8) {
             if (Moves(FDragZone, 0)) HX = 0;
-            if (Moves(FDragZone, 2)) HX = Width();
+            if (Moves(FDragZone, 2)) HX = Win.Width();
             if (Moves(FDragZone, 1)) HY = 0;
-            if (Moves(FDragZone, 3)) HY = Height();
+            if (Moves(FDragZone, 3)) HY = Win.Height();
         }
         D.NewPath();
         D.MoveTo(Win.Left, Win.Top);
@@ -734,7 +743,7 @@ void TVectorForm::PaintBorder(TDIB& D, int BW)
         D.LineTo(Body.Right, Body.Bottom);
         D.LineTo(Body.Left, Body.Bottom);
         D.ClosePath();
-        const double Radius = std::max(8.0, std::hypot(double(Width()), double(Height())) / 2);
+        const double Radius = std::max(8.0, std::hypot(double(Win.Width()), double(Win.Height())) / 2);
         D.RadialGradientPath(HX, HY, Radius, Ring, Dark, 256, 0, 0, 1);
     } else {
         D.FillFrame(Win, Ring, 256, BW);
@@ -749,7 +758,8 @@ void TVectorForm::Paint()
     const TDispMetrics* M = MetricsOf(this);
     int BW = M->LineWidth;
     if (WindowBorder().Top == 0 && (Options() & wpNoMaximizedBorder)) BW = 0;
-    const TRect Win = Bounds(0, 0, Width(), Height());
+    // Below a menu bar the shapes fit the client area, not the window.
+    const TRect Win = ClientRect();
     const TRect Body = InflateRect(Win, -BW, -BW);
     D->FillRect(Body, BorderColor(), BorderOpacity());
     if (Style == fsSober && BW > 0 && (WindowBorder().Top > 0 || Parent())) {
@@ -783,12 +793,12 @@ void TVectorForm::Paint()
         // An outline that grows out of the body to the window's edge and
         // fades as it does.
         const double P = FShowProgress;
-        const double Inset = (1 - P) * std::min(Width(), Height()) / 6.0;
+        const double Inset = (1 - P) * std::min(Win.Width(), Win.Height()) / 6.0;
         D->NewPath();
         D->MoveTo(Inset, Inset);
-        D->LineTo(Width() - Inset, Inset);
-        D->LineTo(Width() - Inset, Height() - Inset);
-        D->LineTo(Inset, Height() - Inset);
+        D->LineTo(Win.Width() - Inset, Inset);
+        D->LineTo(Win.Width() - Inset, Win.Height() - Inset);
+        D->LineTo(Inset, Win.Height() - Inset);
         D->ClosePath();
         D->StrokePath(FInactiveColor, int(std::lround(256 * (1 - P / 2))), std::max(1, BW) * 2.0);
     }
@@ -798,10 +808,22 @@ void TVectorForm::Paint()
 void TVectorForm::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
-    // FIXME: a TMainMenu as Menu gets no room here: the window holds the
-    // bar, but the client area, which is the whole window, covers it.
-    case WM_NCCALCSIZE: Message.Result = 0; return;
-    case WM_NCHITTEST: Message.Result = HTCLIENT; return;
+    case WM_NCCALCSIZE:
+        // The whole window is client area but the room of a menu bar;
+        // painting the bar and activating it are the support form's.
+        if (Message.LParam) {
+            auto* R = reinterpret_cast<RECT*>(Message.LParam);
+            const RECT Window = *R;
+            ReserveMenuBar(*R, Window);
+        }
+        Message.Result = 0;
+        return;
+    case WM_NCHITTEST: {
+        TRect Bar;
+        const bool OverBar = GetMenuBarRect(Bar) && PtInRect(Bar, {Message.XPos(), Message.YPos()});
+        Message.Result = OverBar ? HTMENU : HTCLIENT;
+        return;
+    }
     case WM_WINDOWPOSCHANGED: TForm::Dispatch(Message); return;
     case WM_CAPTURECHANGED:
         TUnpaintedWPForm::Dispatch(Message);
@@ -884,7 +906,7 @@ void TBaseGlassForm::Paint()
     TQuickControlCanvasEx* C = QuickCanvas();
     TDIB* D = C ? C->DIB : nullptr;
     if (!D) return;
-    const TRect R = Bounds(0, 0, Width(), Height());
+    const TRect R = ClientRect();
     D->FillRect(R, BorderColor(), 256);
     if (OnPaint) OnPaint(this);
     // Without composition the system shows the premultiplied pixels as they

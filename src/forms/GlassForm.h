@@ -7,9 +7,10 @@
 // - TWPForm paints its body and its non-client border with a wallpaper or
 //   a plain colour.
 // - TVectorForm has no system frame: it paints its whole window with vector
-//   shapes, animates its border on show and its colours on activation,
-//   moves and sizes itself from its client area, and can extend the glass
-//   of a composited desktop into its border.
+//   shapes (all of it below a menu bar, which the system draws), animates
+//   its border on show and its colours on activation, moves and sizes
+//   itself from its client area, and can extend the glass of a composited
+//   desktop into its border.
 // - TChildVectorForm lives inside another control and takes part in its
 //   parent's activation.
 // - TBaseGlassForm can make its whole surface translucent; the popup menu
@@ -91,6 +92,11 @@ public:
     void Paint() override;
     void SetWindowBorder(const TRect& Value) override;
     void Dispatch(TMessage& Message) override;
+
+private:
+    // The layout the body paints with: the border in force as insets, the
+    // origin below the border and the menu bar.
+    TWallPaperLayout BodyLayout() const;
 };
 
 enum TVectorFormStyle : uint8_t { fsSober, fsFlat };

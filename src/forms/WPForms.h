@@ -140,6 +140,9 @@ protected:
     // Lets the system paint the bar within Update (a screen region, or 1
     // for all), nothing else of the frame.
     void PaintMenuBar(HRGN Update);
+    // Takes the room of the window's menu bar off the top of R, the client
+    // rectangle inside our border of the window rectangle Window.
+    void ReserveMenuBar(RECT& R, const RECT& Window);
 
 private:
     void HitTest(TMessage& Message);
@@ -147,9 +150,6 @@ private:
     void ShowingChanged(TMessage& Message);
     // The border with the bar's height added to its top.
     TRect NCInsets() const;
-    // Takes the room of the window's menu bar off the top of R, the client
-    // rectangle inside our border of the window rectangle Window.
-    void ReserveMenuBar(RECT& R, const RECT& Window);
     // Our border in the form's colour, where the bar is not.
     void PaintBorderAroundBar(HRGN Update);
 

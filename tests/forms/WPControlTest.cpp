@@ -83,18 +83,6 @@ public:
     bool Handles = true;
 };
 
-// A wallpaper whose pixel at (x, y) holds x in red and y in green.
-std::unique_ptr<TDIBmp> CoordinateWallPaper(int W, int H)
-{
-    auto B = std::make_unique<TDIBmp>(W, H, 32, true);
-    for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) *reinterpret_cast<uint32_t*>(B->ScanLine(Y) + X * 4) = 0xFF000055u | (X << 16) | (Y << 8);
-    return B;
-}
-
-int SourceColumn(uint32_t P) { return int((P >> 16) & 0xFF); }
-int SourceRow(uint32_t P) { return int((P >> 8) & 0xFF); }
-
 constexpr uint32_t Marker = 0xFF123456;
 
 class Panel : public ::testing::Test {
