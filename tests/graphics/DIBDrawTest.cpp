@@ -107,6 +107,59 @@ TEST(DIBPixelKernels, EveryTableMatchesTheScalarReference)
     }
 }
 
+// Every short width against every placement: the kernels work out a row's
+// first and last register from the original pixels and store them last, go
+// aligned in between, and take masked loads and stores below one register,
+// so each width from 1 to 70 pixels (below, at and past one, two and four
+// registers of either set) meets the reference at every destination offset
+// within a register (4-byte steps and byte-shifted rows) with the source at
+// another offset, on pixels of random alpha. Nothing outside the row may
+// change, and the source stays as it was.
+TEST(DIBPixelKernels, EveryWidthAndAlignmentMatchesTheScalarReference)
+{
+    std::vector<const TDIBPixelKernels*> Tables{&Sse2PixelKernels(), &ActivePixelKernels()};
+    if (Avx2PixelKernels()) Tables.push_back(Avx2PixelKernels());
+    const TDIBPixelKernels& Ref = ScalarPixelKernels();
+    constexpr size_t MaxN = 70, Span = MaxN * 4 + 2 * Guard;
+    for (size_t N = 1; N <= MaxN; ++N)
+        for (size_t DOff = 0; DOff < 32; ++DOff) {
+            const size_t SOff = (DOff * 13 + N) % 32;
+            TTestRandom Rnd{static_cast<uint32_t>(N * 32 + DOff)};
+            // One buffer aligned to 32 bytes for each side, the row placed at
+            // the offset past the guard.
+            alignas(32) uint8_t S[Span], D[Span];
+            for (auto& B : S) B = uint8_t(Rnd.Next());
+            for (auto& B : D) B = uint8_t(Rnd.Next());
+            uint8_t* Sp = S + Guard + SOff;
+            for (size_t P = 0; P < N; ++P) {
+                // A third opaque, a third clear, a third anything.
+                const uint32_t Kind = Rnd.Next() % 3;
+                if (Kind == 0) Sp[P * 4 + 3] = 255;
+                if (Kind == 1) std::memset(Sp + P * 4, 0, 4);
+            }
+            const std::vector<uint8_t> Source(S, S + Span);
+            const uint32_t C = Rnd.Next();
+            const unsigned O = 1 + Rnd.Next() % 255;
+            for (const TDIBPixelKernels* T : Tables)
+                for (int Op = 0; Op < 5; ++Op) {
+                    alignas(32) uint8_t A[Span], B[Span];
+                    std::memcpy(A, D, Span);
+                    std::memcpy(B, D, Span);
+                    uint8_t *Da = A + Guard + DOff, *Db = B + Guard + DOff;
+                    switch (Op) {
+                    case 0: Ref.Fill32(Da, C, N); T->Fill32(Db, C, N); break;
+                    case 1: Ref.FillBlend32(Da, C, O, N); T->FillBlend32(Db, C, O, N); break;
+                    case 2: Ref.BlendOver32(Sp, Da, N); T->BlendOver32(Sp, Db, N); break;
+                    case 3: Ref.BlendScaled32(Sp, Da, N, O); T->BlendScaled32(Sp, Db, N, O); break;
+                    case 4: Ref.BlendConst32(Sp, Da, N, O + 1); T->BlendConst32(Sp, Db, N, O + 1); break;
+                    }
+                    ASSERT_EQ(0, std::memcmp(A, B, Span))
+                        << T->Name << " op " << Op << " width " << N << " offset " << DOff << " source offset " << SOff;
+                    ASSERT_EQ(0, std::memcmp(S, Source.data(), Span)) << T->Name << " op " << Op << " wrote its source";
+                }
+        }
+}
+
 // Long rows take the kernels' path for blocks beyond the cache (string
 // stores for opaque fills); it must give the same bytes, at any alignment,
 // and stop at the row's end.
