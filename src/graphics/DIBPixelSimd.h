@@ -138,11 +138,12 @@ struct TSimdKernels {
         const R CE = V::Set32((Byte(2) * o) << 16 | (Byte(0) * o));
         const R CO = V::Set32((Byte(3) * o) << 16 | (Byte(1) * o));
         const R IO = V::Set16(256 - o), High = V::Set16(0xFF00);
-        EachRegister<false>(nullptr, d, n, [&](R, R D) {
+        auto Op = [&](R, R D) {
             const R E = V::Srl8(V::Add16(V::Mul16(Even(D), IO), CE));
             const R O = V::And(V::Add16(V::Mul16(Odd(D), IO), CO), High);
             return V::Or(E, O);
-        }, [&] { ScalarPixelKernels().FillBlend32(d, c, o, n); });
+        };
+        EachRegister<false>(nullptr, d, n, Op, [&] { ScalarPixelKernels().FillBlend32(d, c, o, n); });
     }
 
     // (s x o + d x (256 - o)) shr 8, the same arithmetic with both sides
@@ -150,11 +151,12 @@ struct TSimdKernels {
     static void BlendConst32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
     {
         const R O = V::Set16(o), IO = V::Set16(256 - o), High = V::Set16(0xFF00);
-        EachRegister<true>(s, d, n, [&](R S, R D) {
+        auto Op = [&](R S, R D) {
             const R E = V::Srl8(V::Add16(V::Mul16(Even(S), O), V::Mul16(Even(D), IO)));
             const R Od = V::And(V::Add16(V::Mul16(Odd(S), O), V::Mul16(Odd(D), IO)), High);
             return V::Or(E, Od);
-        }, [&] { ScalarPixelKernels().BlendConst32(s, d, n, o); });
+        };
+        EachRegister<true>(s, d, n, Op, [&] { ScalarPixelKernels().BlendConst32(s, d, n, o); });
     }
 
     // min(255, s + (((d + 1) x (255 - sA)) shr 8)) for every byte. No test
@@ -172,15 +174,15 @@ struct TSimdKernels {
 
     static void BlendOver32(const uint8_t* s, uint8_t* d, size_t n)
     {
-        EachRegister<true>(s, d, n, [](R S, R D) { return Over(S, D); },
-                           [&] { ScalarPixelKernels().BlendOver32(s, d, n); });
+        auto Op = [](R S, R D) { return Over(S, D); };
+        EachRegister<true>(s, d, n, Op, [&] { ScalarPixelKernels().BlendOver32(s, d, n); });
     }
 
     static void BlendScaled32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
     {
         const R O8 = V::Set16(o << 8);
-        EachRegister<true>(s, d, n, [&](R S, R D) { return Over(Scale(S, O8), D); },
-                           [&] { ScalarPixelKernels().BlendScaled32(s, d, n, o); });
+        auto Op = [&](R S, R D) { return Over(Scale(S, O8), D); };
+        EachRegister<true>(s, d, n, Op, [&] { ScalarPixelKernels().BlendScaled32(s, d, n, o); });
     }
 
     static constexpr TDIBPixelKernels Table = {V::Name, Fill32, FillBlend32, BlendOver32, BlendScaled32, BlendConst32};
