@@ -65,6 +65,20 @@ int64_t FloorShr8(int64_t V) { return V >= 0 ? V / 256 : -((-V + 255) / 256); }
 
 // ---- row kernels: every table equals the scalar reference ------------------
 
+// Kernel Op of a table (0 fill, 1 fill blend, 2 over, 3 scaled over, 4
+// constant blend) on n pixels, with colour C and opacity O (O + 1 for the
+// constant blend, which takes 256).
+void RunKernel(const TDIBPixelKernels& K, int Op, const uint8_t* S, uint8_t* D, size_t N, uint32_t C, unsigned O)
+{
+    switch (Op) {
+    case 0: K.Fill32(D, C, N); break;
+    case 1: K.FillBlend32(D, C, O, N); break;
+    case 2: K.BlendOver32(S, D, N); break;
+    case 3: K.BlendScaled32(S, D, N, O); break;
+    default: K.BlendConst32(S, D, N, O + 1); break;
+    }
+}
+
 TEST(DIBPixelKernels, EveryTableMatchesTheScalarReference)
 {
     std::vector<const TDIBPixelKernels*> Tables{&Sse2PixelKernels(), &ActivePixelKernels()};
@@ -94,13 +108,8 @@ TEST(DIBPixelKernels, EveryTableMatchesTheScalarReference)
                 std::vector<uint8_t> A = D, B = D;
                 uint8_t *Da = A.data() + Guard - Shift, *Db = B.data() + Guard - Shift;
                 const uint8_t* Sp = S.data() + Guard;
-                switch (Op) {
-                case 0: Ref.Fill32(Da, C, N); T->Fill32(Db, C, N); break;
-                case 1: Ref.FillBlend32(Da, C, O, N); T->FillBlend32(Db, C, O, N); break;
-                case 2: Ref.BlendOver32(Sp, Da, N); T->BlendOver32(Sp, Db, N); break;
-                case 3: Ref.BlendScaled32(Sp, Da, N, O); T->BlendScaled32(Sp, Db, N, O); break;
-                case 4: Ref.BlendConst32(Sp, Da, N, O + 1); T->BlendConst32(Sp, Db, N, O + 1); break;
-                }
+                RunKernel(Ref, Op, Sp, Da, N, C, O);
+                RunKernel(*T, Op, Sp, Db, N, C, O);
                 ASSERT_EQ(0, std::memcmp(A.data(), B.data(), A.size())) << T->Name << " op " << Op << " seed " << Seed;
             }
         }
@@ -146,13 +155,8 @@ TEST(DIBPixelKernels, EveryWidthAndAlignmentMatchesTheScalarReference)
                     std::memcpy(A, D, Span);
                     std::memcpy(B, D, Span);
                     uint8_t *Da = A + Guard + DOff, *Db = B + Guard + DOff;
-                    switch (Op) {
-                    case 0: Ref.Fill32(Da, C, N); T->Fill32(Db, C, N); break;
-                    case 1: Ref.FillBlend32(Da, C, O, N); T->FillBlend32(Db, C, O, N); break;
-                    case 2: Ref.BlendOver32(Sp, Da, N); T->BlendOver32(Sp, Db, N); break;
-                    case 3: Ref.BlendScaled32(Sp, Da, N, O); T->BlendScaled32(Sp, Db, N, O); break;
-                    case 4: Ref.BlendConst32(Sp, Da, N, O + 1); T->BlendConst32(Sp, Db, N, O + 1); break;
-                    }
+                    RunKernel(Ref, Op, Sp, Da, N, C, O);
+                    RunKernel(*T, Op, Sp, Db, N, C, O);
                     ASSERT_EQ(0, std::memcmp(A, B, Span))
                         << T->Name << " op " << Op << " width " << N << " offset " << DOff << " source offset " << SOff;
                     ASSERT_EQ(0, std::memcmp(S, Source.data(), Span)) << T->Name << " op " << Op << " wrote its source";
