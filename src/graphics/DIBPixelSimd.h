@@ -160,8 +160,8 @@ struct TSimdKernels {
     }
 
     // min(255, s + (((d + 1) x (255 - sA)) shr 8)) for every byte. No test
-    // of the alphas: on mixed content the tests cost more than opaque and
-    // empty runs save, and their branches mispredict.
+    // of the alphas for opaque or empty runs: the blend itself is cheap
+    // enough that on mixed content the tests cost more than they save.
     static R Over(R S, R D)
     {
         const R W = V::InvAlphaHigh(S), One = V::Set16(1);
