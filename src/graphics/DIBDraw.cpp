@@ -456,8 +456,12 @@ void TDIB::FillRect(const TRect& Rect, uint32_t C, int32_t Opacity)
     if (Opacity <= 0 || IsRectEmpty(R)) return;
     const TDIBPixelKernels* K = KnownKernels();
     const int32_t W = R.Width(), H = R.Height();
-    uint8_t* Row = FBits + static_cast<ptrdiff_t>(R.Top) * FWidthBytes + static_cast<ptrdiff_t>(R.Left) * 4;
-    if (!K || FBitCount != 32 || (PixelMode & 3) || !FImage->MemoryOnly || !OneRun(Row, FWidthBytes, W, H)) {
+    uint8_t* Row = nullptr;
+    if (K && FBitCount == 32 && !(PixelMode & 3) && FImage->MemoryOnly) {
+        Row = FBits + static_cast<ptrdiff_t>(R.Top) * FWidthBytes + static_cast<ptrdiff_t>(R.Left) * 4;
+        if (!OneRun(Row, FWidthBytes, W, H)) Row = nullptr;
+    }
+    if (!Row) {
         // Clipped again there: R passed on would have to live in memory.
         FillRectRows(Rect, C, Opacity);
         return;
