@@ -239,26 +239,24 @@ void TDIB::BlendTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect, int32
     }
     const ptrdiff_t SS = FWidthBytes, DS = Dest.FWidthBytes;
     if (Opacity >= 256) {
-        for (size_t Row = 0; Row < Rows; ++Row, From += SS, To += DS) K.BlendOver32(From, To, W);
+        K.BlendOver32(From, SS, To, DS, W, Rows);
         return;
     }
     if (Opacity > 0) {
-        for (size_t Row = 0; Row < Rows; ++Row, From += SS, To += DS)
-            K.BlendScaled32(From, To, W, static_cast<unsigned>(Opacity));
+        K.BlendScaled32(From, SS, To, DS, W, Rows, static_cast<unsigned>(Opacity));
         return;
     }
     const int64_t O = -static_cast<int64_t>(Opacity);
-    for (size_t Row = 0; Row < Rows; ++Row, From += SS, To += DS) {
-        if (O <= 256) {
-            K.BlendConst32(From, To, W, static_cast<unsigned>(O));
-            continue;
-        }
-        // Opacities past opaque extrapolate; the products need 64 bits.
+    if (O <= 256) {
+        K.BlendConst32(From, SS, To, DS, W, Rows, static_cast<unsigned>(O));
+        return;
+    }
+    // Opacities past opaque extrapolate; the products need 64 bits.
+    for (size_t Row = 0; Row < Rows; ++Row, From += SS, To += DS)
         for (size_t I = 0; I < W * 4; ++I) {
             const int64_t V = To[I] + (((static_cast<int64_t>(From[I]) - To[I]) * O) >> 8);
             To[I] = static_cast<uint8_t>(std::clamp<int64_t>(V, 0, 255));
         }
-    }
 }
 
 void TDIB::ComposeTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect, int32_t Opacity)
@@ -448,27 +446,29 @@ inline bool OneRun(uint8_t*& Row, ptrdiff_t Step, int32_t W, int32_t H)
 
 void TDIB::FillRect(const TRect& Rect, uint32_t C, int32_t Opacity)
 {
-    // The 32-bit fills of mode 0 over whole rows of a memory store, the
-    // toolkit's everyday ones, only clip, find the first pixel and jump to
-    // the kernel: at small sizes their set-up is a real share of the time.
-    // Everything else is worked out by FillRectRows.
+    // The 32-bit fills of mode 0 on a memory store, the toolkit's everyday
+    // ones, only clip, find the first pixel and jump to the kernel, which
+    // loops over the rows itself: at small sizes their set-up is a real
+    // share of the time. Everything else is worked out by FillRectRows.
     const TRect R = IntersectRects(Rect, FClipRect);
     if (Opacity <= 0 || IsRectEmpty(R)) return;
     const TDIBPixelKernels* K = KnownKernels();
-    const int32_t W = R.Width(), H = R.Height();
-    uint8_t* Row = nullptr;
-    if (K && FBitCount == 32 && !(PixelMode & 3) && FImage->MemoryOnly) {
-        Row = FBits + static_cast<ptrdiff_t>(R.Top) * FWidthBytes + static_cast<ptrdiff_t>(R.Left) * 4;
-        if (!OneRun(Row, FWidthBytes, W, H)) Row = nullptr;
-    }
-    if (!Row) {
+    if (!K || FBitCount != 32 || (PixelMode & 3) || !FImage->MemoryOnly) {
         // Clipped again there: R passed on would have to live in memory.
         FillRectRows(Rect, C, Opacity);
         return;
     }
-    const size_t Run = static_cast<size_t>(W) * static_cast<size_t>(H);
-    if (Opacity >= 256) K->Fill32(Row, C, Run);
-    else K->FillBlend32(Row, C, static_cast<unsigned>(Opacity), Run);
+    const int32_t W = R.Width(), H = R.Height();
+    uint8_t* Row = FBits + static_cast<ptrdiff_t>(R.Top) * FWidthBytes + static_cast<ptrdiff_t>(R.Left) * 4;
+    size_t N = static_cast<size_t>(W), Rows = static_cast<size_t>(H);
+    ptrdiff_t Step = FWidthBytes;
+    if (OneRun(Row, Step, W, H)) {
+        N *= Rows;
+        Rows = 1;
+        Step = 0;
+    }
+    if (Opacity >= 256) K->Fill32(Row, Step, C, N, Rows);
+    else K->FillBlend32(Row, Step, C, static_cast<unsigned>(Opacity), N, Rows);
 }
 
 void TDIB::FillRectRows(const TRect& Rect, uint32_t C, int32_t Opacity)
@@ -482,16 +482,11 @@ void TDIB::FillRectRows(const TRect& Rect, uint32_t C, int32_t Opacity)
         FillRows(Row, FWidthBytes, W, H, FBitCount / 8, Mode, ChannelIndex, C, Opacity);
         return;
     }
+    // 32 bits of mode 0 on a section (whose pixels PixelAddress flushed), or
+    // before the first call has chosen the kernels.
     const TDIBPixelKernels& K = Kernels();
-    size_t Rows = static_cast<size_t>(H), Run = static_cast<size_t>(W);
-    if (OneRun(Row, FWidthBytes, W, H)) {
-        Run *= Rows;
-        Rows = 1;
-    }
-    for (size_t Y = 0; Y < Rows; ++Y, Row += FWidthBytes) {
-        if (Opacity >= 256) K.Fill32(Row, C, Run);
-        else K.FillBlend32(Row, C, static_cast<unsigned>(Opacity), Run);
-    }
+    if (Opacity >= 256) K.Fill32(Row, FWidthBytes, C, static_cast<size_t>(W), static_cast<size_t>(H));
+    else K.FillBlend32(Row, FWidthBytes, C, static_cast<unsigned>(Opacity), static_cast<size_t>(W), static_cast<size_t>(H));
 }
 
 void TDIB::FillFrame(const TRect& R, uint32_t C, int32_t Opacity, int32_t T)

@@ -36,13 +36,30 @@ struct TSimdKernels {
     using R = typename V::Reg;
     static constexpr size_t P = V::Pixels;  // pixels per register
 
-    static void Fill32(uint8_t* d, uint32_t c, size_t n)
+    static void Fill32(uint8_t* d, ptrdiff_t ds, uint32_t c, size_t n, size_t Rows)
+    {
+        // One run (a whole bitmap) takes a path that saves no registers: a
+        // load from the stack after a burst of stores can wait for them when
+        // its address looks alike to the processor's guess.
+        if (Rows != 1) {
+            FillRows(d, ds, c, n, Rows);
+            return;
+        }
+        FillRow(d, c, V::Set32(c), n);
+    }
+
+    [[gnu::noinline]] static void FillRows(uint8_t* d, ptrdiff_t ds, uint32_t c, size_t n, size_t Rows)
+    {
+        const R C = V::Set32(c);
+        for (; Rows; --Rows, d += ds) FillRow(d, c, C, n);
+    }
+
+    static void FillRow(uint8_t* d, uint32_t c, R C, size_t n)
     {
         if (n * 4 >= StringFillMinBytes) {
             StringFill32(d, c, n);
             return;
         }
-        const R C = V::Set32(c);
         if (n < P) {
             if constexpr (V::HasMask) {
                 if (n) V::MaskStore(d, V::FirstPixels(n), C);
@@ -81,9 +98,9 @@ struct TSimdKernels {
     // registers between (and each other) and still give every pixel its
     // result once. Between them the stores start at an aligned address when
     // the row's pixels are 4-byte aligned. Rows shorter than a register take
-    // masked loads and stores where the set has them, else Small.
+    // masked loads and stores where the set has them, else Small(s, d).
     template <bool HasSource, class F, class G>
-    static void EachRegister(const uint8_t* s, uint8_t* d, size_t n, F&& Op, G&& Small)
+    static void EachRow(const uint8_t* s, uint8_t* d, size_t n, F&& Op, G&& Small)
     {
         auto Src = [s](size_t i) {
             if constexpr (HasSource) return V::Load(s + i * 4);
@@ -96,7 +113,7 @@ struct TSimdKernels {
                 const R S = HasSource ? V::MaskLoad(s, M) : V::Zero();
                 V::MaskStore(d, M, Op(S, V::MaskLoad(d, M)));
             } else {
-                Small();
+                Small(s, d);
             }
             return;
         }
@@ -119,6 +136,17 @@ struct TSimdKernels {
         V::Store(d + (n - P) * 4, Tail);
     }
 
+    // EachRow over Rows rows; Op's constants are made once by the caller.
+    template <bool HasSource, class F, class G>
+    static void EachRegister(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t Rows, F&& Op,
+                             G&& Small)
+    {
+        for (; Rows; --Rows, d += ds) {
+            EachRow<HasSource>(s, d, n, Op, Small);
+            if constexpr (HasSource) s += ss;
+        }
+    }
+
     // The pixels are worked on as 16-bit lanes without widening: the even
     // bytes (blue, red) masked in place, the odd ones (green, alpha) shifted
     // down, each pair of channels in one multiply. A multiply-high by w shl 8
@@ -132,7 +160,7 @@ struct TSimdKernels {
     // constants per lane: lanes alternate between blue/green and red/alpha.
     // The sum fits 16 bits (at most 255 x 256); an even byte's result is it
     // shifted down, an odd byte's is its high byte in place.
-    static void FillBlend32(uint8_t* d, uint32_t c, unsigned o, size_t n)
+    static void FillBlend32(uint8_t* d, ptrdiff_t ds, uint32_t c, unsigned o, size_t n, size_t Rows)
     {
         auto Byte = [c](int K) { return (c >> (8 * K)) & 0xFF; };
         const R CE = V::Set32((Byte(2) * o) << 16 | (Byte(0) * o));
@@ -143,12 +171,13 @@ struct TSimdKernels {
             const R O = V::And(V::Add16(V::Mul16(Odd(D), IO), CO), High);
             return V::Or(E, O);
         };
-        EachRegister<false>(nullptr, d, n, Op, [&] { ScalarPixelKernels().FillBlend32(d, c, o, n); });
+        auto Small = [&](const uint8_t*, uint8_t* q) { ScalarPixelKernels().FillBlend32(q, 0, c, o, n, 1); };
+        EachRegister<false>(nullptr, 0, d, ds, n, Rows, Op, Small);
     }
 
     // (s x o + d x (256 - o)) shr 8, the same arithmetic with both sides
     // varying.
-    static void BlendConst32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
+    static void BlendConst32(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t Rows, unsigned o)
     {
         const R O = V::Set16(o), IO = V::Set16(256 - o), High = V::Set16(0xFF00);
         auto Op = [&](R S, R D) {
@@ -156,7 +185,8 @@ struct TSimdKernels {
             const R Od = V::And(V::Add16(V::Mul16(Odd(S), O), V::Mul16(Odd(D), IO)), High);
             return V::Or(E, Od);
         };
-        EachRegister<true>(s, d, n, Op, [&] { ScalarPixelKernels().BlendConst32(s, d, n, o); });
+        auto Small = [&](const uint8_t* p, uint8_t* q) { ScalarPixelKernels().BlendConst32(p, 0, q, 0, n, 1, o); };
+        EachRegister<true>(s, ss, d, ds, n, Rows, Op, Small);
     }
 
     // min(255, s + (((d + 1) x (255 - sA)) shr 8)) for every byte. No test
@@ -172,17 +202,20 @@ struct TSimdKernels {
     // (s x o) shr 8 for every byte, with O8 = o shl 8 in every lane.
     static R Scale(R S, R O8) { return Join(V::MulHi16(Even(S), O8), V::MulHi16(Odd(S), O8)); }
 
-    static void BlendOver32(const uint8_t* s, uint8_t* d, size_t n)
+    static void BlendOver32(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t Rows)
     {
         auto Op = [](R S, R D) { return Over(S, D); };
-        EachRegister<true>(s, d, n, Op, [&] { ScalarPixelKernels().BlendOver32(s, d, n); });
+        auto Small = [&](const uint8_t* p, uint8_t* q) { ScalarPixelKernels().BlendOver32(p, 0, q, 0, n, 1); };
+        EachRegister<true>(s, ss, d, ds, n, Rows, Op, Small);
     }
 
-    static void BlendScaled32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
+    static void BlendScaled32(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t Rows,
+                              unsigned o)
     {
         const R O8 = V::Set16(o << 8);
         auto Op = [&](R S, R D) { return Over(Scale(S, O8), D); };
-        EachRegister<true>(s, d, n, Op, [&] { ScalarPixelKernels().BlendScaled32(s, d, n, o); });
+        auto Small = [&](const uint8_t* p, uint8_t* q) { ScalarPixelKernels().BlendScaled32(p, 0, q, 0, n, 1, o); };
+        EachRegister<true>(s, ss, d, ds, n, Rows, Op, Small);
     }
 
     static constexpr TDIBPixelKernels Table = {V::Name, Fill32, FillBlend32, BlendOver32, BlendScaled32, BlendConst32};
