@@ -203,13 +203,17 @@ int main()
             B.CopyFrom(Start);
             S.Dib->BlendTo(*A.Dib, 0, 0, All, Opacity);
             if (Opacity >= 256)
-                CheckReference(Blend, A, Start, [](uint8_t* D, const uint8_t* Src, size_t N) {
-                    ScalarPixelKernels().BlendOver32(Src, 0, D, 0, N, 1);
-                }, &S);
+                CheckReference(
+                    Blend, A, Start, [](uint8_t* D, const uint8_t* Src, size_t N) {
+                        ScalarPixelKernels().BlendOver32(Src, 0, D, 0, N, 1);
+                    },
+                    &S);
             else
-                CheckReference(Blend, A, Start, [](uint8_t* D, const uint8_t* Src, size_t N) {
-                    ScalarPixelKernels().BlendScaled32(Src, 0, D, 0, N, 1, 128);
-                }, &S);
+                CheckReference(
+                    Blend, A, Start, [](uint8_t* D, const uint8_t* Src, size_t N) {
+                        ScalarPixelKernels().BlendScaled32(Src, 0, D, 0, N, 1, 128);
+                    },
+                    &S);
             auto Ours = [&] { S.Dib->BlendTo(*A.Dib, 0, 0, All, Opacity); };
             // A reference kernel over the whole surface: one call when the
             // rows follow each other without a gap (as BlendTo then makes it),
@@ -308,9 +312,11 @@ int main()
             A.CopyFrom(Start);
             B.CopyFrom(Start);
             A.Dib->FillRect(All, C, 128);
-            CheckReference(Row, A, Start, [](uint8_t* D, const uint8_t*, size_t N) {
-                ScalarPixelKernels().FillBlend32(D, 0, 0xFF336699u, 128, N, 1);
-            }, nullptr);
+            CheckReference(
+                Row, A, Start, [](uint8_t* D, const uint8_t*, size_t N) {
+                    ScalarPixelKernels().FillBlend32(D, 0, 0xFF336699u, 128, N, 1);
+                },
+                nullptr);
             // The same colour at alpha 128/256, premultiplied, as pixman's 16-bit channels.
             auto Ch = [&](int Shift) { return uint16_t((((C >> Shift) & 0xFF) * 128 / 256) * 257); };
             pixman_color_t Pc{Ch(16), Ch(8), Ch(0), uint16_t(128 * 257)};

@@ -173,7 +173,7 @@ TEST(DIBPixelKernels, RowsFollowTheirStrides)
     if (Avx2PixelKernels()) Tables.push_back(Avx2PixelKernels());
     const TDIBPixelKernels& Ref = ScalarPixelKernels();
     struct {
-        size_t N, Rows, Gap;  // pixels a row, rows, bytes between rows
+        size_t N, Rows, Gap; // pixels a row, rows, bytes between rows
         bool BottomUp;
     } Cases[] = {{1, 5, 4, false}, {3, 4, 12, true}, {9, 6, 4, false}, {33, 3, 28, true}, {40, 7, 0, false}};
     for (const auto& Case : Cases) {
