@@ -125,8 +125,8 @@ __attribute__((target("avx2"))) void BranchFreeOver(const uint8_t* S, uint8_t* D
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + I * 4), _mm256_adds_epu8(Sv, _mm256_packus_epi16(TL, TH)));
     }
     if (I < N) {
-        if (Opacity >= 256) ScalarPixelKernels().BlendOver32(S + I * 4, D + I * 4, N - I);
-        else ScalarPixelKernels().BlendScaled32(S + I * 4, D + I * 4, N - I, Opacity);
+        if (Opacity >= 256) ScalarPixelKernels().BlendOver32(S + I * 4, 0, D + I * 4, 0, N - I, 1);
+        else ScalarPixelKernels().BlendScaled32(S + I * 4, 0, D + I * 4, 0, N - I, 1, Opacity);
     }
 }
 
@@ -203,13 +203,17 @@ int main()
             B.CopyFrom(Start);
             S.Dib->BlendTo(*A.Dib, 0, 0, All, Opacity);
             if (Opacity >= 256)
-                CheckReference(Blend, A, Start, [](uint8_t* D, const uint8_t* Src, size_t N) {
-                    ScalarPixelKernels().BlendOver32(Src, D, N);
-                }, &S);
+                CheckReference(
+                    Blend, A, Start, [](uint8_t* D, const uint8_t* Src, size_t N) {
+                        ScalarPixelKernels().BlendOver32(Src, 0, D, 0, N, 1);
+                    },
+                    &S);
             else
-                CheckReference(Blend, A, Start, [](uint8_t* D, const uint8_t* Src, size_t N) {
-                    ScalarPixelKernels().BlendScaled32(Src, D, N, 128);
-                }, &S);
+                CheckReference(
+                    Blend, A, Start, [](uint8_t* D, const uint8_t* Src, size_t N) {
+                        ScalarPixelKernels().BlendScaled32(Src, 0, D, 0, N, 1, 128);
+                    },
+                    &S);
             auto Ours = [&] { S.Dib->BlendTo(*A.Dib, 0, 0, All, Opacity); };
             // A reference kernel over the whole surface: one call when the
             // rows follow each other without a gap (as BlendTo then makes it),
@@ -248,8 +252,8 @@ int main()
                 TSurface C(W, H, 0);
                 C.CopyFrom(Start);
                 auto Sse2 = [&](const uint8_t* Sr, uint8_t* Dr, size_t N) {
-                    if (Opacity >= 256) Sse2PixelKernels().BlendOver32(Sr, Dr, N);
-                    else Sse2PixelKernels().BlendScaled32(Sr, Dr, N, unsigned(Opacity));
+                    if (Opacity >= 256) Sse2PixelKernels().BlendOver32(Sr, 0, Dr, 0, N, 1);
+                    else Sse2PixelKernels().BlendScaled32(Sr, 0, Dr, 0, N, 1, unsigned(Opacity));
                 };
                 Rows(C, Sse2);
                 B.CopyFrom(Start);
@@ -278,8 +282,8 @@ int main()
             C.CopyFrom(Start);
             auto Sse2 = [&] {
                 for (int Y = 0; Y < H; ++Y)
-                    if (Opacity >= 256) Sse2PixelKernels().BlendOver32(S.Dib->ScanLine(Y), C.Dib->ScanLine(Y), size_t(W));
-                    else Sse2PixelKernels().BlendScaled32(S.Dib->ScanLine(Y), C.Dib->ScanLine(Y), size_t(W), unsigned(Opacity));
+                    if (Opacity >= 256) Sse2PixelKernels().BlendOver32(S.Dib->ScanLine(Y), 0, C.Dib->ScanLine(Y), 0, size_t(W), 1);
+                    else Sse2PixelKernels().BlendScaled32(S.Dib->ScanLine(Y), 0, C.Dib->ScanLine(Y), 0, size_t(W), 1, unsigned(Opacity));
             };
             bench::Info(Blend + " (sse2)" + Pixman, bench::Interleaved(Sse2, Peer), bench::Kind::Speed);
             if (Mask) pixman_image_unref(Mask);
@@ -308,9 +312,11 @@ int main()
             A.CopyFrom(Start);
             B.CopyFrom(Start);
             A.Dib->FillRect(All, C, 128);
-            CheckReference(Row, A, Start, [](uint8_t* D, const uint8_t*, size_t N) {
-                ScalarPixelKernels().FillBlend32(D, 0xFF336699u, 128, N);
-            }, nullptr);
+            CheckReference(
+                Row, A, Start, [](uint8_t* D, const uint8_t*, size_t N) {
+                    ScalarPixelKernels().FillBlend32(D, 0, 0xFF336699u, 128, N, 1);
+                },
+                nullptr);
             // The same colour at alpha 128/256, premultiplied, as pixman's 16-bit channels.
             auto Ch = [&](int Shift) { return uint16_t((((C >> Shift) & 0xFF) * 128 / 256) * 257); };
             pixman_color_t Pc{Ch(16), Ch(8), Ch(0), uint16_t(128 * 257)};

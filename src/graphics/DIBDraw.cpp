@@ -8,8 +8,10 @@
 #include "graphics/DIBDevice.h"
 #include "graphics/DIBIpp.h"
 #include "graphics/DIBPixelKernels.h"
+#include "graphics/DIBPlatform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +121,20 @@ bool ClipToSelf(const TDIB& D, TRect& R)
 
 inline IppiSize Size(const TRect& R) { return IppiSize{R.Width(), R.Height()}; }
 
+// The kernel table in use, kept here once it is known: the fast paths below
+// then read it with one load instead of calling for it.
+std::atomic<const TDIBPixelKernels*> GKernels{nullptr};
+
+inline const TDIBPixelKernels* KnownKernels() { return GKernels.load(std::memory_order_relaxed); }
+
+const TDIBPixelKernels& Kernels()
+{
+    if (const TDIBPixelKernels* Known = KnownKernels()) return *Known;
+    const TDIBPixelKernels& K = ActivePixelKernels();
+    GKernels.store(&K, std::memory_order_relaxed);
+    return K;
+}
+
 // The drawing primitives work on 24- and 32-bit pixels; on other depths
 // they do nothing.
 inline bool TrueColour(const TDIB& D) { return D.BitCount() == 24 || D.BitCount() == 32; }
@@ -206,7 +222,7 @@ void TDIB::BlendTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect, int32
     if (Opacity == 0 || FBitCount != 32 || Dest.FBitCount != 32) return;
     TRect S = SrcRect;
     if (!ClipToDest(Dest, X, Y, S)) return;
-    const TDIBPixelKernels& K = ActivePixelKernels();
+    const TDIBPixelKernels& K = Kernels();
     const uint8_t* From = PixelAddress(S.Left, S.Top);
     uint8_t* To = Dest.PixelAddress(X, Y);
     size_t W = static_cast<size_t>(S.Width()), Rows = static_cast<size_t>(S.Height());
@@ -221,22 +237,26 @@ void TDIB::BlendTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect, int32
         W *= Rows;
         Rows = 1;
     }
-    const int64_t O = -static_cast<int64_t>(Opacity);
-    for (size_t Row = 0; Row < Rows; ++Row, From += FWidthBytes, To += Dest.FWidthBytes) {
-        if (Opacity >= 256) {
-            K.BlendOver32(From, To, W);
-        } else if (Opacity > 0) {
-            K.BlendScaled32(From, To, W, static_cast<unsigned>(Opacity));
-        } else if (O <= 256) {
-            K.BlendConst32(From, To, W, static_cast<unsigned>(O));
-        } else {
-            // Opacities past opaque extrapolate; the products need 64 bits.
-            for (size_t I = 0; I < W * 4; ++I) {
-                const int64_t V = To[I] + (((static_cast<int64_t>(From[I]) - To[I]) * O) >> 8);
-                To[I] = static_cast<uint8_t>(V < 0 ? 0 : V > 255 ? 255 : V);
-            }
-        }
+    const ptrdiff_t SS = FWidthBytes, DS = Dest.FWidthBytes;
+    if (Opacity >= 256) {
+        K.BlendOver32(From, SS, To, DS, W, Rows);
+        return;
     }
+    if (Opacity > 0) {
+        K.BlendScaled32(From, SS, To, DS, W, Rows, static_cast<unsigned>(Opacity));
+        return;
+    }
+    const int64_t O = -static_cast<int64_t>(Opacity);
+    if (O <= 256) {
+        K.BlendConst32(From, SS, To, DS, W, Rows, static_cast<unsigned>(O));
+        return;
+    }
+    // Opacities past opaque extrapolate; the products need 64 bits.
+    for (size_t Row = 0; Row < Rows; ++Row, From += SS, To += DS)
+        for (size_t I = 0; I < W * 4; ++I) {
+            const int64_t V = To[I] + (((static_cast<int64_t>(From[I]) - To[I]) * O) >> 8);
+            To[I] = static_cast<uint8_t>(std::clamp<int64_t>(V, 0, 255));
+        }
 }
 
 void TDIB::ComposeTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect, int32_t Opacity)
@@ -348,14 +368,13 @@ void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DestRect, dou
 
 // ---- fills -----------------------------------------------------------------
 
-void TDIB::FillRect(const TRect& Rect, uint32_t C, int32_t Opacity)
+namespace {
+
+// Every fill but the 32-bit ones of mode 0, on the clipped rectangle's W x H
+// pixels of N bytes from Row on.
+void FillRows(uint8_t* Row, ptrdiff_t Stride, int32_t W, int32_t H, int32_t N, unsigned Mode, int32_t Ch, uint32_t C,
+              int32_t Opacity)
 {
-    TRect R = Rect;
-    if (Opacity <= 0 || !TrueColour(*this) || !ClipToSelf(*this, R)) return;
-    const int32_t W = R.Width(), H = R.Height();
-    uint8_t* Row = PixelAddress(R.Left, R.Top);
-    const int32_t N = FBitCount == 24 ? 3 : 4;
-    const unsigned Mode = PixelMode & 3;
     if (Mode == 1 || Mode == 2) {
         // The colour scaled by o / 256, for opacities up to 65535.
         const uint64_t O = static_cast<uint64_t>(Opacity > 65535 ? 65535 : Opacity);
@@ -365,21 +384,21 @@ void TDIB::FillRect(const TRect& Rect, uint32_t C, int32_t Opacity)
             V[K] = static_cast<Ipp8u>(S > 255 ? 255 : S);
         }
         const IppiSize Roi{W, H};
+        const int Step = static_cast<int>(Stride);
         if (N == 3) {
-            if (Mode == 1) DIB_IPP(ippiAddC_8u_C3IRSfs, V, Row, FWidthBytes, Roi, 0);
-            else DIB_IPP(ippiSubC_8u_C3IRSfs, V, Row, FWidthBytes, Roi, 0);
+            if (Mode == 1) DIB_IPP(ippiAddC_8u_C3IRSfs, V, Row, Step, Roi, 0);
+            else DIB_IPP(ippiSubC_8u_C3IRSfs, V, Row, Step, Roi, 0);
         } else {
-            if (Mode == 1) DIB_IPP(ippiAddC_8u_C4IRSfs, V, Row, FWidthBytes, Roi, 0);
-            else DIB_IPP(ippiSubC_8u_C4IRSfs, V, Row, FWidthBytes, Roi, 0);
+            if (Mode == 1) DIB_IPP(ippiAddC_8u_C4IRSfs, V, Row, Step, Roi, 0);
+            else DIB_IPP(ippiSubC_8u_C4IRSfs, V, Row, Step, Roi, 0);
         }
         return;
     }
     if (Mode == 3) {
-        const int32_t Ch = ChannelIndex;
         if (Ch < 0 || Ch >= N) return;  // not a byte of this bitmap's pixels
         const unsigned O = static_cast<unsigned>(Opacity > 256 ? 256 : Opacity), IO = 256 - O;
         const unsigned Cb = ByteOf(C, Ch), Co = Cb * O;
-        for (int32_t Y = 0; Y < H; ++Y, Row += FWidthBytes) {
+        for (int32_t Y = 0; Y < H; ++Y, Row += Stride) {
             uint8_t* P = Row + Ch;
             for (int32_t X = 0; X < W; ++X, P += N) {
                 if (N == 4) *P = static_cast<uint8_t>((Co + *P * IO) >> 8);
@@ -391,41 +410,83 @@ void TDIB::FillRect(const TRect& Rect, uint32_t C, int32_t Opacity)
         }
         return;
     }
-    if (N == 3) {
-        if (Opacity >= 256) {
-            const Ipp8u V[3] = {static_cast<Ipp8u>(C), static_cast<Ipp8u>(C >> 8), static_cast<Ipp8u>(C >> 16)};
-            DIB_IPP(ippiSet_8u_C3R, V, Row, FWidthBytes, IppiSize{W, H});
-            return;
-        }
-        // The two terms are truncated separately, unlike the 32-bit blend.
-        const unsigned O = static_cast<unsigned>(Opacity), IO = 256 - O;
-        const unsigned Co[3] = {(ByteOf(C, 0) * O) >> 8, (ByteOf(C, 1) * O) >> 8, (ByteOf(C, 2) * O) >> 8};
-        for (int32_t Y = 0; Y < H; ++Y, Row += FWidthBytes) {
-            uint8_t* P = Row;
-            for (int32_t X = 0; X < W; ++X, P += 3)
-                for (int K = 0; K < 3; ++K) {
-                    const unsigned V = Co[K] + ((P[K] * IO) >> 8);
-                    P[K] = static_cast<uint8_t>(V > 255 ? 255 : V);
-                }
-        }
+    // Mode 0 on 24-bit pixels.
+    if (Opacity >= 256) {
+        const Ipp8u V[3] = {static_cast<Ipp8u>(C), static_cast<Ipp8u>(C >> 8), static_cast<Ipp8u>(C >> 16)};
+        DIB_IPP(ippiSet_8u_C3R, V, Row, static_cast<int>(Stride), IppiSize{W, H});
         return;
     }
-    const TDIBPixelKernels& K = ActivePixelKernels();
-    // Rows that follow each other without a gap (the whole width of a
-    // bitmap, top-down or bottom-up) are one run: a small bitmap then costs
-    // one kernel call instead of one per row, and a large one reaches the
-    // kernel's path for large blocks.
-    size_t Rows = static_cast<size_t>(H), Run = static_cast<size_t>(W);
+    // The two terms are truncated separately, unlike the 32-bit blend.
+    const unsigned O = static_cast<unsigned>(Opacity), IO = 256 - O;
+    const unsigned Co[3] = {(ByteOf(C, 0) * O) >> 8, (ByteOf(C, 1) * O) >> 8, (ByteOf(C, 2) * O) >> 8};
+    for (int32_t Y = 0; Y < H; ++Y, Row += Stride) {
+        uint8_t* P = Row;
+        for (int32_t X = 0; X < W; ++X, P += 3)
+            for (int K = 0; K < 3; ++K) {
+                const unsigned V = Co[K] + ((P[K] * IO) >> 8);
+                P[K] = static_cast<uint8_t>(V > 255 ? 255 : V);
+            }
+    }
+}
+
+// Whole rows of a block laid out without gaps (the full width, top-down or
+// bottom-up) are one run of pixels from the lowest address: a small bitmap
+// then costs one kernel call instead of one per row. Step is the row stride;
+// Row is the first row's start and is moved to the block's start.
+inline bool OneRun(uint8_t*& Row, ptrdiff_t Step, int32_t W, int32_t H)
+{
+    const ptrdiff_t Bytes = static_cast<ptrdiff_t>(W) * 4;
+    if (Step == Bytes || H == 1) return true;
+    if (Step != -Bytes) return false;
+    Row += static_cast<ptrdiff_t>(H - 1) * Step;
+    return true;
+}
+
+} // namespace
+
+void TDIB::FillRect(const TRect& Rect, uint32_t C, int32_t Opacity)
+{
+    // The 32-bit fills of mode 0 on a memory store, the toolkit's everyday
+    // ones, only clip, find the first pixel and jump to the kernel, which
+    // loops over the rows itself: at small sizes their set-up is a real
+    // share of the time. Everything else is worked out by FillRectRows.
+    const TRect R = IntersectRects(Rect, FClipRect);
+    if (Opacity <= 0 || IsRectEmpty(R)) return;
+    const TDIBPixelKernels* K = KnownKernels();
+    if (!K || FBitCount != 32 || (PixelMode & 3) || !FImage->MemoryOnly) {
+        // Clipped again there: R passed on would have to live in memory.
+        FillRectRows(Rect, C, Opacity);
+        return;
+    }
+    const int32_t W = R.Width(), H = R.Height();
+    uint8_t* Row = FBits + static_cast<ptrdiff_t>(R.Top) * FWidthBytes + static_cast<ptrdiff_t>(R.Left) * 4;
+    size_t N = static_cast<size_t>(W), Rows = static_cast<size_t>(H);
     ptrdiff_t Step = FWidthBytes;
-    if (std::abs(static_cast<ptrdiff_t>(FWidthBytes)) == static_cast<ptrdiff_t>(W) * 4) {
-        if (FWidthBytes < 0) Row += static_cast<ptrdiff_t>(H - 1) * FWidthBytes;
-        Run *= Rows;
+    if (OneRun(Row, Step, W, H)) {
+        N *= Rows;
         Rows = 1;
+        Step = 0;
     }
-    for (size_t Y = 0; Y < Rows; ++Y, Row += Step) {
-        if (Opacity >= 256) K.Fill32(Row, C, Run);
-        else K.FillBlend32(Row, C, static_cast<unsigned>(Opacity), Run);
+    if (Opacity >= 256) K->Fill32(Row, Step, C, N, Rows);
+    else K->FillBlend32(Row, Step, C, static_cast<unsigned>(Opacity), N, Rows);
+}
+
+void TDIB::FillRectRows(const TRect& Rect, uint32_t C, int32_t Opacity)
+{
+    TRect R = Rect;
+    if (!TrueColour(*this) || !ClipToSelf(*this, R)) return;
+    const int32_t W = R.Width(), H = R.Height();
+    uint8_t* Row = PixelAddress(R.Left, R.Top);
+    const unsigned Mode = PixelMode & 3;
+    if (FBitCount == 24 || Mode != 0) {
+        FillRows(Row, FWidthBytes, W, H, FBitCount / 8, Mode, ChannelIndex, C, Opacity);
+        return;
     }
+    // 32 bits of mode 0 on a section (whose pixels PixelAddress flushed), or
+    // before the first call has chosen the kernels.
+    const TDIBPixelKernels& K = Kernels();
+    if (Opacity >= 256) K.Fill32(Row, FWidthBytes, C, static_cast<size_t>(W), static_cast<size_t>(H));
+    else K.FillBlend32(Row, FWidthBytes, C, static_cast<unsigned>(Opacity), static_cast<size_t>(W), static_cast<size_t>(H));
 }
 
 void TDIB::FillFrame(const TRect& R, uint32_t C, int32_t Opacity, int32_t T)

@@ -8,12 +8,12 @@
 
 namespace {
 
-void Fill32(uint8_t* d, uint32_t c, size_t n)
+void FillRow(uint8_t* d, uint32_t c, size_t n)
 {
     for (size_t i = 0; i < n; ++i) std::memcpy(d + i * 4, &c, 4);
 }
 
-void FillBlend32(uint8_t* d, uint32_t c, unsigned o, size_t n)
+void FillBlendRow(uint8_t* d, uint32_t c, unsigned o, size_t n)
 {
     const unsigned io = 256 - o;
     for (size_t i = 0; i < n * 4; ++i) {
@@ -28,7 +28,7 @@ inline uint8_t Over(unsigned s, unsigned d, unsigned sa)
     return static_cast<uint8_t>(v > 255 ? 255 : v);
 }
 
-void BlendOver32(const uint8_t* s, uint8_t* d, size_t n)
+void BlendOverRow(const uint8_t* s, uint8_t* d, size_t n)
 {
     for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
         const unsigned sa = s[3];
@@ -36,7 +36,7 @@ void BlendOver32(const uint8_t* s, uint8_t* d, size_t n)
     }
 }
 
-void BlendScaled32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
+void BlendScaledRow(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
 {
     for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
         unsigned t[4];
@@ -45,12 +45,37 @@ void BlendScaled32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
     }
 }
 
-void BlendConst32(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
+void BlendConstRow(const uint8_t* s, uint8_t* d, size_t n, unsigned o)
 {
     for (size_t i = 0; i < n * 4; ++i) {
         const int v = d[i] + ((static_cast<int>(s[i]) - d[i]) * static_cast<int>(o) >> 8);
         d[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
+}
+
+void Fill32(uint8_t* d, ptrdiff_t ds, uint32_t c, size_t n, size_t Rows)
+{
+    for (; Rows; --Rows, d += ds) FillRow(d, c, n);
+}
+
+void FillBlend32(uint8_t* d, ptrdiff_t ds, uint32_t c, unsigned o, size_t n, size_t Rows)
+{
+    for (; Rows; --Rows, d += ds) FillBlendRow(d, c, o, n);
+}
+
+void BlendOver32(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t Rows)
+{
+    for (; Rows; --Rows, s += ss, d += ds) BlendOverRow(s, d, n);
+}
+
+void BlendScaled32(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t Rows, unsigned o)
+{
+    for (; Rows; --Rows, s += ss, d += ds) BlendScaledRow(s, d, n, o);
+}
+
+void BlendConst32(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t Rows, unsigned o)
+{
+    for (; Rows; --Rows, s += ss, d += ds) BlendConstRow(s, d, n, o);
 }
 
 const TDIBPixelKernels Scalar = {"scalar", Fill32, FillBlend32, BlendOver32, BlendScaled32, BlendConst32};

@@ -13,17 +13,21 @@
 
 struct TDIBPixelKernels {
     const char* Name;
+    // Each works on Rows rows of n pixels; a row starts Stride bytes (ss for
+    // the source, ds for the destination, either sign) after the one before.
+    // Looping over the rows inside the kernel keeps a small rectangle's
+    // per-row cost to the row's own ends.
     // every pixel := c
-    void (*Fill32)(uint8_t* d, uint32_t c, size_t n);
+    void (*Fill32)(uint8_t* d, ptrdiff_t ds, uint32_t c, size_t n, size_t Rows);
     // every byte: d := (c x o + d x (256 - o)) shr 8, o in 1..256
-    void (*FillBlend32)(uint8_t* d, uint32_t c, unsigned o, size_t n);
+    void (*FillBlend32)(uint8_t* d, ptrdiff_t ds, uint32_t c, unsigned o, size_t n, size_t Rows);
     // premultiplied over: d := min(255, s + (((d + 1) x (255 - sA)) shr 8))
-    void (*BlendOver32)(const uint8_t* s, uint8_t* d, size_t n);
+    void (*BlendOver32)(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t Rows);
     // the same after s := (s x o) shr 8 for every source byte, o in 1..255
-    void (*BlendScaled32)(const uint8_t* s, uint8_t* d, size_t n, unsigned o);
+    void (*BlendScaled32)(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t Rows, unsigned o);
     // constant opacity o in 1..256, source alpha ignored:
     // d := d + floor((s - d) x o / 256) = (s x o + d x (256 - o)) shr 8
-    void (*BlendConst32)(const uint8_t* s, uint8_t* d, size_t n, unsigned o);
+    void (*BlendConst32)(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t Rows, unsigned o);
 };
 
 const TDIBPixelKernels& ScalarPixelKernels();

@@ -345,6 +345,8 @@ private:
     friend class TDIBCanvasAccess;
     friend void ReleaseScratchDIB(TDIB*);
     void RecomputeBits();
+    // FillRect for every bitmap and mode, with Opacity above 0.
+    void FillRectRows(const TRect& Rect, uint32_t C, int32_t Opacity);
     void ConvertBitCount(int32_t N);
     void ReplaceByCopy(bool MemoryOnly);  // an uncompressed private copy of that kind
 

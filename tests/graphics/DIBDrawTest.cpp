@@ -65,6 +65,20 @@ int64_t FloorShr8(int64_t V) { return V >= 0 ? V / 256 : -((-V + 255) / 256); }
 
 // ---- row kernels: every table equals the scalar reference ------------------
 
+// Kernel Op of a table (0 fill, 1 fill blend, 2 over, 3 scaled over, 4
+// constant blend) on n pixels, with colour C and opacity O (O + 1 for the
+// constant blend, which takes 256).
+void RunKernel(const TDIBPixelKernels& K, int Op, const uint8_t* S, uint8_t* D, size_t N, uint32_t C, unsigned O)
+{
+    switch (Op) {
+    case 0: K.Fill32(D, 0, C, N, 1); break;
+    case 1: K.FillBlend32(D, 0, C, O, N, 1); break;
+    case 2: K.BlendOver32(S, 0, D, 0, N, 1); break;
+    case 3: K.BlendScaled32(S, 0, D, 0, N, 1, O); break;
+    default: K.BlendConst32(S, 0, D, 0, N, 1, O + 1); break;
+    }
+}
+
 TEST(DIBPixelKernels, EveryTableMatchesTheScalarReference)
 {
     std::vector<const TDIBPixelKernels*> Tables{&Sse2PixelKernels(), &ActivePixelKernels()};
@@ -94,16 +108,105 @@ TEST(DIBPixelKernels, EveryTableMatchesTheScalarReference)
                 std::vector<uint8_t> A = D, B = D;
                 uint8_t *Da = A.data() + Guard - Shift, *Db = B.data() + Guard - Shift;
                 const uint8_t* Sp = S.data() + Guard;
-                switch (Op) {
-                case 0: Ref.Fill32(Da, C, N); T->Fill32(Db, C, N); break;
-                case 1: Ref.FillBlend32(Da, C, O, N); T->FillBlend32(Db, C, O, N); break;
-                case 2: Ref.BlendOver32(Sp, Da, N); T->BlendOver32(Sp, Db, N); break;
-                case 3: Ref.BlendScaled32(Sp, Da, N, O); T->BlendScaled32(Sp, Db, N, O); break;
-                case 4: Ref.BlendConst32(Sp, Da, N, O + 1); T->BlendConst32(Sp, Db, N, O + 1); break;
-                }
+                RunKernel(Ref, Op, Sp, Da, N, C, O);
+                RunKernel(*T, Op, Sp, Db, N, C, O);
                 ASSERT_EQ(0, std::memcmp(A.data(), B.data(), A.size())) << T->Name << " op " << Op << " seed " << Seed;
             }
         }
+    }
+}
+
+// Every short width against every placement: the kernels work out a row's
+// first and last register from the original pixels and store them last, go
+// aligned in between, and take masked loads and stores below one register,
+// so each width from 1 to 70 pixels (below, at and past one, two and four
+// registers of either set) meets the reference at every destination offset
+// within a register (4-byte steps and byte-shifted rows) with the source at
+// another offset, on pixels of random alpha. Nothing outside the row may
+// change, and the source stays as it was.
+TEST(DIBPixelKernels, EveryWidthAndAlignmentMatchesTheScalarReference)
+{
+    std::vector<const TDIBPixelKernels*> Tables{&Sse2PixelKernels(), &ActivePixelKernels()};
+    if (Avx2PixelKernels()) Tables.push_back(Avx2PixelKernels());
+    const TDIBPixelKernels& Ref = ScalarPixelKernels();
+    constexpr size_t MaxN = 70, Span = MaxN * 4 + 2 * Guard;
+    for (size_t N = 1; N <= MaxN; ++N)
+        for (size_t DOff = 0; DOff < 32; ++DOff) {
+            const size_t SOff = (DOff * 13 + N) % 32;
+            TTestRandom Rnd{static_cast<uint32_t>(N * 32 + DOff)};
+            // One buffer aligned to 32 bytes for each side, the row placed at
+            // the offset past the guard.
+            alignas(32) uint8_t S[Span], D[Span];
+            for (auto& B : S) B = uint8_t(Rnd.Next());
+            for (auto& B : D) B = uint8_t(Rnd.Next());
+            uint8_t* Sp = S + Guard + SOff;
+            for (size_t P = 0; P < N; ++P) {
+                // A third opaque, a third clear, a third anything.
+                const uint32_t Kind = Rnd.Next() % 3;
+                if (Kind == 0) Sp[P * 4 + 3] = 255;
+                if (Kind == 1) std::memset(Sp + P * 4, 0, 4);
+            }
+            const std::vector<uint8_t> Source(S, S + Span);
+            const uint32_t C = Rnd.Next();
+            const unsigned O = 1 + Rnd.Next() % 255;
+            for (const TDIBPixelKernels* T : Tables)
+                for (int Op = 0; Op < 5; ++Op) {
+                    alignas(32) uint8_t A[Span], B[Span];
+                    std::memcpy(A, D, Span);
+                    std::memcpy(B, D, Span);
+                    uint8_t *Da = A + Guard + DOff, *Db = B + Guard + DOff;
+                    RunKernel(Ref, Op, Sp, Da, N, C, O);
+                    RunKernel(*T, Op, Sp, Db, N, C, O);
+                    ASSERT_EQ(0, std::memcmp(A, B, Span))
+                        << T->Name << " op " << Op << " width " << N << " offset " << DOff << " source offset " << SOff;
+                    ASSERT_EQ(0, std::memcmp(S, Source.data(), Span)) << T->Name << " op " << Op << " wrote its source";
+                }
+        }
+}
+
+// A kernel's rows follow their strides, either way in memory and with a gap
+// between rows that must stay as it was: each table over several rows gives
+// what the reference gives one row at a time.
+TEST(DIBPixelKernels, RowsFollowTheirStrides)
+{
+    std::vector<const TDIBPixelKernels*> Tables{&Sse2PixelKernels(), &ActivePixelKernels()};
+    if (Avx2PixelKernels()) Tables.push_back(Avx2PixelKernels());
+    const TDIBPixelKernels& Ref = ScalarPixelKernels();
+    struct {
+        size_t N, Rows, Gap; // pixels a row, rows, bytes between rows
+        bool BottomUp;
+    } Cases[] = {{1, 5, 4, false}, {3, 4, 12, true}, {9, 6, 4, false}, {33, 3, 28, true}, {40, 7, 0, false}};
+    for (const auto& Case : Cases) {
+        TTestRandom Rnd{static_cast<uint32_t>(Case.N * 100 + Case.Rows)};
+        const size_t Pitch = Case.N * 4 + Case.Gap, Span = Pitch * Case.Rows + 2 * Guard;
+        std::vector<uint8_t> S(Span), D(Span);
+        for (auto& B : S) B = uint8_t(Rnd.Next());
+        for (auto& B : D) B = uint8_t(Rnd.Next());
+        // The first row at the lowest address, or at the highest with a
+        // negative stride.
+        const size_t First = Guard + (Case.BottomUp ? Pitch * (Case.Rows - 1) : 0);
+        const ptrdiff_t Stride = Case.BottomUp ? -static_cast<ptrdiff_t>(Pitch) : static_cast<ptrdiff_t>(Pitch);
+        const uint32_t C = Rnd.Next();
+        const unsigned O = 1 + Rnd.Next() % 255;
+        for (const TDIBPixelKernels* T : Tables)
+            for (int Op = 0; Op < 5; ++Op) {
+                std::vector<uint8_t> A = D, B = D;
+                for (size_t Y = 0; Y < Case.Rows; ++Y) {
+                    const ptrdiff_t At = static_cast<ptrdiff_t>(First) + static_cast<ptrdiff_t>(Y) * Stride;
+                    RunKernel(Ref, Op, S.data() + At, A.data() + At, Case.N, C, O);
+                }
+                const uint8_t* Sp = S.data() + First;
+                uint8_t* Dp = B.data() + First;
+                switch (Op) {
+                case 0: T->Fill32(Dp, Stride, C, Case.N, Case.Rows); break;
+                case 1: T->FillBlend32(Dp, Stride, C, O, Case.N, Case.Rows); break;
+                case 2: T->BlendOver32(Sp, Stride, Dp, Stride, Case.N, Case.Rows); break;
+                case 3: T->BlendScaled32(Sp, Stride, Dp, Stride, Case.N, Case.Rows, O); break;
+                default: T->BlendConst32(Sp, Stride, Dp, Stride, Case.N, Case.Rows, O + 1); break;
+                }
+                ASSERT_EQ(0, std::memcmp(A.data(), B.data(), Span))
+                    << T->Name << " op " << Op << " width " << Case.N << " rows " << Case.Rows;
+            }
     }
 }
 
@@ -122,11 +225,11 @@ TEST(DIBPixelKernels, LongRowsMatchTheScalarReference)
         for (const TDIBPixelKernels* T : Tables)
             for (size_t Shift : {size_t(0), size_t(1), size_t(3)}) {
                 std::vector<uint8_t> A = D, B = D;
-                Ref.Fill32(A.data() + Guard - Shift, 0x80FF3366u, N);
-                T->Fill32(B.data() + Guard - Shift, 0x80FF3366u, N);
+                Ref.Fill32(A.data() + Guard - Shift, 0, 0x80FF3366u, N, 1);
+                T->Fill32(B.data() + Guard - Shift, 0, 0x80FF3366u, N, 1);
                 ASSERT_EQ(0, std::memcmp(A.data(), B.data(), A.size())) << T->Name << " fill " << N << " shift " << Shift;
-                Ref.FillBlend32(A.data() + Guard - Shift, 0x12345678u, 77, N);
-                T->FillBlend32(B.data() + Guard - Shift, 0x12345678u, 77, N);
+                Ref.FillBlend32(A.data() + Guard - Shift, 0, 0x12345678u, 77, N, 1);
+                T->FillBlend32(B.data() + Guard - Shift, 0, 0x12345678u, 77, N, 1);
                 ASSERT_EQ(0, std::memcmp(A.data(), B.data(), A.size())) << T->Name << " blend " << N << " shift " << Shift;
             }
     }
