@@ -3,6 +3,10 @@
 // flips of a real file must never read outside it (the sanitizers watch).
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -227,3 +231,49 @@ TEST(FontFile, BitFlippedFilesFailCleanly)
         ExerciseFile(d);
     }
 }
+
+#if !defined(_WIN32)
+// Every font file the system has is read, or refused with a reason: the
+// reader never fails silently, and (under the sanitizers) never reads
+// outside a file, on real fonts of every kind the system ships (TrueType,
+// CFF OpenType, collections, bitmap fonts).
+TEST(FontFile, EveryFontOfTheSystemLoadsOrIsRefusedWithAReason)
+{
+    namespace fs = std::filesystem;
+    int loaded = 0, refused = 0;
+    for (const char* root : {"/usr/share/fonts", "/usr/share/wine/fonts"}) {
+        std::error_code ec;
+        if (!fs::is_directory(root, ec)) continue;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root, ec)) {
+            if (!e.is_regular_file(ec)) continue;
+            std::string ext = e.path().extension().string();
+            for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (ext != ".ttf" && ext != ".otf" && ext != ".ttc" && ext != ".fon" && ext != ".pfb") continue;
+            const std::string path = e.path().string();
+            SCOPED_TRACE(path);
+            std::string error;
+            auto f = TFontFile::Load(path, &error);
+            if (!f) {
+                EXPECT_FALSE(error.empty()) << "refused without a reason";
+                if (std::getenv("FCTEST_SHOW_REFUSED")) std::printf("%s: %s\n", path.c_str(), error.c_str());
+                ++refused;
+                continue;
+            }
+            ++loaded;
+            EXPECT_GT(f->UnitsPerEm(), 0);
+            for (uint32_t cp = 32; cp < 127; ++cp) {
+                const uint32_t g = f->GlyphIndex(cp);
+                if (g == 0) continue;
+                EXPECT_LT(g, uint32_t(f->NumGlyphs()));
+                GlyphOutline o;
+                EXPECT_EQ(f->GetOutline(g, o), f->GlyphIsSound(g));
+                int x0, y0, x1, y1;
+                f->GlyphBox(g, x0, y0, x1, y1);
+                f->AdvanceWidth(g);
+            }
+        }
+    }
+    EXPECT_GT(loaded, 0) << "no font of the system was read";
+    std::printf("system fonts: %d read, %d refused with a reason\n", loaded, refused);
+}
+#endif
