@@ -39,6 +39,12 @@ constexpr double kSamePoint = 1.0 / 65536;
 // round join.
 constexpr double kMaxStrokeWidth = 1 << 16;
 
+// The rounded outline: from the top-left corner's lower end clockwise
+// around the four corners (the caller closes it), into the sink's MoveTo,
+// LineTo and CurveTo; a template, as it runs for every frame drawn.
+template <class Sink>
+void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner corners[4], Sink& sink);
+
 double ClampCoord(double v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v; }
 
 bool Finite(double v) { return std::isfinite(v); }
@@ -393,12 +399,7 @@ void OpRoundedOutline(AggRenderer* r, double l, double t, double rt, double b, c
     Guard([&] {
         Instance* in = Self(r);
         if (!corners) return AGG_ERROR;
-        BuildRoundedOutline(l, t, rt, b, corners, OutlineSink{
-            [in](double x, double y) { in->MoveTo(x, y); },
-            [in](double x, double y) { in->LineTo(x, y); },
-            [in](double x1, double y1, double x2, double y2, double x3, double y3) {
-                in->CurveTo(x1, y1, x2, y2, x3, y3);
-            }});
+        BuildRoundedOutline(l, t, rt, b, corners, *in);
         in->path.Close();
         return AGG_OK;
     });
@@ -532,7 +533,10 @@ bool PathContains(const Path& path, double px, double py, bool evenOdd)
     return evenOdd ? (winding & 1) != 0 : winding != 0;
 }
 
-void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner corners[4], const OutlineSink& sink)
+namespace {
+
+template <class Sink>
+void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner corners[4], Sink& sink)
 {
     // The two-cubic shapes: coefficients c0..c5 of each shape code 2..13.
     static const double kShapes[12][6] = {
@@ -598,25 +602,27 @@ void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner
         double x, y;
         map(pts[0].x, pts[0].y, x, y);
         if (first) {
-            sink.moveTo(x, y);
+            sink.MoveTo(x, y);
             first = false;
         } else {
-            sink.lineTo(x, y);
+            sink.LineTo(x, y);
         }
         if (kind == 0) {
             map(pts[1].x, pts[1].y, x, y);
-            sink.lineTo(x, y);
+            sink.LineTo(x, y);
         } else {
             for (size_t i = 1; i + 2 < count; i += 3) {
                 double x1, y1, x2, y2, x3, y3;
                 map(pts[i].x, pts[i].y, x1, y1);
                 map(pts[i + 1].x, pts[i + 1].y, x2, y2);
                 map(pts[i + 2].x, pts[i + 2].y, x3, y3);
-                sink.curveTo(x1, y1, x2, y2, x3, y3);
+                sink.CurveTo(x1, y1, x2, y2, x3, y3);
             }
         }
     }
 }
+
+}  // namespace
 
 }  // namespace dsp
 
