@@ -292,6 +292,32 @@ uint32_t RampWord(const AggRampEntry& e, int32_t opacity)
     return PremultipliedWord(chan(e.a) << 24 | chan(e.r) << 16 | chan(e.g) << 8 | chan(e.b), opacity);
 }
 
+void RampWords(const AggRampEntry* e, int32_t n, int32_t opacity, uint32_t* out)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Two entries a step, each channel a 16-bit lane. The saturating add
+    // and pack give the clamp of (v + 64) >> 7 to 0 .. 255 (a sum beyond
+    // 32767 shifts to 255 either way); the colour lanes then take
+    // (c a + 127) / 255 as (x + 1 + (x >> 8)) >> 8, exact for every x up to
+    // 255 x 255 + 127, and the alpha lanes a itself.
+    const __m128i o = _mm_set1_epi16(static_cast<short>(std::clamp(opacity, 0, 256)));
+    const __m128i zero = _mm_setzero_si128(), alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    auto words = [&](__m128i v) {
+        v = _mm_srai_epi16(_mm_adds_epi16(v, _mm_set1_epi16(64)), 7);
+        const __m128i c = _mm_unpacklo_epi8(_mm_packus_epi16(v, zero), zero);
+        const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF), o), 8);
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(c, a), _mm_set1_epi16(127));
+        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+        return _mm_packus_epi16(_mm_or_si128(_mm_andnot_si128(alphaLanes, q), _mm_and_si128(alphaLanes, a)), zero);
+    };
+    for (; i + 2 <= n; i += 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i))));
+    if (i < n) out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(words(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + i))))), ++i;
+#endif
+    for (; i < n; ++i) out[i] = RampWord(e[i], opacity);
+}
+
 int GradientIndex(const GradientPaint& g, int32_t x, uint32_t i, int32_t y)
 {
     if (g.radial) return RadialIndex(RowOf(g.inverse, x, y), double(static_cast<uint32_t>(x) + i) + 0.5);
@@ -312,13 +338,13 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
         uint32_t word = 0;
         for (const Coverage::Row& r : coverage.Rows()) {
             const int index = LinearEntry(LinearBase(g.inverse, r.y));
-            if (index != last) word = RampWord(g.ramp[index], g.opacity), last = index;
+            if (index != last) RampWords(g.ramp + index, 1, g.opacity, &word), last = index;
             if (word >> 24) PaintRowSolid(ks, RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), word);
         }
         return;
     }
     uint32_t lut[AGG_RAMP_SIZE];
-    for (int i = 0; i < AGG_RAMP_SIZE; ++i) lut[i] = RampWord(g.ramp[i], g.opacity);
+    RampWords(g.ramp, AGG_RAMP_SIZE, g.opacity, lut);
     const SpanKernels& kernels = ks.spans;
     for (const Coverage::Row& r : coverage.Rows()) {
         uint32_t* row = RowAt(target, r.y, 0);

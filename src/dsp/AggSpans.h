@@ -195,6 +195,8 @@ struct GradientPaint {
 // A ramp entry (each channel the 8-bit value x 128, clamped) as a
 // premultiplied pixel word at the toolkit's opacity.
 uint32_t RampWord(const AggRampEntry& entry, int32_t opacity);
+// RampWord of n entries, the painters' way: the same words, several at a time.
+void RampWords(const AggRampEntry* entries, int32_t n, int32_t opacity, uint32_t* out);
 
 // scratch holds the colours of a run; kept by the caller, so that a warm
 // painter allocates nothing.

@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -375,6 +377,33 @@ TEST(AggSpansKernels, EveryTableGivesTheScalarBytes)
                 ASSERT_EQ(a, b) << "radialWords of " << n << " from " << row.x;
             }
     }
+}
+
+// The painters' batch conversion of ramp entries against RampWord, one
+// entry at a time: channels below 0, at the rounding edges (63/64 of a
+// step) and past 32640 up to the int16 limits, which the batch must clamp
+// as the scalar does, at every opacity from below 0 to past 256, over
+// batches of odd and even lengths.
+TEST(AggSpansRampWords, GiveRampWordsBytes)
+{
+    const int16_t edges[] = {-32768, -65, -64, -1, 0, 63, 64, 127, 128, 191, 16320, 16383, 16384, 32575, 32639, 32640, 32703, 32704, 32767};
+    std::mt19937 rng(20270103);
+    std::vector<AggRampEntry> entries;
+    auto any = [&] { return int16_t(rng() % 4 == 0 ? edges[rng() % std::size(edges)] : int16_t(rng() % 32768)); };
+    for (int i = 0; i < 4000; ++i) entries.push_back({any(), any(), any(), any()});
+    for (int16_t a : edges) entries.push_back({32640, 0, 16384, a});
+    for (int32_t opacity = -3; opacity <= 260; ++opacity)
+        for (int32_t n : {1, 2, 7, int32_t(entries.size())}) {
+            const size_t from = size_t(rng() % (entries.size() - size_t(n) + 1));
+            std::vector<uint32_t> got(size_t(n) + 1, 0xDEADBEEF);
+            dsp::RampWords(entries.data() + from, n, opacity, got.data());
+            for (int32_t i = 0; i < n; ++i) {
+                const AggRampEntry& e = entries[from + size_t(i)];
+                ASSERT_EQ(got[size_t(i)], dsp::RampWord(e, opacity))
+                    << "entry " << e.b << " " << e.g << " " << e.r << " " << e.a << " at opacity " << opacity;
+            }
+            ASSERT_EQ(got[size_t(n)], 0xDEADBEEF) << "written past " << n;
+        }
 }
 
 } // namespace
