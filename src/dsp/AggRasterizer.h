@@ -54,6 +54,16 @@ public:
     template <class Filler>
     void Sweep(Filler& filler);
 
+    // AGG's conversion of a coordinate to fixed point: times 256, rounded
+    // half away from zero (clamped to what the rasteriser holds).
+    static int64_t Fix(double v)
+    {
+        if (!(v > -kLimit)) v = -kLimit; // NaN too
+        else if (v > kLimit) v = kLimit;
+        v *= 256;
+        return static_cast<int64_t>(v + std::copysign(0.5, v));
+    }
+
 private:
     struct Edge {
         int32_t x0, y0, x1, y1; // 24.8 fixed point, y0 != y1
@@ -67,15 +77,6 @@ private:
     // Pixels beyond this are never covered: coordinates are clamped to it,
     // so every fixed-point value and product fits its integer.
     static constexpr double kLimit = 1 << 22;
-    // AGG's conversion of a coordinate to fixed point: times 256, rounded
-    // half away from zero.
-    static int64_t Fix(double v)
-    {
-        if (!(v > -kLimit)) v = -kLimit; // NaN too
-        else if (v > kLimit) v = kLimit;
-        v *= 256;
-        return static_cast<int64_t>(v + std::copysign(0.5, v));
-    }
     bool Inside(int64_t x, int64_t y) const { return x >= clipL_ && x <= clipR_ && y >= clipT_ && y <= clipB_; }
     void AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
     {

@@ -213,6 +213,8 @@ struct Instance : AggRenderer {
     // path, the fill rule and the clip box stay (the layers of one shape):
     // warm, it allocates nothing.
     Coverage filled;
+    // The fills' coverage cut to a narrower box (Filled).
+    Coverage part;
     // Kept: a gradient allocates nothing once warm.
     std::vector<uint32_t> spanWords;
     uint64_t filledRevision = 0;
@@ -281,10 +283,44 @@ struct Instance : AggRenderer {
 
     PaintTarget Target() const { return PaintTarget{bits, stride}; }
 
+    // True when the rasteriser, given the path under the box, cuts none of
+    // its edges: every point lies within the box's rows and no edge that
+    // rises or falls crosses the box's left or right side (an edge wholly
+    // beyond a side is moved onto it, which leaves the coverage inside the
+    // box as it was). Then the coverage inside the box is the path's own.
+    bool CutsNothing(int32_t l, int32_t t, int32_t r, int32_t b) const
+    {
+        const int64_t L = int64_t(l) * 256, T = int64_t(t) * 256, R = int64_t(r) * 256, B = int64_t(b) * 256;
+        for (size_t s = 0; s < path.starts.size(); ++s) {
+            const size_t first = path.starts[s], end = path.SubPathEnd(s);
+            if (end - first < 2) continue;
+            int64_t px = Rasterizer::Fix(path.points[end - 1].x), py = Rasterizer::Fix(path.points[end - 1].y);
+            for (size_t i = first; i < end; ++i) {
+                const int64_t x = Rasterizer::Fix(path.points[i].x), y = Rasterizer::Fix(path.points[i].y);
+                if (y < T || y > B) return false;
+                const int64_t lo = std::min(x, px), hi = std::max(x, px);
+                if (y != py && ((lo < L && hi > L) || (lo < R && hi > R))) return false;
+                px = x;
+                py = y;
+            }
+        }
+        return true;
+    }
+
     const Coverage& Filled(int32_t fillRule)
     {
         const int32_t key[5] = {fillRule == AGG_FILL_EVENODD, clipL, clipT, clipR, clipB};
         if (filledRevision == path.revision && std::equal(key, key + 5, filledKey)) return filled;
+        // The same shape under a narrower box (a part of a face in another
+        // shade): the recorded coverage cut to the box, when rasterising
+        // again would give the same bytes, that is when neither box cuts an edge.
+        const int32_t* was = filledKey + 1;
+        if (filledRevision == path.revision && key[0] == filledKey[0] && clipL >= was[0] && clipT >= was[1] &&
+            clipR <= was[2] && clipB <= was[3] && CutsNothing(clipL, clipT, clipR, clipB) &&
+            CutsNothing(was[0], was[1], was[2], was[3])) {
+            part.CutFrom(filled, clipL, clipT, clipR, clipB);
+            return part;
+        }
         SetupRasterizer(fillRule);
         AddPathToRasterizer();
         filled.RecordSweep(raster, clipL, clipT, clipR, clipB);

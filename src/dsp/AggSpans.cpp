@@ -278,6 +278,29 @@ void Coverage::Clear()
     covers_.clear();
 }
 
+void Coverage::CutFrom(const Coverage& from, int32_t clipL, int32_t clipT, int32_t clipR, int32_t clipB)
+{
+    Clear();
+    for (const Row& r : from.rows_) {
+        if (r.y < clipT || r.y >= clipB) continue;
+        const size_t first = pieces_.size();
+        for (uint32_t k = 0; k < r.count; ++k) {
+            const Piece& p = from.pieces_[r.first + k];
+            const int32_t l = std::max(p.x, clipL), e = std::min(p.x + p.len, clipR);
+            if (l >= e) continue;
+            if (p.solid) {
+                pieces_.push_back({l, e - l, 0, p.cover, true});
+            } else {
+                pieces_.push_back({l, e - l, static_cast<uint32_t>(covers_.size()), 0, false});
+                const uint8_t* c = from.covers_.data() + p.first + (l - p.x);
+                covers_.insert(covers_.end(), c, c + (e - l));
+            }
+        }
+        if (pieces_.size() > first)
+            rows_.push_back({r.y, static_cast<uint32_t>(first), static_cast<uint32_t>(pieces_.size() - first)});
+    }
+}
+
 void PaintSolid(const Coverage& coverage, const PaintTarget& target, uint32_t word)
 {
     if (!(word >> 24)) return;

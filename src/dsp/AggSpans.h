@@ -65,6 +65,9 @@ public:
         rec.EndRow();
     }
     void Clear();
+    // The part of another coverage inside a box (right and bottom
+    // exclusive): its rows within the box, each piece cut to it.
+    void CutFrom(const Coverage& from, int32_t clipL, int32_t clipT, int32_t clipR, int32_t clipB);
 
     const std::vector<Row>& Rows() const { return rows_; }
     const Piece* Pieces() const { return pieces_.data(); }

@@ -321,10 +321,10 @@ private:
             {
                 TVectorClip Part(FT, TRect{int32_t(std::floor(X)), int32_t(std::floor(B.T)),
                                            int32_t(std::ceil(B.R)), int32_t(std::ceil(B.B))});
-                if (Part.NonEmpty()) {
-                    FacePath(B);
-                    FT.FillPath(Word(BlackC, LayerAlpha(0.6)));
-                }
+                // The path still holds the face: the renderer paints the
+                // part from the face's coverage where that gives the same
+                // pixels as rasterising it again under the narrower clip.
+                if (Part.NonEmpty()) FT.FillPath(Word(BlackC, LayerAlpha(0.6)));
             }
             FT.NewPath();
             RectPath(FT, X, B.T, X + FLine, B.B);

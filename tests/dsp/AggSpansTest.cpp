@@ -324,6 +324,54 @@ TEST(AggSpansReuse, AChangedPathRuleOrClipIsRasterisedAgain)
     EXPECT_EQ(reused.px[24 * W + 30], 0xFF204060u) << "the centre keeps the first fill";
 }
 
+// The same path filled again under a narrower clip box, solid and as a
+// gradient across the rows (whose steps start where a run starts), must
+// give a fresh instance's bytes under that box: whether the box cuts no
+// edge (the recorded coverage may be cut to it), cuts a slanted edge at a
+// side, cuts rows, or the first box had cut an edge already.
+TEST(AggSpansReuse, ANarrowerClipGivesAFreshInstancesBytes)
+{
+    // Level top and bottom, a slanted corner at the top right, upright sides.
+    const Polygon shape = {{8.5, 5.25}, {40.3, 5.25}, {50.7, 37.9}, {50.7, 40.75}, {8.5, 40.75}};
+    struct Case {
+        const char* name;
+        Clip first, second;
+    };
+    const Case cases[] = {
+        {"a box the path's rows fit, crossed by level edges only", Whole, {20, 0, 61, 47}},
+        {"a box with a side at an upright edge", Whole, {8, 3, 51, 44}},
+        {"a box whose right side cuts the slanted corner", Whole, {20, 0, 46, 47}},
+        {"a box that cuts rows", Whole, {20, 10, 61, 47}},
+        {"after a first box that cut the corner", {0, 0, 43, 47}, {20, 0, 42, 47}},
+        {"the same box", {0, 0, 45, 47}, {0, 0, 45, 47}},
+    };
+    for (const Case& k : cases)
+        for (bool gradient : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (gradient ? ", a gradient" : ", solid"));
+            Canvas reused(11), fresh(11);
+            reused.r->ops->clipBox(reused.r, k.first.l, k.first.t, k.first.r, k.first.b);
+            reused.Path({shape});
+            reused.r->ops->fill(reused.r, 0xFF204060, 256, AGG_FILL_NONZERO);
+            fresh.r->ops->clipBox(fresh.r, k.first.l, k.first.t, k.first.r, k.first.b);
+            fresh.Path({shape});
+            fresh.r->ops->fill(fresh.r, 0xFF204060, 256, AGG_FILL_NONZERO);
+            fresh.Renew();
+            fresh.Path({shape});
+            for (Canvas* c : {&reused, &fresh}) {
+                c->r->ops->clipBox(c->r, k.second.l, k.second.t, k.second.r, k.second.b);
+                if (!gradient) {
+                    c->r->ops->fill(c->r, 0x90E0C020, 256, AGG_FILL_NONZERO);
+                    continue;
+                }
+                AggRampEntry* ramp = c->r->ops->linearGradient(c->r, 3.3, 0, 57.1, 0);
+                for (int i = 0; i < AGG_RAMP_SIZE; ++i)
+                    ramp[i] = AggRampEntry{int16_t(i * 128), int16_t((255 - i) * 128), int16_t(i * 64), int16_t(160 * 128)};
+                c->r->ops->fillGradient(c->r, 256, AGG_FILL_NONZERO);
+            }
+            EXPECT_EQ(Differences(reused.px, fresh.px), 0);
+        }
+}
+
 // Every table of row kernels against the scalar one, with guard words
 // after each run: lengths from 0 to past two of the widest steps, every
 // offset against the widest step, premultiplied colours of every alpha
