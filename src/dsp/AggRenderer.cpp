@@ -60,27 +60,6 @@ struct SolidFiller {
     int32_t stride;
     uint32_t color;
 
-    static constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
-    static uint64_t Spread(uint32_t w)
-    {
-        uint64_t v = w;
-        v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-        return (v | v << 8) & kLanes;
-    }
-    static uint32_t Pack(uint64_t v)
-    {
-        v &= kLanes;
-        v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
-        return static_cast<uint32_t>(v | v >> 16);
-    }
-    // Each lane times a / 255, rounded as AGG's multiply: no lane carries
-    // into the next (255 x 255 + 128 + 254 < 2^16).
-    static uint64_t Mul(uint64_t lanes, uint32_t a)
-    {
-        const uint64_t t = lanes * a + 0x0080008000800080ull;
-        return ((((t >> 8) & kLanes) + t) >> 8) & kLanes;
-    }
-
     uint8_t* At(int y, int x) const { return bits + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * 4; }
 
     void Run(uint8_t* p, int len, unsigned cover) const
@@ -89,14 +68,12 @@ struct SolidFiller {
             for (int i = 0; i < len; ++i) std::memcpy(p + 4 * i, &color, 4);
             return;
         }
-        const uint64_t k = cover == 255 ? Spread(color) : Mul(Spread(color), cover);
+        const uint64_t k = cover == 255 ? lanes::Spread(color) : lanes::Mul(lanes::Spread(color), cover);
         if (!k) return;
-        const uint32_t a = static_cast<uint32_t>(k >> 48);
         for (int i = 0; i < len; ++i, p += 4) {
             uint32_t d;
             std::memcpy(&d, p, 4);
-            const uint64_t v = Spread(d);
-            d = Pack(v + k - Mul(v, a));
+            d = lanes::Over(d, k);
             std::memcpy(p, &d, 4);
         }
     }

@@ -62,7 +62,8 @@ void BlendPixel(uint32_t* p, uint32_t word, uint32_t cover)
         *p = word;
         return;
     }
-    *p = Over(*p, cover == 255 ? word : MulWord(word, cover));
+    const uint64_t k = lanes::Spread(word);
+    *p = lanes::Over(*p, cover == 255 ? k : lanes::Mul(k, cover));
 }
 
 // The pixels of an edge: a few each row, one by one; a long run of
