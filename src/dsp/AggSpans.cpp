@@ -109,17 +109,20 @@ void ScalarRadialWords(const RadialRow& r, const uint32_t* lut, int32_t n, uint3
 }
 
 #if defined(__SSE2__)
+// multiply(a, b) on 16-bit lanes: with t = a b + 128 (at most 65153),
+// (t + (t >> 8)) >> 8 is the high half of t x 257, for every t below 2^16.
+inline __m128i Mul16(__m128i a, __m128i b)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+
 // Over() on the pixels of two registers of 16-bit channels, k and its
 // alpha spread over the channels of each pixel. No lane leaves 16 bits:
-// d a + 128 <= 65153, and the sum of the two shifts <= 65407; the result
-// lies in 0..255 for any d when k's channels do not exceed its alpha (a
-// premultiplied colour), so the saturating pack never clips.
-inline __m128i Over16(__m128i d, __m128i k, __m128i a)
-{
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, a), _mm_set1_epi16(128));
-    const __m128i m = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    return _mm_sub_epi16(_mm_add_epi16(d, k), m);
-}
+// d + k <= 510 before the product is taken off; the result lies in 0..255
+// for any d when k's channels do not exceed its alpha (a premultiplied
+// colour), so the saturating pack never clips.
+inline __m128i Over16(__m128i d, __m128i k, __m128i a) { return _mm_sub_epi16(_mm_add_epi16(d, k), Mul16(d, a)); }
 
 inline __m128i SpreadAlpha(__m128i k16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(k16, 0xFF), 0xFF); }
 
@@ -150,12 +153,6 @@ inline __m128i SpreadCovers(const uint8_t* c, bool one)
     return _mm_or_si128(v, _mm_slli_epi32(v, 16));
 }
 
-// multiply(a, b) on 16-bit lanes.
-inline __m128i Mul16(__m128i a, __m128i b)
-{
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
 
 void Sse2BlendCovered(uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c, bool oneCover, int32_t n)
 {
