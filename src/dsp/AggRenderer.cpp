@@ -635,7 +635,7 @@ void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner
     }
 }
 
-}  // namespace
+} // namespace
 
 }  // namespace dsp
 

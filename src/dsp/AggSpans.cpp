@@ -153,7 +153,6 @@ inline __m128i SpreadCovers(const uint8_t* c, bool one)
     return _mm_or_si128(v, _mm_slli_epi32(v, 16));
 }
 
-
 void Sse2BlendCovered(uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c, bool oneCover, int32_t n)
 {
     int32_t i = 0;
