@@ -352,14 +352,21 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
     const Kernels ks;
     const double step = g.inverse.sx * (AGG_RAMP_SIZE - 1);
     if (!g.radial && step == 0) {
-        // A row the gradient runs across has one colour: one entry per row,
-        // converted once for the rows that share it (the clamped ends).
-        int last = -1;
-        uint32_t word = 0;
-        for (const Coverage::Row& r : coverage.Rows()) {
-            const int index = LinearEntry(LinearBase(g.inverse, r.y));
-            if (index != last) RampWords(g.ramp + index, 1, g.opacity, &word), last = index;
-            if (word >> 24) PaintRowSolid(ks, RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), word);
+        // A row the gradient runs across has one colour: the entries of a
+        // batch of rows are converted together, then each row painted.
+        constexpr size_t kBatch = 64;
+        AggRampEntry entries[kBatch];
+        uint32_t rowWords[kBatch];
+        const std::vector<Coverage::Row>& rows = coverage.Rows();
+        for (size_t b = 0; b < rows.size(); b += kBatch) {
+            const size_t n = std::min(kBatch, rows.size() - b);
+            for (size_t i = 0; i < n; ++i) entries[i] = g.ramp[LinearEntry(LinearBase(g.inverse, rows[b + i].y))];
+            RampWords(entries, static_cast<int32_t>(n), g.opacity, rowWords);
+            for (size_t i = 0; i < n; ++i) {
+                const Coverage::Row& r = rows[b + i];
+                if (rowWords[i] >> 24)
+                    PaintRowSolid(ks, RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), rowWords[i]);
+            }
         }
         return;
     }
