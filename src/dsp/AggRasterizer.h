@@ -54,6 +54,16 @@ public:
     template <class Filler>
     void Sweep(Filler& filler);
 
+    // AGG's conversion of a coordinate to fixed point: times 256, rounded
+    // half away from zero (clamped to what the rasteriser holds).
+    static int64_t Fix(double v)
+    {
+        if (!(v > -kLimit)) v = -kLimit; // NaN too
+        else if (v > kLimit) v = kLimit;
+        v *= 256;
+        return static_cast<int64_t>(v + std::copysign(0.5, v));
+    }
+
 private:
     struct Edge {
         int32_t x0, y0, x1, y1; // 24.8 fixed point, y0 != y1
@@ -67,15 +77,6 @@ private:
     // Pixels beyond this are never covered: coordinates are clamped to it,
     // so every fixed-point value and product fits its integer.
     static constexpr double kLimit = 1 << 22;
-    // AGG's conversion of a coordinate to fixed point: times 256, rounded
-    // half away from zero.
-    static int64_t Fix(double v)
-    {
-        if (!(v > -kLimit)) v = -kLimit; // NaN too
-        else if (v > kLimit) v = kLimit;
-        v *= 256;
-        return static_cast<int64_t>(v + std::copysign(0.5, v));
-    }
     bool Inside(int64_t x, int64_t y) const { return x >= clipL_ && x <= clipR_ && y >= clipT_ && y <= clipB_; }
     void AddEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
     {
@@ -112,11 +113,12 @@ private:
     // reach beyond them).
     static void Line(Grid g, int x1, int y1, int x2, int y2, int lo, int hi);
     static void HLine(Grid g, int ey, int x1, int y1, int x2, int y2);
-    unsigned Alpha(int64_t area) const
+    unsigned Alpha(int64_t area) const { return Alpha(area, evenOdd_); }
+    static unsigned Alpha(int64_t area, bool evenOdd)
     {
         int64_t c = area >> 9; // of 256 x 256 x 2 sub-pixel units, in 256ths
         if (c < 0) c = -c;
-        if (evenOdd_) {
+        if (evenOdd) {
             c &= 511;
             if (c > 256) c = 512 - c;
         }
@@ -194,17 +196,21 @@ template <class Filler>
 void Rasterizer::Sweep(Filler& filler)
 {
     if (!PlanBands()) return;
+    // In locals: the stores of covers could alias the members.
+    const bool evenOdd = evenOdd_;
+    const int visible = visibleCols_, ox = originX_;
+    const size_t words = words_;
     for (int top = 0; top < rows_; top += bandRows_) {
         const int rows = rows_ - top < bandRows_ ? rows_ - top : bandRows_;
         RenderBand(top, rows);
         for (int r = 0; r < rows; ++r) {
             const int y = originY_ + top + r;
             Cell* row = cells_.data() + static_cast<size_t>(r) * cols_;
-            uint64_t* bits = bits_.data() + static_cast<size_t>(r) * words_;
+            uint64_t* bits = bits_.data() + static_cast<size_t>(r) * words;
             uint8_t* covers = covers_.data();
             int32_t cover = 0;
             int runStart = -1, last = -2; // the pending run of cells; the last cell seen
-            for (size_t w = 0; w < words_; ++w) {
+            for (size_t w = 0; w < words; ++w) {
                 uint64_t m = bits[w];
                 if (!m) continue;
                 bits[w] = 0;
@@ -213,23 +219,23 @@ void Rasterizer::Sweep(Filler& filler)
                     m &= m - 1;
                     Cell& c = row[cx];
                     if (cx != last + 1) {
-                        if (runStart >= 0) filler.Cells(y, originX_ + runStart, last + 1 - runStart, covers + runStart);
+                        if (runStart >= 0) filler.Cells(y, ox + runStart, last + 1 - runStart, covers + runStart);
                         runStart = -1;
                         if (last >= 0) {
-                            const unsigned a = Alpha(static_cast<int64_t>(cover) * 512);
-                            if (a) filler.Span(y, originX_ + last + 1, cx - last - 1, a);
+                            const unsigned a = Alpha(static_cast<int64_t>(cover) * 512, evenOdd);
+                            if (a) filler.Span(y, ox + last + 1, cx - last - 1, a);
                         }
                     }
                     cover += static_cast<int32_t>(c.cover);
                     const int32_t area = static_cast<int32_t>(c.area);
                     c = Cell{0, 0};
                     last = cx;
-                    if (cx >= visibleCols_) continue; // right of the clip box
-                    covers[cx] = static_cast<uint8_t>(Alpha(static_cast<int64_t>(cover) * 512 - area));
+                    if (cx >= visible) continue; // right of the clip box
+                    covers[cx] = static_cast<uint8_t>(Alpha(static_cast<int64_t>(cover) * 512 - area, evenOdd));
                     if (runStart < 0) runStart = cx;
                 } while (m);
             }
-            if (runStart >= 0) filler.Cells(y, originX_ + runStart, (last < visibleCols_ ? last + 1 : visibleCols_) - runStart, covers + runStart);
+            if (runStart >= 0) filler.Cells(y, ox + runStart, (last < visible ? last + 1 : visible) - runStart, covers + runStart);
         }
     }
     dirty_ = false;

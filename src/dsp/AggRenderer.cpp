@@ -39,6 +39,12 @@ constexpr double kSamePoint = 1.0 / 65536;
 // round join.
 constexpr double kMaxStrokeWidth = 1 << 16;
 
+// The rounded outline: from the top-left corner's lower end clockwise
+// around the four corners (the caller closes it), into the sink's MoveTo,
+// LineTo and CurveTo; a template, as it runs for every frame drawn.
+template <class Sink>
+void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner corners[4], Sink& sink);
+
 double ClampCoord(double v) { return v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v; }
 
 bool Finite(double v) { return std::isfinite(v); }
@@ -54,27 +60,6 @@ struct SolidFiller {
     int32_t stride;
     uint32_t color;
 
-    static constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
-    static uint64_t Spread(uint32_t w)
-    {
-        uint64_t v = w;
-        v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-        return (v | v << 8) & kLanes;
-    }
-    static uint32_t Pack(uint64_t v)
-    {
-        v &= kLanes;
-        v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
-        return static_cast<uint32_t>(v | v >> 16);
-    }
-    // Each lane times a / 255, rounded as AGG's multiply: no lane carries
-    // into the next (255 x 255 + 128 + 254 < 2^16).
-    static uint64_t Mul(uint64_t lanes, uint32_t a)
-    {
-        const uint64_t t = lanes * a + 0x0080008000800080ull;
-        return ((((t >> 8) & kLanes) + t) >> 8) & kLanes;
-    }
-
     uint8_t* At(int y, int x) const { return bits + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * 4; }
 
     void Run(uint8_t* p, int len, unsigned cover) const
@@ -83,14 +68,12 @@ struct SolidFiller {
             for (int i = 0; i < len; ++i) std::memcpy(p + 4 * i, &color, 4);
             return;
         }
-        const uint64_t k = cover == 255 ? Spread(color) : Mul(Spread(color), cover);
+        const uint64_t k = cover == 255 ? lanes::Spread(color) : lanes::Mul(lanes::Spread(color), cover);
         if (!k) return;
-        const uint32_t a = static_cast<uint32_t>(k >> 48);
         for (int i = 0; i < len; ++i, p += 4) {
             uint32_t d;
             std::memcpy(&d, p, 4);
-            const uint64_t v = Spread(d);
-            d = Pack(v + k - Mul(v, a));
+            d = lanes::Over(d, k);
             std::memcpy(p, &d, 4);
         }
     }
@@ -207,6 +190,8 @@ struct Instance : AggRenderer {
     // path, the fill rule and the clip box stay (the layers of one shape):
     // warm, it allocates nothing.
     Coverage filled;
+    // The fills' coverage cut to a narrower box (Filled).
+    Coverage part;
     // Kept: a gradient allocates nothing once warm.
     std::vector<uint32_t> spanWords;
     uint64_t filledRevision = 0;
@@ -275,10 +260,44 @@ struct Instance : AggRenderer {
 
     PaintTarget Target() const { return PaintTarget{bits, stride}; }
 
+    // True when the rasteriser, given the path under the box, cuts none of
+    // its edges: every point lies within the box's rows and no edge that
+    // rises or falls crosses the box's left or right side (an edge wholly
+    // beyond a side is moved onto it, which leaves the coverage inside the
+    // box as it was). Then the coverage inside the box is the path's own.
+    bool CutsNothing(int32_t l, int32_t t, int32_t r, int32_t b) const
+    {
+        const int64_t L = int64_t(l) * 256, T = int64_t(t) * 256, R = int64_t(r) * 256, B = int64_t(b) * 256;
+        for (size_t s = 0; s < path.starts.size(); ++s) {
+            const size_t first = path.starts[s], end = path.SubPathEnd(s);
+            if (end - first < 2) continue;
+            int64_t px = Rasterizer::Fix(path.points[end - 1].x), py = Rasterizer::Fix(path.points[end - 1].y);
+            for (size_t i = first; i < end; ++i) {
+                const int64_t x = Rasterizer::Fix(path.points[i].x), y = Rasterizer::Fix(path.points[i].y);
+                if (y < T || y > B) return false;
+                const int64_t lo = std::min(x, px), hi = std::max(x, px);
+                if (y != py && ((lo < L && hi > L) || (lo < R && hi > R))) return false;
+                px = x;
+                py = y;
+            }
+        }
+        return true;
+    }
+
     const Coverage& Filled(int32_t fillRule)
     {
         const int32_t key[5] = {fillRule == AGG_FILL_EVENODD, clipL, clipT, clipR, clipB};
         if (filledRevision == path.revision && std::equal(key, key + 5, filledKey)) return filled;
+        // The same shape under a narrower box (a part of a face in another
+        // shade): the recorded coverage cut to the box, when rasterising
+        // again would give the same bytes, that is when neither box cuts an edge.
+        const int32_t* was = filledKey + 1;
+        if (filledRevision == path.revision && key[0] == filledKey[0] && clipL >= was[0] && clipT >= was[1] &&
+            clipR <= was[2] && clipB <= was[3] && CutsNothing(clipL, clipT, clipR, clipB) &&
+            CutsNothing(was[0], was[1], was[2], was[3])) {
+            part.CutFrom(filled, clipL, clipT, clipR, clipB);
+            return part;
+        }
         SetupRasterizer(fillRule);
         AddPathToRasterizer();
         filled.RecordSweep(raster, clipL, clipT, clipR, clipB);
@@ -393,12 +412,7 @@ void OpRoundedOutline(AggRenderer* r, double l, double t, double rt, double b, c
     Guard([&] {
         Instance* in = Self(r);
         if (!corners) return AGG_ERROR;
-        BuildRoundedOutline(l, t, rt, b, corners, OutlineSink{
-            [in](double x, double y) { in->MoveTo(x, y); },
-            [in](double x, double y) { in->LineTo(x, y); },
-            [in](double x1, double y1, double x2, double y2, double x3, double y3) {
-                in->CurveTo(x1, y1, x2, y2, x3, y3);
-            }});
+        BuildRoundedOutline(l, t, rt, b, corners, *in);
         in->path.Close();
         return AGG_OK;
     });
@@ -532,7 +546,10 @@ bool PathContains(const Path& path, double px, double py, bool evenOdd)
     return evenOdd ? (winding & 1) != 0 : winding != 0;
 }
 
-void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner corners[4], const OutlineSink& sink)
+namespace {
+
+template <class Sink>
+void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner corners[4], Sink& sink)
 {
     // The two-cubic shapes: coefficients c0..c5 of each shape code 2..13.
     static const double kShapes[12][6] = {
@@ -598,25 +615,27 @@ void BuildRoundedOutline(double l, double t, double r, double b, const AggCorner
         double x, y;
         map(pts[0].x, pts[0].y, x, y);
         if (first) {
-            sink.moveTo(x, y);
+            sink.MoveTo(x, y);
             first = false;
         } else {
-            sink.lineTo(x, y);
+            sink.LineTo(x, y);
         }
         if (kind == 0) {
             map(pts[1].x, pts[1].y, x, y);
-            sink.lineTo(x, y);
+            sink.LineTo(x, y);
         } else {
             for (size_t i = 1; i + 2 < count; i += 3) {
                 double x1, y1, x2, y2, x3, y3;
                 map(pts[i].x, pts[i].y, x1, y1);
                 map(pts[i + 1].x, pts[i + 1].y, x2, y2);
                 map(pts[i + 2].x, pts[i + 2].y, x3, y3);
-                sink.curveTo(x1, y1, x2, y2, x3, y3);
+                sink.CurveTo(x1, y1, x2, y2, x3, y3);
             }
         }
     }
 }
+
+} // namespace
 
 }  // namespace dsp
 

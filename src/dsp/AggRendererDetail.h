@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace dsp {
@@ -127,16 +126,5 @@ void FlattenCubic(Point p0, Point p1, Point p2, Point p3, double tolerance, doub
     }
     emit(p3.x, p3.y);
 }
-
-struct OutlineSink {
-    std::function<void(double, double)> moveTo;
-    std::function<void(double, double)> lineTo;
-    std::function<void(double, double, double, double, double, double)> curveTo;
-};
-
-// The rounded outline: from the top-left corner's lower end clockwise
-// around the four corners (the caller closes it).
-void BuildRoundedOutline(double left, double top, double right, double bottom, const AggCorner corners[4],
-                         const OutlineSink& sink);
 
 }  // namespace dsp

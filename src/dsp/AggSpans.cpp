@@ -62,7 +62,8 @@ void BlendPixel(uint32_t* p, uint32_t word, uint32_t cover)
         *p = word;
         return;
     }
-    *p = Over(*p, cover == 255 ? word : MulWord(word, cover));
+    const uint64_t k = lanes::Spread(word);
+    *p = lanes::Over(*p, cover == 255 ? k : lanes::Mul(k, cover));
 }
 
 // The pixels of an edge: a few each row, one by one; a long run of
@@ -108,17 +109,20 @@ void ScalarRadialWords(const RadialRow& r, const uint32_t* lut, int32_t n, uint3
 }
 
 #if defined(__SSE2__)
+// multiply(a, b) on 16-bit lanes: with t = a b + 128 (at most 65153),
+// (t + (t >> 8)) >> 8 is the high half of t x 257, for every t below 2^16.
+inline __m128i Mul16(__m128i a, __m128i b)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+
 // Over() on the pixels of two registers of 16-bit channels, k and its
 // alpha spread over the channels of each pixel. No lane leaves 16 bits:
-// d a + 128 <= 65153, and the sum of the two shifts <= 65407; the result
-// lies in 0..255 for any d when k's channels do not exceed its alpha (a
-// premultiplied colour), so the saturating pack never clips.
-inline __m128i Over16(__m128i d, __m128i k, __m128i a)
-{
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, a), _mm_set1_epi16(128));
-    const __m128i m = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    return _mm_sub_epi16(_mm_add_epi16(d, k), m);
-}
+// d + k <= 510 before the product is taken off; the result lies in 0..255
+// for any d when k's channels do not exceed its alpha (a premultiplied
+// colour), so the saturating pack never clips.
+inline __m128i Over16(__m128i d, __m128i k, __m128i a) { return _mm_sub_epi16(_mm_add_epi16(d, k), Mul16(d, a)); }
 
 inline __m128i SpreadAlpha(__m128i k16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(k16, 0xFF), 0xFF); }
 
@@ -147,13 +151,6 @@ inline __m128i SpreadCovers(const uint8_t* c, bool one)
                                    _mm_setzero_si128());
     v = _mm_or_si128(v, _mm_slli_epi32(v, 8));
     return _mm_or_si128(v, _mm_slli_epi32(v, 16));
-}
-
-// multiply(a, b) on 16-bit lanes.
-inline __m128i Mul16(__m128i a, __m128i b)
-{
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
 void Sse2BlendCovered(uint32_t* p, const uint32_t* w, bool oneWord, const uint8_t* c, bool oneCover, int32_t n)
@@ -278,6 +275,29 @@ void Coverage::Clear()
     covers_.clear();
 }
 
+void Coverage::CutFrom(const Coverage& from, int32_t clipL, int32_t clipT, int32_t clipR, int32_t clipB)
+{
+    Clear();
+    for (const Row& r : from.rows_) {
+        if (r.y < clipT || r.y >= clipB) continue;
+        const size_t first = pieces_.size();
+        for (uint32_t k = 0; k < r.count; ++k) {
+            const Piece& p = from.pieces_[r.first + k];
+            const int32_t l = std::max(p.x, clipL), e = std::min(p.x + p.len, clipR);
+            if (l >= e) continue;
+            if (p.solid) {
+                pieces_.push_back({l, e - l, 0, p.cover, true});
+            } else {
+                pieces_.push_back({l, e - l, static_cast<uint32_t>(covers_.size()), 0, false});
+                const uint8_t* c = from.covers_.data() + p.first + (l - p.x);
+                covers_.insert(covers_.end(), c, c + (e - l));
+            }
+        }
+        if (pieces_.size() > first)
+            rows_.push_back({r.y, static_cast<uint32_t>(first), static_cast<uint32_t>(pieces_.size() - first)});
+    }
+}
+
 void PaintSolid(const Coverage& coverage, const PaintTarget& target, uint32_t word)
 {
     if (!(word >> 24)) return;
@@ -290,6 +310,32 @@ uint32_t RampWord(const AggRampEntry& e, int32_t opacity)
 {
     auto chan = [](int v) { return static_cast<uint32_t>(std::clamp((v + 64) >> 7, 0, 255)); };
     return PremultipliedWord(chan(e.a) << 24 | chan(e.r) << 16 | chan(e.g) << 8 | chan(e.b), opacity);
+}
+
+void RampWords(const AggRampEntry* e, int32_t n, int32_t opacity, uint32_t* out)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Two entries a step, each channel a 16-bit lane. The saturating add
+    // and pack give the clamp of (v + 64) >> 7 to 0 .. 255 (a sum beyond
+    // 32767 shifts to 255 either way); the colour lanes then take
+    // (c a + 127) / 255 as (x + 1 + (x >> 8)) >> 8, exact for every x up to
+    // 255 x 255 + 127, and the alpha lanes a itself.
+    const __m128i o = _mm_set1_epi16(static_cast<short>(std::clamp(opacity, 0, 256)));
+    const __m128i zero = _mm_setzero_si128(), alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    auto words = [&](__m128i v) {
+        v = _mm_srai_epi16(_mm_adds_epi16(v, _mm_set1_epi16(64)), 7);
+        const __m128i c = _mm_unpacklo_epi8(_mm_packus_epi16(v, zero), zero);
+        const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF), o), 8);
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(c, a), _mm_set1_epi16(127));
+        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+        return _mm_packus_epi16(_mm_or_si128(_mm_andnot_si128(alphaLanes, q), _mm_and_si128(alphaLanes, a)), zero);
+    };
+    for (; i + 2 <= n; i += 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i))));
+    if (i < n) out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(words(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + i))))), ++i;
+#endif
+    for (; i < n; ++i) out[i] = RampWord(e[i], opacity);
 }
 
 int GradientIndex(const GradientPaint& g, int32_t x, uint32_t i, int32_t y)
@@ -306,19 +352,26 @@ void PaintGradient(const Coverage& coverage, const PaintTarget& target, const Gr
     const Kernels ks;
     const double step = g.inverse.sx * (AGG_RAMP_SIZE - 1);
     if (!g.radial && step == 0) {
-        // A row the gradient runs across has one colour: one entry per row,
-        // converted once for the rows that share it (the clamped ends).
-        int last = -1;
-        uint32_t word = 0;
-        for (const Coverage::Row& r : coverage.Rows()) {
-            const int index = LinearEntry(LinearBase(g.inverse, r.y));
-            if (index != last) word = RampWord(g.ramp[index], g.opacity), last = index;
-            if (word >> 24) PaintRowSolid(ks, RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), word);
+        // A row the gradient runs across has one colour: the entries of a
+        // batch of rows are converted together, then each row painted.
+        constexpr size_t kBatch = 64;
+        AggRampEntry entries[kBatch];
+        uint32_t rowWords[kBatch];
+        const std::vector<Coverage::Row>& rows = coverage.Rows();
+        for (size_t b = 0; b < rows.size(); b += kBatch) {
+            const size_t n = std::min(kBatch, rows.size() - b);
+            for (size_t i = 0; i < n; ++i) entries[i] = g.ramp[LinearEntry(LinearBase(g.inverse, rows[b + i].y))];
+            RampWords(entries, static_cast<int32_t>(n), g.opacity, rowWords);
+            for (size_t i = 0; i < n; ++i) {
+                const Coverage::Row& r = rows[b + i];
+                if (rowWords[i] >> 24)
+                    PaintRowSolid(ks, RowAt(target, r.y, 0), coverage.Pieces() + r.first, r.count, coverage.Covers(), rowWords[i]);
+            }
         }
         return;
     }
     uint32_t lut[AGG_RAMP_SIZE];
-    for (int i = 0; i < AGG_RAMP_SIZE; ++i) lut[i] = RampWord(g.ramp[i], g.opacity);
+    RampWords(g.ramp, AGG_RAMP_SIZE, g.opacity, lut);
     const SpanKernels& kernels = ks.spans;
     for (const Coverage::Row& r : coverage.Rows()) {
         uint32_t* row = RowAt(target, r.y, 0);

@@ -20,6 +20,40 @@
 
 namespace dsp {
 
+// A pixel word's four channels as the 16-bit lanes of a 64-bit word, so
+// that AGG's products of a pixel take one multiplication: no lane carries
+// into the next (255 x 255 + 128 + 254 < 2^16). Not for the AVX2 file,
+// which shares nothing inline.
+namespace lanes {
+constexpr uint64_t kMask = 0x00FF00FF00FF00FFull;
+inline uint64_t Spread(uint32_t w)
+{
+    uint64_t v = w;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    return (v | v << 8) & kMask;
+}
+inline uint32_t Pack(uint64_t v)
+{
+    v &= kMask;
+    v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
+    return static_cast<uint32_t>(v | v >> 16);
+}
+// Each lane times a / 255, rounded as AGG's multiply.
+inline uint64_t Mul(uint64_t v, uint32_t a)
+{
+    const uint64_t t = v * a + 0x0080008000800080ull;
+    return ((((t >> 8) & kMask) + t) >> 8) & kMask;
+}
+// d + k - multiply(d, k.a) per channel, k spread and already times its
+// cover; a lane never drops below 0 (the product is at most d) and its low
+// byte is the channel, as the byte arithmetic wraps it.
+inline uint32_t Over(uint32_t d, uint64_t k)
+{
+    const uint64_t v = Spread(d);
+    return Pack(v + k - Mul(v, static_cast<uint32_t>(k >> 48)));
+}
+} // namespace lanes
+
 // A premultiplied pixel word (blue in the low byte) of a colour word and
 // the toolkit's opacity (256 opaque; above counts as 256).
 uint32_t PremultipliedWord(uint32_t color, int32_t opacity);
@@ -65,6 +99,9 @@ public:
         rec.EndRow();
     }
     void Clear();
+    // The part of another coverage inside a box (right and bottom
+    // exclusive): its rows within the box, each piece cut to it.
+    void CutFrom(const Coverage& from, int32_t clipL, int32_t clipT, int32_t clipR, int32_t clipB);
 
     const std::vector<Row>& Rows() const { return rows_; }
     const Piece* Pieces() const { return pieces_.data(); }
@@ -195,6 +232,8 @@ struct GradientPaint {
 // A ramp entry (each channel the 8-bit value x 128, clamped) as a
 // premultiplied pixel word at the toolkit's opacity.
 uint32_t RampWord(const AggRampEntry& entry, int32_t opacity);
+// RampWord of n entries, the painters' way: the same words, several at a time.
+void RampWords(const AggRampEntry* entries, int32_t n, int32_t opacity, uint32_t* out);
 
 // scratch holds the colours of a run; kept by the caller, so that a warm
 // painter allocates nothing.

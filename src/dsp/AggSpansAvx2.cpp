@@ -12,23 +12,19 @@
 namespace dsp {
 namespace {
 
-// Over() on 16-bit channels, as the baseline's Over16: no lane leaves 16
-// bits, and the pack never clips a premultiplied colour's result.
-__m256i Over16(__m256i d, __m256i k, __m256i a)
-{
-    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, a), _mm256_set1_epi16(128));
-    const __m256i m = _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
-    return _mm256_sub_epi16(_mm256_add_epi16(d, k), m);
-}
-
-__m256i SpreadAlpha(__m256i k16) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(k16, 0xFF), 0xFF); }
-
-// multiply(a, b) on 16-bit lanes.
+// multiply(a, b) on 16-bit lanes: with t = a b + 128 (at most 65153),
+// (t + (t >> 8)) >> 8 is the high half of t x 257, for every t below 2^16.
 __m256i Mul16(__m256i a, __m256i b)
 {
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
+
+// Over() on 16-bit channels, as the baseline's Over16: no lane leaves 16
+// bits, and the pack never clips a premultiplied colour's result.
+__m256i Over16(__m256i d, __m256i k, __m256i a) { return _mm256_sub_epi16(_mm256_add_epi16(d, k), Mul16(d, a)); }
+
+__m256i SpreadAlpha(__m256i k16) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(k16, 0xFF), 0xFF); }
 
 // The first n of eight lanes (n below 8): the tails load and store only
 // their own pixels, so one more step does them.

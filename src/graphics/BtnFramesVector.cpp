@@ -321,10 +321,10 @@ private:
             {
                 TVectorClip Part(FT, TRect{int32_t(std::floor(X)), int32_t(std::floor(B.T)),
                                            int32_t(std::ceil(B.R)), int32_t(std::ceil(B.B))});
-                if (Part.NonEmpty()) {
-                    FacePath(B);
-                    FT.FillPath(Word(BlackC, LayerAlpha(0.6)));
-                }
+                // The path still holds the face: the renderer paints the
+                // part from the face's coverage where that gives the same
+                // pixels as rasterising it again under the narrower clip.
+                if (Part.NonEmpty()) FT.FillPath(Word(BlackC, LayerAlpha(0.6)));
             }
             FT.NewPath();
             RectPath(FT, X, B.T, X + FLine, B.B);
@@ -332,6 +332,9 @@ private:
             break;
         }
         case hlRadial:
+            // FIXME: at 192 PPI this layer keeps FS_Pad and FS_Pad2Color near 54 opaque fills of
+            // their rectangle against 20: the ramp index per pixel and its entry's lookup cost
+            // ~0.7 ns a pixel on AVX2, with the square root or without it.
             FT.RadialGradientPath((B.L + B.R) * 0.5, B.T + H * 0.35, std::max(W, H) * 0.6, Word(White, LayerAlpha()),
                                   Word(White, 0));
             break;

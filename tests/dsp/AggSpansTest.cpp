@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -322,6 +324,54 @@ TEST(AggSpansReuse, AChangedPathRuleOrClipIsRasterisedAgain)
     EXPECT_EQ(reused.px[24 * W + 30], 0xFF204060u) << "the centre keeps the first fill";
 }
 
+// The same path filled again under a narrower clip box, solid and as a
+// gradient across the rows (whose steps start where a run starts), must
+// give a fresh instance's bytes under that box: whether the box cuts no
+// edge (the recorded coverage may be cut to it), cuts a slanted edge at a
+// side, cuts rows, or the first box had cut an edge already.
+TEST(AggSpansReuse, ANarrowerClipGivesAFreshInstancesBytes)
+{
+    // Level top and bottom, a slanted corner at the top right, upright sides.
+    const Polygon shape = {{8.5, 5.25}, {40.3, 5.25}, {50.7, 37.9}, {50.7, 40.75}, {8.5, 40.75}};
+    struct Case {
+        const char* name;
+        Clip first, second;
+    };
+    const Case cases[] = {
+        {"a box the path's rows fit, crossed by level edges only", Whole, {20, 0, 61, 47}},
+        {"a box with a side at an upright edge", Whole, {8, 3, 51, 44}},
+        {"a box whose right side cuts the slanted corner", Whole, {20, 0, 46, 47}},
+        {"a box that cuts rows", Whole, {20, 10, 61, 47}},
+        {"after a first box that cut the corner", {0, 0, 43, 47}, {20, 0, 42, 47}},
+        {"the same box", {0, 0, 45, 47}, {0, 0, 45, 47}},
+    };
+    for (const Case& k : cases)
+        for (bool gradient : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (gradient ? ", a gradient" : ", solid"));
+            Canvas reused(11), fresh(11);
+            reused.r->ops->clipBox(reused.r, k.first.l, k.first.t, k.first.r, k.first.b);
+            reused.Path({shape});
+            reused.r->ops->fill(reused.r, 0xFF204060, 256, AGG_FILL_NONZERO);
+            fresh.r->ops->clipBox(fresh.r, k.first.l, k.first.t, k.first.r, k.first.b);
+            fresh.Path({shape});
+            fresh.r->ops->fill(fresh.r, 0xFF204060, 256, AGG_FILL_NONZERO);
+            fresh.Renew();
+            fresh.Path({shape});
+            for (Canvas* c : {&reused, &fresh}) {
+                c->r->ops->clipBox(c->r, k.second.l, k.second.t, k.second.r, k.second.b);
+                if (!gradient) {
+                    c->r->ops->fill(c->r, 0x90E0C020, 256, AGG_FILL_NONZERO);
+                    continue;
+                }
+                AggRampEntry* ramp = c->r->ops->linearGradient(c->r, 3.3, 0, 57.1, 0);
+                for (int i = 0; i < AGG_RAMP_SIZE; ++i)
+                    ramp[i] = AggRampEntry{int16_t(i * 128), int16_t((255 - i) * 128), int16_t(i * 64), int16_t(160 * 128)};
+                c->r->ops->fillGradient(c->r, 256, AGG_FILL_NONZERO);
+            }
+            EXPECT_EQ(Differences(reused.px, fresh.px), 0);
+        }
+}
+
 // Every table of row kernels against the scalar one, with guard words
 // after each run: lengths from 0 to past two of the widest steps, every
 // offset against the widest step, premultiplied colours of every alpha
@@ -375,6 +425,33 @@ TEST(AggSpansKernels, EveryTableGivesTheScalarBytes)
                 ASSERT_EQ(a, b) << "radialWords of " << n << " from " << row.x;
             }
     }
+}
+
+// The painters' batch conversion of ramp entries against RampWord, one
+// entry at a time: channels below 0, at the rounding edges (63/64 of a
+// step) and past 32640 up to the int16 limits, which the batch must clamp
+// as the scalar does, at every opacity from below 0 to past 256, over
+// batches of odd and even lengths.
+TEST(AggSpansRampWords, GiveRampWordsBytes)
+{
+    const int16_t edges[] = {-32768, -65, -64, -1, 0, 63, 64, 127, 128, 191, 16320, 16383, 16384, 32575, 32639, 32640, 32703, 32704, 32767};
+    std::mt19937 rng(20270103);
+    std::vector<AggRampEntry> entries;
+    auto any = [&] { return int16_t(rng() % 4 == 0 ? edges[rng() % std::size(edges)] : int16_t(rng() % 32768)); };
+    for (int i = 0; i < 4000; ++i) entries.push_back({any(), any(), any(), any()});
+    for (int16_t a : edges) entries.push_back({32640, 0, 16384, a});
+    for (int32_t opacity = -3; opacity <= 260; ++opacity)
+        for (int32_t n : {1, 2, 7, int32_t(entries.size())}) {
+            const size_t from = size_t(rng() % (entries.size() - size_t(n) + 1));
+            std::vector<uint32_t> got(size_t(n) + 1, 0xDEADBEEF);
+            dsp::RampWords(entries.data() + from, n, opacity, got.data());
+            for (int32_t i = 0; i < n; ++i) {
+                const AggRampEntry& e = entries[from + size_t(i)];
+                ASSERT_EQ(got[size_t(i)], dsp::RampWord(e, opacity))
+                    << "entry " << e.b << " " << e.g << " " << e.r << " " << e.a << " at opacity " << opacity;
+            }
+            ASSERT_EQ(got[size_t(n)], 0xDEADBEEF) << "written past " << n;
+        }
 }
 
 } // namespace
