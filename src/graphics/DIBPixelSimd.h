@@ -102,7 +102,7 @@ struct TSimdKernels {
     template <bool HasSource, class F, class G>
     static void EachRow(const uint8_t* s, uint8_t* d, size_t n, F&& Op, G&& Small)
     {
-        auto Src = [s](size_t i) {
+        auto Src = [&](size_t i) {
             if constexpr (HasSource) return V::Load(s + i * 4);
             else return V::Zero();
         };
