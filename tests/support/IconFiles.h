@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-struct TIconSpec {
+struct TTestIconImage {
     int Side;
     uint32_t Color; // 0xAARRGGBB, as the pixel's bytes read
 };
@@ -16,10 +16,10 @@ inline void PutLE(std::vector<uint8_t>& Out, uint32_t V, int Bytes)
     for (int I = 0; I < Bytes; ++I) Out.push_back(uint8_t(V >> (8 * I)));
 }
 
-inline std::vector<uint8_t> MakeIconFile(std::initializer_list<TIconSpec> Specs)
+inline std::vector<uint8_t> MakeIconFile(std::initializer_list<TTestIconImage> Wanted)
 {
     std::vector<std::vector<uint8_t>> Images;
-    for (const TIconSpec& S : Specs) {
+    for (const TTestIconImage& S : Wanted) {
         std::vector<uint8_t> I;
         PutLE(I, 40, 4), PutLE(I, uint32_t(S.Side), 4), PutLE(I, uint32_t(2 * S.Side), 4);
         PutLE(I, 1, 2), PutLE(I, 32, 2);
@@ -32,7 +32,7 @@ inline std::vector<uint8_t> MakeIconFile(std::initializer_list<TIconSpec> Specs)
     PutLE(Out, 0, 2), PutLE(Out, 1, 2), PutLE(Out, uint32_t(Images.size()), 2);
     uint32_t Offset = uint32_t(6 + 16 * Images.size());
     size_t N = 0;
-    for (const TIconSpec& S : Specs) {
+    for (const TTestIconImage& S : Wanted) {
         Out.push_back(uint8_t(S.Side >= 256 ? 0 : S.Side));
         Out.push_back(uint8_t(S.Side >= 256 ? 0 : S.Side));
         Out.push_back(0), Out.push_back(0);
